@@ -1,0 +1,38 @@
+// The 16-byte resource header of the archive, and the archive's layout.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace orvantis {
+
+constexpr int RESOURCE_HEADER_SIZE = 16;
+constexpr int TYPE_AND_NAME_SIZE = 12;
+constexpr int TYPE_SIZE = 4;
+constexpr std::int32_t REQUIRED_DIRECTORY_LENGTH = 512;
+constexpr std::int32_t DIRECTORY_ENTRY_SIZE = 16;
+
+constexpr std::string_view ARCHIVE_SIGNATURE = "RMAPresource";
+constexpr std::string_view MUSIC_TYPE = "GMID";
+
+using TypeAndName = std::array<unsigned char, TYPE_AND_NAME_SIZE>;
+
+// A resource header: the type tag (4 bytes), the name (8 bytes, padded on
+// the right with NUL bytes) and the data length, stored little-endian.
+struct ResourceHeader {
+  TypeAndName type_and_name{};
+  std::int32_t length = 0;
+
+  bool has_type(std::string_view type) const;
+  std::string_view type_and_name_text() const;
+};
+
+// A 32-bit signed integer from its 4 little-endian bytes.
+std::int32_t decode_int32(std::span<const unsigned char, 4> bytes);
+
+// 32-bit signed addition that wraps around, as positions in the archive do.
+std::int32_t wrapping_add(std::int32_t a, std::int32_t b);
+
+}  // namespace orvantis

@@ -1,0 +1,116 @@
+// Track export: the name fix-up, the search for "MThd" and the copy.
+#include "extraction/track_export.hpp"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "extraction/archive_walk.hpp"
+#include "services/file_layer.hpp"
+#include "services/run_control.hpp"
+#include "services/run_errors.hpp"
+
+namespace orvantis {
+
+namespace {
+
+constexpr std::int64_t SEARCH_BLOCK_SIZE = 1 << 20;
+constexpr std::size_t WINDOW_SIZE = 4;
+constexpr std::int64_t LAST_POSITION = std::numeric_limits<std::int32_t>::max();
+
+// What the last search found: the first "MThd" at or after `from` starts at
+// `match`, or there is none up to the end of the archive. A search from a
+// position between the two has the same answer.
+struct SearchMemo {
+  bool valid = false;
+  std::int64_t from = 0;
+  std::optional<std::int64_t> match;
+};
+
+SearchMemo memo;
+
+// Index of the first "MThd" in `bytes`, or bytes.size() when there is none.
+// Blocks of 64 windows are tested without branching, so that the compiler
+// can use vector instructions, and at the same speed whatever the bytes are.
+std::size_t find_tag(std::span<const unsigned char> bytes) {
+  if (bytes.size() < WINDOW_SIZE) return bytes.size();
+  const std::size_t windows = bytes.size() - (WINDOW_SIZE - 1);
+  const unsigned char* p = bytes.data();
+  auto matches_at = [p](std::size_t i) {
+    return static_cast<unsigned>(p[i] == 'M') & static_cast<unsigned>(p[i + 1] == 'T') &
+           static_cast<unsigned>(p[i + 2] == 'h') & static_cast<unsigned>(p[i + 3] == 'd');
+  };
+  constexpr std::size_t STRIDE = 64;
+  std::size_t i = 0;
+  for (; i + STRIDE <= windows; i += STRIDE) {
+    unsigned any = 0;
+    for (std::size_t j = 0; j < STRIDE; ++j) any |= matches_at(i + j);
+    if (any != 0) break;
+  }
+  for (; i < windows; ++i) {
+    if (matches_at(i) != 0) return i;
+  }
+  return bytes.size();
+}
+
+// The search's read at a position that it cannot name: refused with 63.
+[[noreturn]] void read_unnamed_position(std::int32_t position) {
+  std::array<unsigned char, WINDOW_SIZE> window{};
+  read_at(ARCHIVE_FILE, position, window);
+  raise_run_error(ERROR_BAD_RECORD_NUMBER);  // not reached: the read refuses the position
+}
+
+// Scans the archive from position `from` for the first window that reads
+// "MThd", block by block; a match may straddle two blocks. Only full windows
+// inside the archive are examined.
+std::optional<std::int64_t> scan_for_header(std::int32_t from) {
+  constexpr auto window = static_cast<std::int64_t>(WINDOW_SIZE);
+  const std::int64_t last_window = file_length(ARCHIVE_FILE) - window + 1;
+  const std::int64_t last_start = std::min(last_window, LAST_POSITION);
+  std::vector<unsigned char> block;
+  for (std::int64_t start = from; start <= last_start;) {
+    std::int64_t length = std::min(SEARCH_BLOCK_SIZE, last_start - start + window);
+    block.resize(static_cast<std::size_t>(length));
+    read_at(ARCHIVE_FILE, static_cast<std::int32_t>(start), block);
+    std::size_t found = find_tag(block);
+    if (found != block.size()) return start + static_cast<std::int64_t>(found);
+    start += length - (window - 1);
+  }
+  // The next window starts past the largest position, which wraps around.
+  if (last_window > LAST_POSITION) read_unnamed_position(std::numeric_limits<std::int32_t>::min());
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> find_header(std::int32_t data_position) {
+  if (data_position < 1) read_unnamed_position(data_position);
+  bool answered = memo.valid && memo.from <= data_position && (!memo.match || data_position <= *memo.match);
+  if (!answered) memo = SearchMemo{true, data_position, scan_for_header(data_position)};
+  return memo.match;
+}
+
+}  // namespace
+
+std::string track_name(std::span<const unsigned char, 8> name) {
+  std::string text(reinterpret_cast<const char*>(name.data()), name.size());
+  text.erase(text.find_last_not_of(' ') + 1);
+  text += TRACK_EXTENSION;
+  return text;
+}
+
+void export_track(TypeAndName& type_and_name, std::int32_t data_position, std::int32_t data_length) {
+  auto name = std::span(type_and_name).subspan<TYPE_SIZE>();
+  std::replace(name.begin(), name.end(), static_cast<unsigned char>(0), static_cast<unsigned char>(' '));
+  open_binary(track_name(name), TRACK_FILE, true);
+
+  std::optional<std::int64_t> header = find_header(data_position);
+  std::int32_t last = wrapping_add(wrapping_add(data_position, data_length), -1);
+  if (header && *header <= last) copy_between(ARCHIVE_FILE, *header, TRACK_FILE, 1, last - *header + 1);
+  close_file(TRACK_FILE);
+}
+
+void forget_earlier_searches() { memo = SearchMemo{}; }
+
+}  // namespace orvantis

@@ -1,0 +1,348 @@
+// The file layer: name checks, the open with its fallbacks, positioned
+// transfers with zero-fill, and the table of open files.
+#include "services/file_layer.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "services/errno_mapping.hpp"
+#include "services/platform.hpp"
+#include "services/run_control.hpp"
+#include "services/run_errors.hpp"
+
+namespace orvantis {
+
+namespace {
+
+// The segment of an error location names the failing operation.
+constexpr std::uint16_t OPEN_SEGMENT = 0x0001;
+constexpr std::uint16_t READ_SEGMENT = 0x0002;
+constexpr std::uint16_t WRITE_SEGMENT = 0x0003;
+constexpr std::uint16_t CLOSE_SEGMENT = 0x0004;
+
+constexpr std::string_view FORBIDDEN_NAME_BYTES = "\"+,/:;<=>[\\]|*?";
+
+std::vector<OpenFile> open_files;
+
+ErrorLocation location(std::uint16_t segment, int file_number) {
+  return ErrorLocation{segment, static_cast<std::uint16_t>(file_number)};
+}
+
+std::string in_capitals(std::string_view name) {
+  std::string upper(name);
+  for (char& byte : upper) {
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+  }
+  return upper;
+}
+
+OpenFile* find_open_file(int file_number) {
+  for (OpenFile& file : open_files) {
+    if (file.file_number == file_number) return &file;
+  }
+  return nullptr;
+}
+
+void remove_open_file(int file_number) {
+  std::erase_if(open_files, [&](const OpenFile& file) { return file.file_number == file_number; });
+}
+
+// Raises the error that a refusal gives at once, if it gives one.
+void raise_if_immediate(Refusal refusal, ErrorLocation where) {
+  if (int error = immediate_run_error(refusal)) raise_run_error(error, where);
+}
+
+// The folder entry that `asked` names, letter case aside: the entry spelled
+// exactly as asked, else the first match in byte order; nothing when none.
+std::optional<std::string> find_entry(const std::string& asked) {
+  Platform& system = platform();
+  EntryStatus status;
+  if (!system.stat(asked, false, status).failed()) return asked;
+  std::vector<std::string> names;
+  system.list_folder(names);  // an unreadable folder just has no match
+  std::string wanted = in_capitals(asked);
+  std::optional<std::string> found;
+  for (const std::string& name : names) {
+    if (in_capitals(name) == wanted && (!found || name < *found)) found = name;
+  }
+  return found;
+}
+
+// A file whose permission bits grant no write access is read-only, whoever
+// runs the program.
+bool is_read_only(const std::string& name, bool follow) {
+  EntryStatus status;
+  if (platform().stat(name, follow, status).failed()) return false;
+  return !status.grants_write && !status.is_directory && !status.is_symbolic_link;
+}
+
+struct ExistingOpen {
+  int handle = -1;
+  Refusal refusal = Refusal::OTHER;  // why the read-write open failed, when it was not access
+};
+
+// Opens an existing file for reading and writing; where access is denied,
+// for writing only, then for reading only.
+ExistingOpen open_existing(const std::string& name, bool no_follow, ErrorLocation where) {
+  Platform& system = platform();
+  for (Access access : {Access::READ_WRITE, Access::WRITE_ONLY, Access::READ_ONLY}) {
+    if (access != Access::READ_ONLY && is_read_only(name, !no_follow)) continue;
+    SysResult opened = system.open(name, OpenRequest{access, false, no_follow});
+    if (!opened.failed()) return ExistingOpen{static_cast<int>(opened.value)};
+    Refusal refusal = classify_refusal(SystemCall::OPEN_EXISTING, opened.error);
+    raise_if_immediate(refusal, where);
+    if (refusal != Refusal::ACCESS_DENIED) return ExistingOpen{-1, refusal};
+  }
+  raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+}
+
+// Creates `name` (or cuts it to length 0), closes the new handle and opens
+// the file again.
+int create_and_open(const std::string& name, bool no_follow, ErrorLocation where) {
+  Platform& system = platform();
+  if (is_read_only(name, !no_follow)) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+  SysResult created = system.open(name, OpenRequest{Access::WRITE_ONLY, true, no_follow});
+  if (created.failed()) {
+    Refusal refusal = classify_refusal(SystemCall::CREATE, created.error);
+    raise_if_immediate(refusal, where);
+    if (refusal == Refusal::NO_DIRECTORY_ENTRY) raise_run_error(ERROR_TOO_MANY_FILES, where);
+    if (refusal == Refusal::FILE_NOT_FOUND) raise_run_error(ERROR_FILE_NOT_FOUND, where);
+    raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+  }
+  system.close(static_cast<int>(created.value));
+  ExistingOpen opened = open_existing(name, no_follow, where);
+  if (opened.handle >= 0) return opened.handle;
+  raise_run_error(opened.refusal == Refusal::FILE_NOT_FOUND ? ERROR_FILE_NOT_FOUND : ERROR_PATH_FILE_ACCESS,
+                  where);
+}
+
+// The short-write path: the file is closed and its number freed first.
+[[noreturn]] void raise_disk_full(const OpenFile& file, ErrorLocation where) {
+  int error = file.is_device ? ERROR_DEVICE_IO : ERROR_DISK_FULL;
+  platform().close(file.handle);
+  remove_open_file(file.file_number);
+  raise_run_error(error, where);
+}
+
+// The checks that read_at and write_at share.
+OpenFile& checked_file(int file_number, std::int64_t position, ErrorLocation where) {
+  if (position < 1) raise_run_error(ERROR_BAD_RECORD_NUMBER, where);
+  OpenFile* file = find_open_file(file_number);
+  if (file == nullptr) raise_run_error(ERROR_BAD_FILE_NAME_OR_NUMBER, where);
+  return *file;
+}
+
+
+constexpr std::int64_t COPY_BLOCK_SIZE = 256 * 1024;
+
+// Reads buffer.size() bytes at the 0-based `offset`, zero-filling past the end.
+void transfer_in(const OpenFile& file, std::int64_t offset, std::span<unsigned char> buffer, ErrorLocation where) {
+  Platform& system = platform();
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    std::size_t wanted = buffer.size() - done;
+    SysResult got = file.is_device ? system.read(file.handle, buffer.data() + done, wanted)
+                                   : system.pread(file.handle, buffer.data() + done, wanted,
+                                                  offset + static_cast<std::int64_t>(done));
+    if (got.failed()) {
+      if (got.error == EINTR) continue;
+      raise_if_immediate(classify_refusal(SystemCall::READ, got.error), where);
+      raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+    }
+    if (got.value == 0) break;  // end of file
+    done += static_cast<std::size_t>(got.value);
+  }
+  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(done), buffer.end(), 0);
+}
+
+// Raises the error of a refused write: a full disk closes the file first.
+[[noreturn]] void raise_write_refusal(const OpenFile& file, int error_number, ErrorLocation where) {
+  Refusal refusal = classify_refusal(SystemCall::WRITE, error_number);
+  if (refusal == Refusal::DISK_FULL) raise_disk_full(file, where);
+  raise_if_immediate(refusal, where);
+  raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+}
+
+// Writes all of `bytes` at the 0-based `offset`.
+void transfer_out(const OpenFile& file, std::int64_t offset, std::span<const unsigned char> bytes,
+                  ErrorLocation where) {
+  Platform& system = platform();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    std::size_t wanted = bytes.size() - done;
+    SysResult put = file.is_device ? system.write(file.handle, bytes.data() + done, wanted)
+                                   : system.pwrite(file.handle, bytes.data() + done, wanted,
+                                                   offset + static_cast<std::int64_t>(done));
+    if (put.failed() && put.error == EINTR) continue;
+    if (put.failed()) raise_write_refusal(file, put.error, where);
+    if (put.value == 0) raise_disk_full(file, where);
+    done += static_cast<std::size_t>(put.value);
+  }
+}
+
+// Refusals after which copy_file_range is simply not available for this pair
+// of files; the buffered copy then takes over and meets any real error itself.
+bool kernel_copy_unavailable(int error_number) {
+  return error_number == EXDEV || error_number == EINVAL || error_number == ENOSYS ||
+         error_number == EOPNOTSUPP || error_number == EBADF || error_number == EPERM;
+}
+
+// Copies up to `count` bytes inside the kernel; gives the number copied
+// before the kernel declined or the source ended.
+std::int64_t copy_in_kernel(const OpenFile& source, std::int64_t from_offset, const OpenFile& target,
+                            std::int64_t to_offset, std::int64_t count, ErrorLocation where) {
+  Platform& system = platform();
+  std::int64_t done = 0;
+  while (done < count) {
+    std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(count - done, std::int64_t{1} << 30));
+    SysResult copied = system.copy_file_range(source.handle, from_offset + done, target.handle, to_offset + done, wanted);
+    if (copied.failed() && copied.error == EINTR) continue;
+    if (copied.failed() && kernel_copy_unavailable(copied.error)) break;
+    if (copied.failed()) raise_write_refusal(target, copied.error, where);
+    if (copied.value == 0) break;
+    done += copied.value;
+  }
+  return done;
+}
+
+// Makes the file `length` bytes long, the new bytes 0x00, without writing them.
+void extend_with_zeros(const OpenFile& file, std::int64_t length, ErrorLocation where) {
+  Platform& system = platform();
+  HandleStatus status;
+  if (system.fstat(file.handle, status).failed()) raise_run_error(ERROR_DEVICE_IO, where);
+  if (status.size >= length) return;
+  SysResult extended = system.ftruncate(file.handle, length);
+  if (extended.failed()) raise_write_refusal(file, extended.error, where);
+}
+
+}  // namespace
+
+int file_name_error(std::string_view name) {
+  if (name.empty()) return ERROR_BAD_FILE_NAME_OR_NUMBER;
+  int full_stops = 0;
+  for (char byte : name) {
+    if (static_cast<unsigned char>(byte) < 0x20) return ERROR_BAD_FILE_NAME;
+    if (FORBIDDEN_NAME_BYTES.find(byte) != std::string_view::npos) return ERROR_BAD_FILE_NAME;
+    if (byte == '.') ++full_stops;
+  }
+  if (full_stops > 1 || name.front() == '.') return ERROR_BAD_FILE_NAME;
+  return 0;
+}
+
+void open_binary(std::string_view name, int file_number, bool replace) {
+  ErrorLocation where = location(OPEN_SEGMENT, file_number);
+  if (int error = file_name_error(name)) raise_run_error(error, where);
+  std::string capitals = in_capitals(name);
+  if (file_number < 1 || file_number > MAX_FILE_NUMBER) raise_run_error(ERROR_BAD_FILE_NAME_OR_NUMBER, where);
+  if (find_open_file(file_number) != nullptr) raise_run_error(ERROR_FILE_ALREADY_OPEN, where);
+
+  Platform& system = platform();
+  std::optional<std::string> existing = find_entry(std::string(name));
+  int handle = -1;
+  if (!replace && existing) {
+    ExistingOpen opened = open_existing(*existing, false, where);
+    handle = opened.handle;
+    if (handle < 0 && opened.refusal == Refusal::PATH_NOT_FOUND) raise_run_error(ERROR_PATH_NOT_FOUND, where);
+    if (handle < 0 && opened.refusal != Refusal::FILE_NOT_FOUND) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+  }
+  if (handle < 0) handle = create_and_open(existing.value_or(capitals), replace, where);
+
+  try {
+    open_files.push_back(OpenFile{file_number, handle, false});
+  } catch (const std::bad_alloc&) {
+    system.close(handle);
+    raise_run_error(ERROR_OUT_OF_MEMORY, where);
+  }
+  HandleStatus status;
+  if (system.fstat(handle, status).failed()) raise_run_error(ERROR_DEVICE_IO, where);
+  open_files.back().is_device = status.is_character_device;
+}
+
+void read_at(int file_number, std::int32_t position, std::span<unsigned char> buffer) {
+  ErrorLocation where = location(READ_SEGMENT, file_number);
+  const OpenFile& file = checked_file(file_number, position, where);
+  transfer_in(file, std::int64_t{position} - 1, buffer, where);
+}
+
+void write_at(int file_number, std::int32_t position, std::span<const unsigned char> bytes) {
+  ErrorLocation where = location(WRITE_SEGMENT, file_number);
+  const OpenFile& file = checked_file(file_number, position, where);
+  transfer_out(file, std::int64_t{position} - 1, bytes, where);
+}
+
+void close_file(int file_number) {
+  OpenFile* file = find_open_file(file_number);
+  if (file == nullptr) return;
+  Platform& system = platform();
+  int handle = file->handle;
+  SysResult closed = system.close(handle);
+  if (!closed.failed()) {
+    remove_open_file(file_number);
+    return;
+  }
+  system.close(handle);
+  remove_open_file(file_number);
+  ErrorLocation where = location(CLOSE_SEGMENT, file_number);
+  raise_if_immediate(classify_refusal(SystemCall::CLOSE, closed.error), where);
+  raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+}
+
+void close_all_files() {
+  while (!open_files.empty()) close_file(open_files.front().file_number);
+}
+
+int open_file_count() { return static_cast<int>(open_files.size()); }
+
+std::int64_t file_length(int file_number) {
+  ErrorLocation where = location(READ_SEGMENT, file_number);
+  OpenFile* file = find_open_file(file_number);
+  if (file == nullptr) raise_run_error(ERROR_BAD_FILE_NAME_OR_NUMBER, where);
+  HandleStatus status;
+  if (platform().fstat(file->handle, status).failed()) raise_run_error(ERROR_DEVICE_IO, where);
+  return status.size;
+}
+
+void copy_between(int from_file, std::int64_t from_position, int to_file, std::int64_t to_position,
+                  std::int64_t count) {
+  ErrorLocation read_where = location(READ_SEGMENT, from_file);
+  ErrorLocation write_where = location(WRITE_SEGMENT, to_file);
+  const OpenFile source = checked_file(from_file, from_position, read_where);
+  const OpenFile target = checked_file(to_file, to_position, write_where);
+  if (count <= 0) return;
+  std::int64_t from_offset = from_position - 1;
+  std::int64_t to_offset = to_position - 1;
+
+  // The bytes that the source holds; a device is read as a stream.
+  std::int64_t inside = count;
+  if (!source.is_device) inside = std::clamp<std::int64_t>(file_length(from_file) - from_offset, 0, count);
+
+  std::int64_t done = 0;
+  if (!source.is_device && !target.is_device) {
+    done = copy_in_kernel(source, from_offset, target, to_offset, inside, write_where);
+  }
+  std::vector<unsigned char> buffer;
+  while (done < inside) {
+    buffer.resize(static_cast<std::size_t>(std::min(inside - done, COPY_BLOCK_SIZE)));
+    transfer_in(source, from_offset + done, buffer, read_where);
+    transfer_out(target, to_offset + done, buffer, write_where);
+    done += static_cast<std::int64_t>(buffer.size());
+  }
+  if (done == count) return;
+
+  // The source's end is reached: the rest is zeros.
+  if (target.is_device) {
+    buffer.assign(static_cast<std::size_t>(std::min(count - done, COPY_BLOCK_SIZE)), 0);
+    while (done < count) {
+      std::size_t block = static_cast<std::size_t>(std::min<std::int64_t>(count - done, COPY_BLOCK_SIZE));
+      transfer_out(target, to_offset + done, std::span(buffer).first(block), write_where);
+      done += static_cast<std::int64_t>(block);
+    }
+    return;
+  }
+  extend_with_zeros(target, to_offset + count, write_where);
+}
+
+}  // namespace orvantis

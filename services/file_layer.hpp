@@ -1,0 +1,74 @@
+// Positioned binary file access under small file numbers.
+//
+// Every operation either does its whole work or raises a run-time error,
+// which ends the run. Positions are 1-based: position 1 is the first byte.
+// Nothing is buffered between calls.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orvantis {
+
+constexpr int MAX_FILE_NUMBER = 255;
+
+struct OpenFile {
+  int file_number = 0;
+  int handle = -1;
+  bool is_device = false;  // a character device: used as a stream, without positions
+};
+
+// The run-time error that the name checks of open_binary give for `name`
+// (52 for an empty name, 64 for a forbidden byte, a second "." or a leading
+// "."), or 0 when the name passes.
+int file_name_error(std::string_view name);
+
+// Opens `name` in the current folder for reading and writing as `file_number`,
+// creating it (in capitals) when it is missing. Letter case does not matter
+// when `name` is matched against the folder. With `replace`, an existing file
+// is cut to length 0 and a symbolic link under the name is refused. A file
+// that grants no write access opens for reading only, without `replace`.
+// Raises 52, 53, 55, 57, 64, 67, 70, 75 or 76.
+void open_binary(std::string_view name, int file_number, bool replace);
+
+// Reads buffer.size() bytes at `position`; bytes at or past the end of the
+// file come back as 0x00. Raises 63 for a position below 1 (checked first),
+// 52 when nothing is open under `file_number`, 57, 70 or 75 for a refusal.
+void read_at(int file_number, std::int32_t position, std::span<unsigned char> buffer);
+
+// Writes all of `bytes` at `position`, extending the file where they reach
+// past its end. A full disk closes the file, frees its number and raises 61
+// (57 on a device); the bytes written before stay. Raises 63 and 52 as
+// read_at does, 57, 70 or 75 for other refusals.
+void write_at(int file_number, std::int32_t position, std::span<const unsigned char> bytes);
+
+// Closes the file open under `file_number`; a free number is passed over. A
+// close that the system refuses still frees the number, then raises 57, 70
+// or 75.
+void close_file(int file_number);
+
+// Closes every open file as close_file does.
+void close_all_files();
+
+int open_file_count();
+
+}  // namespace orvantis
+
+namespace orvantis {
+
+// Length in bytes of the file open under `file_number`. Raises 52 when
+// nothing is open under it, 57 when the system cannot say.
+std::int64_t file_length(int file_number);
+
+// Copies `count` bytes of `from_file`, starting at `from_position`, into
+// `to_file` at `to_position`, as read_at and write_at would byte by byte:
+// source bytes past its end arrive as 0x00, and the errors are those of
+// read_at on the source and write_at on the target (a full disk leaves the
+// bytes copied before it in the target, closes it and raises 61). Positions
+// are 1-based and may lie past the 32-bit range.
+void copy_between(int from_file, std::int64_t from_position, int to_file, std::int64_t to_position,
+                  std::int64_t count);
+
+}  // namespace orvantis

@@ -1,0 +1,89 @@
+// The one seam between the extractor and the operating system.
+//
+// Every system call the program makes goes through a Platform. The POSIX
+// implementation is the only code that includes operating-system headers;
+// tests put their own Platform in its place to watch or break the system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvantis {
+
+// Outcome of one system call: `value` on success, else `error` holds the errno.
+struct SysResult {
+  std::int64_t value = 0;
+  int error = 0;
+
+  bool failed() const { return error != 0; }
+};
+
+enum class Access { READ_WRITE, WRITE_ONLY, READ_ONLY };
+
+struct OpenRequest {
+  Access access = Access::READ_WRITE;
+  bool create_truncate = false;  // create a missing file, cut an existing one to length 0
+  bool no_follow = false;        // refuse a symbolic link standing under the name
+};
+
+struct EntryStatus {
+  bool is_directory = false;
+  bool is_symbolic_link = false;
+  bool grants_write = false;  // some write permission bit is set
+};
+
+struct HandleStatus {
+  bool is_character_device = false;
+  std::int64_t size = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Folder entries of the current folder, without "." and "..".
+  virtual SysResult list_folder(std::vector<std::string>& names) = 0;
+  // Status of the entry `name` in the current folder; `follow` decides whether
+  // a symbolic link is looked through.
+  virtual SysResult stat(const std::string& name, bool follow, EntryStatus& status) = 0;
+  // Opens `name` in the current folder; the value is the new handle.
+  virtual SysResult open(const std::string& name, const OpenRequest& request) = 0;
+  virtual SysResult close(int handle) = 0;
+  virtual SysResult fstat(int handle, HandleStatus& status) = 0;
+
+  // One transfer each; the value is the number of bytes moved.
+  virtual SysResult pread(int handle, void* buffer, std::size_t count, std::int64_t offset) = 0;
+  virtual SysResult pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) = 0;
+  virtual SysResult read(int handle, void* buffer, std::size_t count) = 0;
+  virtual SysResult write(int handle, const void* buffer, std::size_t count) = 0;
+  virtual SysResult copy_file_range(int from_handle, std::int64_t from_offset, int to_handle,
+                                    std::int64_t to_offset, std::size_t count) = 0;
+  virtual SysResult ftruncate(int handle, std::int64_t length) = 0;
+
+  virtual bool isatty(int handle) = 0;
+  // Column count of the terminal on `handle`, or 0 when it is no terminal.
+  virtual int terminal_columns(int handle) = 0;
+
+  // Signal dispositions for the whole run: a reader of standard output that
+  // goes away and a file size limit do not kill the process, and a division
+  // error ends it with `division_error_report` written to standard output.
+  virtual void prepare_signals(const std::string& division_error_report, int division_error_status) = 0;
+
+  [[noreturn]] virtual void exit(int status) = 0;
+};
+
+// Writes all of `bytes` to `handle`, retrying partial writes and EINTR; stops
+// silently at the first other failure. The caller does not look at the result.
+void write_all(Platform& system, int handle, std::string_view bytes);
+
+// The platform of the current run, set by begin_run.
+Platform& platform();
+void use_platform(Platform& system);
+
+// The real operating system.
+Platform& posix_platform();
+
+}  // namespace orvantis

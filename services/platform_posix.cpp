@@ -1,0 +1,158 @@
+// The Platform of the real system: thin wrappers over the POSIX calls.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "services/platform.hpp"
+
+namespace orvantis {
+
+namespace {
+
+SysResult from_call(long long value) {
+  if (value < 0) return SysResult{0, errno};
+  return SysResult{value, 0};
+}
+
+// Filled in by prepare_signals, read by the division-error handler.
+char division_report[256];
+std::size_t division_report_length = 0;
+int division_status = 0;
+
+extern "C" void on_division_error(int) {
+  std::size_t done = 0;
+  while (done < division_report_length) {
+    ssize_t written = ::write(STDOUT_FILENO, division_report + done, division_report_length - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  _exit(division_status);
+}
+
+class PosixPlatform final : public Platform {
+ public:
+  SysResult list_folder(std::vector<std::string>& names) override {
+    names.clear();
+    DIR* folder = ::opendir(".");
+    if (folder == nullptr) return SysResult{0, errno};
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(std::move(name));
+      errno = 0;
+    }
+    int error = errno;
+    ::closedir(folder);
+    return SysResult{0, error};
+  }
+
+  SysResult stat(const std::string& name, bool follow, EntryStatus& status) override {
+    struct stat info {};
+    int result = follow ? ::stat(name.c_str(), &info) : ::lstat(name.c_str(), &info);
+    if (result != 0) return SysResult{0, errno};
+    status.is_directory = S_ISDIR(info.st_mode);
+    status.is_symbolic_link = S_ISLNK(info.st_mode);
+    status.grants_write = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return {};
+  }
+
+  SysResult open(const std::string& name, const OpenRequest& request) override {
+    int flags = O_CLOEXEC;
+    switch (request.access) {
+      case Access::READ_WRITE: flags |= O_RDWR; break;
+      case Access::WRITE_ONLY: flags |= O_WRONLY; break;
+      case Access::READ_ONLY: flags |= O_RDONLY; break;
+    }
+    if (request.create_truncate) flags |= O_CREAT | O_TRUNC;
+    if (request.no_follow) flags |= O_NOFOLLOW;
+    int handle;
+    do {
+      handle = ::open(name.c_str(), flags, 0666);
+    } while (handle < 0 && errno == EINTR);
+    return from_call(handle);
+  }
+
+  SysResult close(int handle) override { return from_call(::close(handle)); }
+
+  SysResult fstat(int handle, HandleStatus& status) override {
+    struct stat info {};
+    if (::fstat(handle, &info) != 0) return SysResult{0, errno};
+    status.is_character_device = S_ISCHR(info.st_mode);
+    status.size = info.st_size;
+    return {};
+  }
+
+  SysResult pread(int handle, void* buffer, std::size_t count, std::int64_t offset) override {
+    return from_call(::pread(handle, buffer, count, offset));
+  }
+
+  SysResult pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) override {
+    return from_call(::pwrite(handle, buffer, count, offset));
+  }
+
+  SysResult read(int handle, void* buffer, std::size_t count) override {
+    return from_call(::read(handle, buffer, count));
+  }
+
+  SysResult write(int handle, const void* buffer, std::size_t count) override {
+    return from_call(::write(handle, buffer, count));
+  }
+
+  SysResult copy_file_range(int from_handle, std::int64_t from_offset, int to_handle,
+                            std::int64_t to_offset, std::size_t count) override {
+    off_t from = from_offset;
+    off_t to = to_offset;
+    return from_call(::copy_file_range(from_handle, &from, to_handle, &to, count, 0));
+  }
+
+  SysResult ftruncate(int handle, std::int64_t length) override {
+    return from_call(::ftruncate(handle, length));
+  }
+
+  bool isatty(int handle) override { return ::isatty(handle) == 1; }
+
+  int terminal_columns(int handle) override {
+    winsize size {};
+    if (::ioctl(handle, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+  }
+
+  void prepare_signals(const std::string& division_error_report, int division_error_status) override {
+    division_report_length = std::min(division_error_report.size(), sizeof division_report);
+    std::memcpy(division_report, division_error_report.data(), division_report_length);
+    division_status = division_error_status;
+
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+
+    struct sigaction division {};
+    division.sa_handler = on_division_error;
+    ::sigaction(SIGFPE, &division, nullptr);
+  }
+
+  [[noreturn]] void exit(int status) override { std::exit(status); }
+};
+
+}  // namespace
+
+Platform& posix_platform() {
+  static PosixPlatform system;
+  return system;
+}
+
+}  // namespace orvantis

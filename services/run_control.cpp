@@ -1,0 +1,70 @@
+// The run's beginning, its two ends and the error report.
+#include "services/run_control.hpp"
+
+#include <cstdlib>
+
+#include "services/file_layer.hpp"
+#include "services/report_printer.hpp"
+#include "services/run_errors.hpp"
+
+namespace orvantis {
+
+namespace {
+
+int error_number_now = 0;
+int exit_status_now = EXIT_COMPLETED;
+
+void append_hex4(std::string& text, std::uint16_t value) {
+  static constexpr char DIGITS[] = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) text += DIGITS[(value >> shift) & 0xF];
+}
+
+// Shared by both ends. A run-time error raised while the files are being
+// closed turns this into that error's end; the files left are closed then.
+[[noreturn]] void run_end_steps() {
+  close_all_files();
+  finish_console();
+  platform().exit(exit_status_now);
+  std::abort();  // a platform's exit does not come back
+}
+
+}  // namespace
+
+std::string error_report(int error_number, ErrorLocation where) {
+  std::string report = "\r\n";
+  report += message_text(static_cast<std::uint16_t>(ERROR_MESSAGE_BASE + error_number));
+  report += message_text(MESSAGE_IN);
+  report += message_text(MESSAGE_MODULE);
+  report += MODULE_NAME;
+  report += message_text(MESSAGE_AT_ADDRESS);
+  append_hex4(report, where.segment);
+  report += ':';
+  append_hex4(report, where.offset);
+  report += "\r\n";
+  return report;
+}
+
+void begin_run(Platform& system) {
+  use_platform(system);
+  error_number_now = 0;
+  exit_status_now = EXIT_COMPLETED;
+  system.prepare_signals(error_report(ERROR_DIVISION_BY_ZERO, {}), EXIT_RUN_ERROR);
+  init_console();
+}
+
+void end_run(int exit_status) {
+  error_number_now = 0;
+  exit_status_now = exit_status;
+  run_end_steps();
+}
+
+void raise_run_error(int error_number, ErrorLocation where) {
+  error_number_now = error_number;
+  exit_status_now = EXIT_RUN_ERROR;
+  write_all(platform(), 1, error_report(error_number, where));
+  run_end_steps();
+}
+
+int current_error_number() { return error_number_now; }
+
+}  // namespace orvantis

@@ -1,0 +1,121 @@
+// The archive walk, end to end: the built program in a fresh folder.
+#include <gtest/gtest.h>
+
+#include "support/program_runner.hpp"
+#include "support/report_lines.hpp"
+#include "support/temp_folder.hpp"
+#include "tools/archive_builder.hpp"
+
+namespace orvantis::testing {
+namespace {
+
+using tools::ArchiveBuilder;
+
+class ArchiveWalk : public ::testing::Test {
+ protected:
+  ProgramRun run_with(const std::string& archive_bytes, const std::string& name = "ORVANTIS.LFD") {
+    folder_.write(name, archive_bytes);
+    return run_extractor(folder_.path());
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(ArchiveWalk, MixedArchiveReportsEveryVisit) {
+  std::string archive = ArchiveBuilder()
+                            .add("PLTT", "colours", std::string(30, 'p'))
+                            .add("GMID", "intro", "MThd-one")
+                            .add("TEXT", "credits", "")
+                            .add("GMID", "BATTLE12", "MThd-two-longer")
+                            .add("gmid", "lower", "MThd")
+                            .add("GMIE", "near", "MThd")
+                            .build();
+  ProgramRun run = run_with(archive);
+  EXPECT_EQ(run.standard_output, REPORT_HEAD + skip_line(1) + processing_line(2, "intro", 8) + skip_line(3) +
+                                     processing_line(4, "BATTLE12", 15) + skip_line(5) + skip_line(6) +
+                                     skip_lines_from(7) + CLOSING_BANNER_LINE);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.standard_error, "");
+  EXPECT_EQ(folder_.read("ORVANTIS.LFD"), archive);
+}
+
+TEST_F(ArchiveWalk, MissingArchiveIsCreatedEmpty) {
+  ProgramRun run = run_extractor(folder_.path());
+  EXPECT_EQ(run.standard_output, OPENING_LINE + BAD_SIGNATURE_LINE);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(folder_.files(), (std::map<std::string, std::string>{{"ORVANTIS.LFD", ""}}));
+}
+
+TEST_F(ArchiveWalk, ArchiveNameInAnyLetterCase) {
+  std::string archive = ArchiveBuilder().add("GMID", "A", "MThd").build();
+  ProgramRun run = run_with(archive, "Orvantis.Lfd");
+  EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "A", 4) + skip_lines_from(2) + CLOSING_BANNER_LINE);
+  EXPECT_EQ(folder_.files(), (std::map<std::string, std::string>{{"Orvantis.Lfd", archive}, {"A.MID", "MThd"}}));
+}
+
+TEST_F(ArchiveWalk, BadSignatureEndsTheRun) {
+  for (std::string signature : {"rmapresource", "RMAPResource", "GMIDresource", "RMAPresourcE"}) {
+    std::string archive = ArchiveBuilder().signature(signature).add("GMID", "A", "MThd").build();
+    ProgramRun run = run_with(archive);
+    EXPECT_EQ(run.standard_output, OPENING_LINE + BAD_SIGNATURE_LINE) << signature;
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(folder_.files().size(), 1u) << "nothing is exported";
+  }
+  for (std::string short_file : {std::string(""), std::string("RMAPresourc")}) {
+    ProgramRun run = run_with(short_file);
+    EXPECT_EQ(run.standard_output, OPENING_LINE + BAD_SIGNATURE_LINE);
+    EXPECT_EQ(folder_.read("ORVANTIS.LFD"), short_file);
+  }
+}
+
+TEST_F(ArchiveWalk, OnlyADirectoryOf512BytesPasses) {
+  for (std::int32_t length : {0, 496, 511, 513, 1024, -512}) {
+    ProgramRun run = run_with(ArchiveBuilder().directory_length(length).add("GMID", "A", "MThd").build());
+    EXPECT_EQ(run.standard_output, OPENING_LINE + GOOD_SIGNATURE_LINE + BAD_DIRECTORY_LINE) << length;
+    EXPECT_EQ(run.exit_status, 1);
+  }
+}
+
+TEST_F(ArchiveWalk, FourteenByteArchiveReadsTheMissingBytesAsZeros) {
+  ProgramRun run = run_with(std::string("RMAPresource\x00\x02", 14));
+  EXPECT_EQ(run.standard_output, REPORT_HEAD + skip_lines_from(1) + CLOSING_BANNER_LINE);
+  EXPECT_EQ(run.exit_status, 0);
+}
+
+TEST_F(ArchiveWalk, ExactlyThirtyTwoVisitsWhateverTheArchiveHolds) {
+  ArchiveBuilder builder;
+  for (int i = 1; i <= 32; ++i) builder.add("TEXT", "T" + std::to_string(i), std::string(static_cast<std::size_t>(i), 't'));
+  builder.add("GMID", "LATE", "MThd");
+  ProgramRun run = run_with(builder.build());
+  EXPECT_EQ(run.standard_output, REPORT_HEAD + skip_lines_from(1) + CLOSING_BANNER_LINE);
+  EXPECT_FALSE(folder_.files().contains("LATE.MID"));
+}
+
+TEST_F(ArchiveWalk, LengthMinusSixteenRevisitsTheSameHeader) {
+  ProgramRun run = run_with(ArchiveBuilder().add_with_length("GMID", "LOOP", "MThd", -16).build());
+  std::string visits;
+  for (int entry = 1; entry <= 32; ++entry) visits += processing_line(entry, "LOOP", -16);
+  EXPECT_EQ(run.standard_output, REPORT_HEAD + visits + CLOSING_BANNER_LINE);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(folder_.read("LOOP.MID"), "");  // the data ends before it begins
+}
+
+TEST_F(ArchiveWalk, PositionBelowOneIsBadRecordNumber) {
+  // -600 walks back before the first byte; 0x7FFFFFF0 wraps past the largest position.
+  for (std::int32_t length : {-600, 0x7FFFFFF0}) {
+    ProgramRun run = run_with(ArchiveBuilder().add_with_length("TEXT", "BACK", "", length).build());
+    EXPECT_EQ(run.standard_output, REPORT_HEAD + skip_line(1) + error_lines("Bad record number", "0002:0001"))
+        << length;
+    EXPECT_EQ(run.exit_status, 2);
+  }
+}
+
+TEST_F(ArchiveWalk, ArgumentsAreIgnoredAndStandardErrorStaysEmpty) {
+  folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("TEXT", "A", "").build());
+  ProgramRun run = run_extractor(folder_.path(), {"--help", "other.lfd", "-v"});
+  EXPECT_EQ(run.standard_output, REPORT_HEAD + skip_lines_from(1) + CLOSING_BANNER_LINE);
+  EXPECT_EQ(run.standard_error, "");
+}
+
+}  // namespace
+}  // namespace orvantis::testing

@@ -1,0 +1,275 @@
+// The file layer on a real temporary folder.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "extraction/resource_header.hpp"
+#include "support/file_layer_fixture.hpp"
+
+namespace orvantis {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+class FileLayer : public testing::InFolder {
+ protected:
+  Bytes read(int file_number, std::int32_t position, std::size_t count) {
+    Bytes buffer(count, 0xAA);
+    read_at(file_number, position, buffer);
+    return buffer;
+  }
+};
+
+TEST(FileNames, ChecksOfOpenBinary) {
+  struct Case {
+    std::string name;
+    int error;
+  };
+  for (const Case& c : {
+           Case{"", 52},           Case{".MID", 64},         Case{"A.B.MID", 64},   Case{"A\\B.MID", 64},
+           Case{"A/B.MID", 64},    Case{"C:X.MID", 64},      Case{"A*.MID", 64},    Case{"A?.MID", 64},
+           Case{"A\x1f.MID", 64},  Case{std::string("A\0.MID", 6), 64},             Case{"A\".MID", 64},
+           Case{"A+.MID", 64},     Case{"A,.MID", 64},       Case{"A;.MID", 64},    Case{"A<.MID", 64},
+           Case{"A=.MID", 64},     Case{"A>.MID", 64},       Case{"A[.MID", 64},    Case{"A].MID", 64},
+           Case{"A|.MID", 64},     Case{"..", 64},           Case{"  LEAD.MID", 0}, Case{"IN NER.MID", 0},
+           Case{"\x80\xff.MID", 0}, Case{"NOEXT", 0},        Case{"orvantis.lfd", 0}, Case{"A-B_C~!.MID", 0},
+       }) {
+    EXPECT_EQ(orvantis::file_name_error(c.name), c.error) << c.name;
+  }
+}
+
+TEST_F(FileLayer, RefusedNamesAndNumbers) {
+  expect_error(64, [] { open_binary(".MID", 2, true); });
+  expect_error(52, [] { open_binary("", 2, true); });
+  expect_error(52, [] { open_binary("A.MID", 0, true); });
+  expect_error(52, [] { open_binary("A.MID", 256, true); });
+  EXPECT_TRUE(folder_.files().empty());
+}
+
+TEST_F(FileLayer, ReadsPastTheEndAreZeroFilled) {
+  folder_.write("ARCHIVE.LFD", std::string("RMAPresource\x00\x02", 14));
+  ASSERT_FALSE(run([&] {
+    open_binary("archive.lfd", 1, false);
+    EXPECT_EQ(read(1, 1, 12), bytes_of("RMAPresource"));
+    EXPECT_EQ(read(1, 13, 4), (Bytes{0x00, 0x02, 0x00, 0x00}));
+    EXPECT_EQ(decode_int32(std::span<const unsigned char, 4>(read(1, 13, 4).data(), 4)), 512);
+    EXPECT_EQ(read(1, 15, 3), (Bytes{0, 0, 0}));
+    EXPECT_EQ(read(1, 2147483647, 2), (Bytes{0, 0}));
+  }));
+}
+
+TEST(ResourceHeaderBytes, LittleEndianSigned) {
+  const unsigned char a[4] = {0x01, 0x02, 0x03, 0x04};
+  const unsigned char b[4] = {0x01, 0x02, 0x00, 0x00};
+  const unsigned char c[4] = {0xF0, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(decode_int32(a), 0x04030201);
+  EXPECT_EQ(decode_int32(b), 513);
+  EXPECT_EQ(decode_int32(c), -16);
+  EXPECT_EQ(wrapping_add(2147483647, 1), -2147483647 - 1);
+}
+
+TEST_F(FileLayer, MissingFileIsCreatedEmptyInCapitals) {
+  ASSERT_FALSE(run([] {
+    open_binary("orvantis.lfd", 1, false);
+    close_file(1);
+  }));
+  EXPECT_EQ(folder_.files(), (std::map<std::string, std::string>{{"ORVANTIS.LFD", ""}}));
+}
+
+TEST_F(FileLayer, LetterCaseDoesNotMatterWhenOpening) {
+  folder_.write("Orvantis.Lfd", "mixed");
+  folder_.write("orvantis.LFD", "second");
+  ASSERT_FALSE(run([&] {
+    open_binary("orvantis.lfd", 1, false);  // no exact spelling: first in byte order
+    EXPECT_EQ(read(1, 1, 5), bytes_of("mixed"));
+  }));
+  folder_.write("orvantis.lfd", "exact");
+  ASSERT_FALSE(run([&] {
+    open_binary("orvantis.lfd", 1, false);
+    EXPECT_EQ(read(1, 1, 5), bytes_of("exact"));
+  }));
+  EXPECT_EQ(folder_.files().size(), 3u);
+}
+
+TEST_F(FileLayer, ReplaceCutsTheMatchingFileWhateverItsCase) {
+  folder_.write("song.mid", "older and longer");
+  ASSERT_FALSE(run([&] {
+    open_binary("SONG.MID", 2, true);
+    write_at(2, 1, bytes_of("new"));
+    close_file(2);
+  }));
+  EXPECT_EQ(folder_.files(), (std::map<std::string, std::string>{{"song.mid", "new"}}));
+}
+
+TEST_F(FileLayer, WritesOverwriteAndExtend) {
+  folder_.write("TEN.BIN", "0123456789");
+  ASSERT_FALSE(run([&] {
+    open_binary("TEN.BIN", 1, false);
+    write_at(1, 1, bytes_of("abc"));
+    write_at(1, 11, bytes_of("XY"));  // just after the last byte
+    close_file(1);
+  }));
+  EXPECT_EQ(folder_.read("TEN.BIN"), "abc3456789XY");
+
+  ASSERT_FALSE(run([&] {
+    open_binary("TEN.BIN", 1, true);
+    write_at(1, 1, bytes_of("abc"));
+    close_file(1);
+  }));
+  EXPECT_EQ(folder_.read("TEN.BIN"), "abc");
+}
+
+TEST_F(FileLayer, PositionIsCheckedBeforeTheFileNumber) {
+  expect_error(63, [&] { read(9, 0, 1); });
+  expect_error(63, [&] { read(9, -5, 1); });
+  expect_error(63, [&] { write_at(9, 0, bytes_of("x")); });
+  expect_error(52, [&] { read(9, 1, 1); });
+  expect_error(52, [&] { write_at(9, 1, bytes_of("x")); });
+}
+
+TEST_F(FileLayer, ZeroByteTransfersMakeOnlyTheChecks) {
+  folder_.write("A.BIN", "abc");
+  ASSERT_FALSE(run([&] {
+    open_binary("A.BIN", 1, false);
+    int reads = system_.calls_of("pread");
+    read(1, 100, 0);
+    write_at(1, 100, {});
+    EXPECT_EQ(system_.calls_of("pread") + system_.calls_of("pwrite"), reads);
+  }));
+  EXPECT_EQ(folder_.read("A.BIN"), "abc");
+  expect_error(63, [&] { read(1, 0, 0); });
+}
+
+TEST_F(FileLayer, NumberAlreadyOpenIsRefusedAndTheFileStaysOpen) {
+  folder_.write("A.BIN", "first");
+  expect_error(55, [&] {
+    open_binary("A.BIN", 1, false);
+    open_binary("B.BIN", 1, false);
+  });
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "B.BIN"));
+  EXPECT_EQ(open_file_count(), 0);  // the error's end closed it
+}
+
+TEST_F(FileLayer, ClosingAFreeNumberDoesNothing) {
+  ASSERT_FALSE(run([&] {
+    close_file(7);
+    open_binary("A.BIN", 7, false);
+    close_file(7);
+    close_file(7);
+    open_binary("A.BIN", 7, false);  // the number is free again
+    EXPECT_EQ(open_file_count(), 1);
+  }));
+}
+
+TEST_F(FileLayer, SameFileUnderTwoNumbers) {
+  folder_.write("A.BIN", "abcd");
+  ASSERT_FALSE(run([&] {
+    open_binary("A.BIN", 1, false);
+    open_binary("a.bin", 2, false);
+    write_at(2, 2, bytes_of("Z"));
+    EXPECT_EQ(read(1, 1, 4), bytes_of("aZcd"));  // nothing is cached
+  }));
+}
+
+TEST_F(FileLayer, ReadOnlyFileOpensForReadingOnly) {
+  folder_.write("RO.BIN", "locked");
+  ::chmod((folder_ / "RO.BIN").c_str(), 0444);
+  expect_error(75, [&] {
+    open_binary("RO.BIN", 1, false);
+    EXPECT_EQ(read(1, 1, 6), bytes_of("locked"));
+    write_at(1, 1, bytes_of("x"));
+  });
+  expect_error(75, [] { open_binary("RO.BIN", 2, true); });
+  EXPECT_EQ(folder_.read("RO.BIN"), "locked");
+}
+
+TEST_F(FileLayer, DirectoryOrLinkUnderTheNameIsRefusedWithReplace) {
+  std::filesystem::create_directory(folder_ / "DIR.MID");
+  expect_error(75, [] { open_binary("DIR.MID", 2, true); });
+
+  testing::TempFolder elsewhere;
+  std::filesystem::create_symlink(elsewhere / "TARGET", folder_ / "LINK.MID");
+  expect_error(75, [] { open_binary("LINK.MID", 2, true); });
+  EXPECT_TRUE(elsewhere.files().empty());
+}
+
+TEST_F(FileLayer, PartialTransfersAreCompleted) {
+  system_.max_transfer = 3;
+  ASSERT_FALSE(run([&] {
+    open_binary("A.BIN", 1, false);
+    write_at(1, 1, bytes_of("0123456789"));
+    EXPECT_EQ(read(1, 2, 12), bytes_of(std::string("123456789\0\0\0", 12)));
+    close_file(1);
+  }));
+  EXPECT_EQ(folder_.read("A.BIN"), "0123456789");
+}
+
+TEST_F(FileLayer, FullDiskClosesTheFileAndKeepsTheBytesWritten) {
+  system_.max_transfer = 4;
+  system_.fail("pwrite", ENOSPC, 1);  // the second transfer of the write
+  expect_error(61, [&] {
+    open_binary("FULL.BIN", 2, true);
+    write_at(2, 1, bytes_of("0123456789"));
+  });
+  EXPECT_EQ(folder_.read("FULL.BIN"), "0123");
+  EXPECT_EQ(open_file_count(), 0);
+}
+
+// Each refusal that the system gives maps to one run-time error, per kind of
+// call. The table drives the real layer with the refusal injected.
+TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
+  struct Row {
+    const char* what;
+    const char* call;
+    int skip;
+    int error;
+    int expected;
+  };
+  folder_.write("HERE.BIN", "here");
+  // The steps of an open of an existing file: stat (exact name), stat
+  // (read-only check), open. Of a create: stat, list_folder, stat, open.
+  for (const Row& row : {
+           Row{"open existing", "open", 0, ENOTDIR, 76},       Row{"open existing", "open", 0, EIO, 57},
+           Row{"open existing", "open", 0, ENXIO, 68},         Row{"open existing", "open", 0, ENODEV, 68},
+           Row{"open existing", "open", 0, EAGAIN, 70},        Row{"open existing", "open", 0, ETXTBSY, 70},
+           Row{"open existing", "open", 0, EMFILE, 75},        Row{"open existing", "open", 0, EISDIR, 75},
+           Row{"create", "open", 0, ENOSPC, 67},
+           Row{"create", "open", 0, EDQUOT, 67},               Row{"create", "open", 0, EROFS, 70},
+           Row{"create", "open", 0, EACCES, 75},               Row{"create", "open", 0, ENOENT, 53},
+           Row{"create", "open", 0, EIO, 57},                  Row{"create", "open", 1, ENOENT, 53},
+           Row{"create", "open", 1, ENOTDIR, 75},              Row{"open existing", "fstat", 0, EBADF, 57},
+           Row{"read", "pread", 0, EIO, 57},                   Row{"read", "pread", 0, EAGAIN, 70},
+           Row{"read", "pread", 0, EACCES, 75},                Row{"read", "pread", 0, EISDIR, 75},
+           Row{"write", "pwrite", 0, ENOSPC, 61},              Row{"write", "pwrite", 0, EDQUOT, 61},
+           Row{"write", "pwrite", 0, EFBIG, 61},               Row{"write", "pwrite", 0, EROFS, 70},
+           Row{"write", "pwrite", 0, EIO, 57},                 Row{"write", "pwrite", 0, EBADF, 75},
+           Row{"close", "close", 0, EIO, 57},                  Row{"close", "close", 0, EINTR, 75},
+           Row{"close", "close", 0, ENOSPC, 75},
+       }) {
+    SCOPED_TRACE(std::string(row.what) + " " + row.call + " errno " + std::to_string(row.error));
+    std::string what = row.what;
+    system_.fail(row.call, row.error, row.skip);
+    expect_error(row.expected, [&] {
+      open_binary(what == "create" ? "NEW.BIN" : "HERE.BIN", 1, what == "create");
+      Bytes buffer(4);
+      if (what == "read") read_at(1, 1, buffer);
+      if (what == "write") write_at(1, 1, buffer);
+      if (what == "close") close_file(1);
+    });
+    EXPECT_EQ(open_file_count(), 0);
+    std::filesystem::remove(folder_ / "NEW.BIN");
+  }
+  // An existing file on a read-only file system still opens, for reading.
+  system_.fail("open", EROFS, 0, 2);
+  ASSERT_FALSE(run([&] {
+    open_binary("HERE.BIN", 1, false);
+    EXPECT_EQ(read(1, 1, 4), bytes_of("here"));
+  }));
+}
+
+}  // namespace
+}  // namespace orvantis

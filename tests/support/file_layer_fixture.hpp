@@ -1,0 +1,51 @@
+// A fixture for in-process runs in a fresh current folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "services/file_layer.hpp"
+#include "services/run_errors.hpp"
+#include "support/recording_platform.hpp"
+#include "support/temp_folder.hpp"
+
+namespace orvantis::testing {
+
+class InFolder : public ::testing::Test {
+ protected:
+  InFolder() : current_(folder_.path()) {}
+  ~InFolder() override {
+    use_platform(system_);
+    try {
+      close_all_files();
+    } catch (const ProcessEnded&) {
+    }
+  }
+
+  // Runs `body` as a fresh run; gives the exit status that ended it, or
+  // nullopt when the body came back.
+  std::optional<int> run(const std::function<void()>& body) {
+    system_.standard_output.clear();
+    return run_in_process(system_, body);
+  }
+
+  // Expects `body` to end the run with run-time error `error`.
+  void expect_error(int error, const std::function<void()>& body) {
+    std::optional<int> status = run(body);
+    ASSERT_TRUE(status.has_value()) << "no run-time error, expected " << error;
+    EXPECT_EQ(*status, 2);
+    std::string message = "\r\n" + std::string(message_text(static_cast<std::uint16_t>(0x1000 + error))) +
+                          " in module ORVANT2  at address ";
+    EXPECT_NE(system_.standard_output.find(message), std::string::npos)
+        << "expected error " << error << ", got: " << system_.standard_output;
+  }
+
+  TempFolder folder_;
+  CurrentFolder current_;
+  RecordingPlatform system_;
+};
+
+}  // namespace orvantis::testing

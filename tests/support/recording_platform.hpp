@@ -1,0 +1,72 @@
+// A platform for in-process tests: the real file system underneath, standard
+// output recorded, the end of the process turned into an exception, and
+// system calls that fail on request.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "services/platform.hpp"
+
+namespace orvantis::testing {
+
+// Thrown where the process would end.
+struct ProcessEnded {
+  int status;
+};
+
+class RecordingPlatform final : public Platform {
+ public:
+  // Everything written to standard output.
+  std::string standard_output;
+  // Columns of the terminal on every handle; 0 for no terminal.
+  int terminal_width = 0;
+  // At most this many bytes per read or write; 0 for no limit.
+  std::size_t max_transfer = 0;
+
+  // Makes the `skip`+1-th call of `call` ("open", "pwrite", ...) from now on
+  // and the `times`-1 calls after it fail with `error`.
+  void fail(const std::string& call, int error, int skip = 0, int times = 1);
+  // How often `call` was made.
+  int calls_of(const std::string& call) const;
+
+  SysResult list_folder(std::vector<std::string>& names) override;
+  SysResult stat(const std::string& name, bool follow, EntryStatus& status) override;
+  SysResult open(const std::string& name, const OpenRequest& request) override;
+  SysResult close(int handle) override;
+  SysResult fstat(int handle, HandleStatus& status) override;
+  SysResult pread(int handle, void* buffer, std::size_t count, std::int64_t offset) override;
+  SysResult pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) override;
+  SysResult read(int handle, void* buffer, std::size_t count) override;
+  SysResult write(int handle, const void* buffer, std::size_t count) override;
+  SysResult copy_file_range(int from_handle, std::int64_t from_offset, int to_handle, std::int64_t to_offset,
+                            std::size_t count) override;
+  SysResult ftruncate(int handle, std::int64_t length) override;
+  bool isatty(int handle) override;
+  int terminal_columns(int handle) override;
+  void prepare_signals(const std::string& division_error_report, int division_error_status) override;
+  [[noreturn]] void exit(int status) override;
+
+ private:
+  std::optional<int> injected(const std::string& call);
+  std::size_t limited(std::size_t count) const;
+
+  struct Fault {
+    std::string call;
+    int error;
+    int skip;
+    int times;
+  };
+  std::optional<Fault> fault_;
+  std::map<std::string, int> calls_;
+  Platform& real_ = posix_platform();
+};
+
+// Starts a run on `system`, calls `body` and gives the exit status that ended
+// the run, or nullopt when `body` came back without ending it (the files it
+// left open are closed then).
+std::optional<int> run_in_process(RecordingPlatform& system, const std::function<void()>& body);
+
+}  // namespace orvantis::testing
