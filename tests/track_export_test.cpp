@@ -1,0 +1,243 @@
+// Track export: names, contents, replacement and refusals, end to end, and
+// the fast export held against the literal one on many generated archives.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+
+#include "extraction/archive_walk.hpp"
+#include "extraction/track_export.hpp"
+#include "support/file_layer_fixture.hpp"
+#include "support/literal_extractor.hpp"
+#include "support/program_runner.hpp"
+#include "support/report_lines.hpp"
+#include "support/temp_folder.hpp"
+#include "tools/archive_builder.hpp"
+
+namespace orvantis::testing {
+namespace {
+
+using tools::ArchiveBuilder;
+using Files = std::map<std::string, std::string>;
+
+std::string track_name_of(const std::string& eight_bytes) {
+  return track_name(std::span<const unsigned char, 8>(reinterpret_cast<const unsigned char*>(eight_bytes.data()), 8));
+}
+
+TEST(TrackName, TrailingBlanksGoAndTheExtensionComes) {
+  EXPECT_EQ(track_name_of(std::string("abc     ", 8)), "abc.MID");
+  EXPECT_EQ(track_name_of("EIGHTCHR"), "EIGHTCHR.MID");
+  EXPECT_EQ(track_name_of("AB CD   "), "AB CD.MID");
+  EXPECT_EQ(track_name_of("  LEAD  "), "  LEAD.MID");
+  EXPECT_EQ(track_name_of("        "), ".MID");
+}
+
+class TrackExport : public ::testing::Test {
+ protected:
+  ProgramRun run_with(const std::string& archive) {
+    archive_ = archive;
+    folder().write("ORVANTIS.LFD", archive);
+    return run_extractor(folder().path());
+  }
+  // The files left beside the archive, which itself must be unchanged.
+  Files tracks() const {
+    Files files = folder().files();
+    EXPECT_EQ(files["ORVANTIS.LFD"], archive_);
+    files.erase("ORVANTIS.LFD");
+    return files;
+  }
+
+  TempFolder& folder() const { return *folder_; }
+  void fresh_folder() { folder_ = std::make_unique<TempFolder>(); }
+
+  std::unique_ptr<TempFolder> folder_ = std::make_unique<TempFolder>();
+  std::string archive_;
+};
+
+TEST_F(TrackExport, NamesFromTheResourceName) {
+  ProgramRun run = run_with(ArchiveBuilder()
+                                .add("GMID", "abc", "MThd1")
+                                .add("GMID", "EIGHTCHR", "MThd2")
+                                .add("GMID", std::string("AB\0CD", 5), "MThd3")
+                                .add("GMID", "  lead", "MThd4")
+                                .build());
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(tracks(), (Files{{"ABC.MID", "MThd1"}, {"EIGHTCHR.MID", "MThd2"}, {"AB CD.MID", "MThd3"},
+                             {"  LEAD.MID", "MThd4"}}));
+  EXPECT_NE(run.standard_output.find(processing_line(3, "ABCD", 5)), std::string::npos);
+}
+
+TEST_F(TrackExport, TrackContents) {
+  struct Case {
+    const char* what;
+    ArchiveBuilder archive;
+    Files expected;
+  };
+  std::string tune = "MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0\x04\0\xff\x2f\0";
+  tune.resize(26);
+  std::vector<Case> cases;
+  cases.push_back({"data that begins with MThd is copied whole", ArchiveBuilder().add("GMID", "T", tune), {{"T.MID", tune}}});
+  cases.push_back({"bytes before MThd are left out", ArchiveBuilder().add("GMID", "T", "junk!" + tune), {{"T.MID", tune}}});
+  cases.push_back({"MThd only in a later resource gives an empty track",
+                   ArchiveBuilder().add("GMID", "T", "no tag here").add("TEXT", "X", "MThd"), {{"T.MID", ""}}});
+  cases.push_back({"MThd starting in the last data byte", ArchiveBuilder().add("GMID", "T", "xxM").add("Thdx", "X", ""),
+                   {{"T.MID", "M"}}});
+  cases.push_back({"MThd starting two bytes before the end", ArchiveBuilder().add("GMID", "T", "xxMT").add("hdxx", "X", ""),
+                   {{"T.MID", "MT"}}});
+  cases.push_back({"MThd starting three bytes before the end", ArchiveBuilder().add("GMID", "T", "MTh").add("dxxx", "X", ""),
+                   {{"T.MID", "MTh"}}});
+  cases.push_back({"length 0 with MThd further on", ArchiveBuilder().add("GMID", "T", "").add("GMID", "U", "MThd"),
+                   {{"T.MID", ""}, {"U.MID", "MThd"}}});
+  cases.push_back({"two resources with one name leave the later track",
+                   ArchiveBuilder().add("GMID", "SAME", "MThd-first-and-longer").add("GMID", "same", "MThd-2"),
+                   {{"SAME.MID", "MThd-2"}}});
+  cases.push_back({"data cut off by the end of the archive is filled with zeros",
+                   ArchiveBuilder().add_with_length("GMID", "CUT", "abMThd12", 20),
+                   {{"CUT.MID", std::string("MThd12") + std::string(12, '\0')}}});
+  cases.push_back({"no MThd anywhere: an empty track, and the walk goes on",
+                   ArchiveBuilder().add("GMID", "NONE", "nothing").add("GMID", "ALSO", "MTh"), {{"NONE.MID", ""}, {"ALSO.MID", ""}}});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_folder();
+    ProgramRun run = run_with(c.archive.build());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(tracks(), c.expected);
+  }
+}
+
+TEST_F(TrackExport, OlderLongerFileIsReplaced) {
+  folder().write("T.MID", std::string(1000, 'o'));
+  run_with(ArchiveBuilder().add("GMID", "T", "MThd").build());
+  EXPECT_EQ(tracks(), (Files{{"T.MID", "MThd"}}));
+}
+
+TEST_F(TrackExport, RefusedNameEndsTheRunAndEarlierTracksStayComplete) {
+  for (std::string name : {std::string("A.B"), std::string("A/B"), std::string("A\\B"), std::string("C:"),
+                           std::string("\x01X"), std::string(8, '\0')}) {
+    SCOPED_TRACE(name);
+    fresh_folder();
+    std::string first(3000, 'x');
+    first.replace(0, 4, "MThd");
+    ProgramRun run = run_with(
+        ArchiveBuilder().add("GMID", "ONE", first).add("GMID", "TWO", "MThd2").add("GMID", name, "MThd3").build());
+    std::string shown = name;
+    std::erase(shown, '\0');
+    EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "ONE", 3000) + processing_line(2, "TWO", 5) +
+                                       processing_line(3, shown, 5) + error_lines("Bad file name", "0001:0002"));
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(tracks(), (Files{{"ONE.MID", first}, {"TWO.MID", "MThd2"}}));
+  }
+}
+
+TEST_F(TrackExport, SymbolicLinkUnderATrackNameIsNotFollowed) {
+  TempFolder elsewhere;
+  elsewhere.write("victim", "keep me");
+  std::filesystem::create_symlink(elsewhere / "victim", folder() / "T.MID");
+  std::filesystem::create_symlink(elsewhere / "new", folder() / "U.MID");
+  ProgramRun run = run_with(ArchiveBuilder().add("GMID", "T", "MThd").build());
+  EXPECT_EQ(run.standard_output,
+            REPORT_HEAD + processing_line(1, "T", 4) + error_lines("Path/File access error", "0001:0002"));
+  EXPECT_EQ(run.exit_status, 2);
+  run_with(ArchiveBuilder().add("GMID", "U", "MThd").build());
+  EXPECT_EQ(elsewhere.files(), (Files{{"victim", "keep me"}}));
+}
+
+TEST_F(TrackExport, DataPositionBelowOneCreatesTheTrackThenEnds) {
+  // A music header so close to the largest position that its data position
+  // wraps below 1. The archive is sparse: 2 GiB of mostly nothing.
+  const std::int32_t header_position = 2147483647 - 13;
+  std::string archive = ArchiveBuilder().add_with_length("TEXT", "SPAN", "", header_position - 545).build();
+  folder().write("ORVANTIS.LFD", archive);
+  {
+    std::fstream file(folder() / "ORVANTIS.LFD", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(header_position - 1);
+    std::string header = tools::resource_header("GMID", "WRAP", 4);
+    file.write(header.data(), static_cast<std::streamsize>(header.size()));
+  }
+  ProgramRun run = run_extractor(folder().path());
+  EXPECT_EQ(run.standard_output, REPORT_HEAD + skip_line(1) + processing_line(2, "WRAP", 4) +
+                                     error_lines("Bad record number", "0002:0001"));
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(folder().read("WRAP.MID"), "");
+}
+
+// The fast export against the literal one, in-process, on generated archives.
+class AgainstTheLiteralExport : public InFolder {
+ protected:
+  std::string random_archive(std::mt19937& random) {
+    auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+    const std::string name_bytes = std::string("ABCxyz 09\0\0\0\0", 13);
+    const std::string data_bytes = std::string("MThdx\0", 6);
+    ArchiveBuilder builder;
+    int resources = pick(40);
+    for (int r = 0; r < resources; ++r) {
+      std::string type = pick(3) != 0 ? "GMID" : (pick(2) != 0 ? "TEXT" : "gmid");
+      std::string name;
+      for (int i = pick(9); i > 0; --i) name += name_bytes[static_cast<std::size_t>(pick(13))];
+      if (pick(60) == 0) name += '.';
+      std::string data;
+      for (int i = pick(300); i > 0; --i) data += data_bytes[static_cast<std::size_t>(pick(6))];
+      if (pick(3) == 0) data.insert(static_cast<std::size_t>(pick(static_cast<int>(data.size()) + 1)), "MThd");
+      if (pick(4) == 0) data += std::string(static_cast<std::size_t>(pick(20000)), static_cast<char>(pick(256)));
+      auto length = static_cast<std::int32_t>(data.size());
+      switch (pick(12)) {
+        case 0: length = -16; break;
+        case 1: length = -pick(2000); break;
+        case 2: length += pick(5000); break;  // runs into what follows, or past the end
+        case 3: if (type != "GMID") length = 0x7FFFFFF0 - pick(1000); break;
+        default: break;
+      }
+      builder.add_with_length(type, name, data, length);
+    }
+    std::string archive = builder.build();
+    if (pick(4) == 0) archive.resize(static_cast<std::size_t>(pick(static_cast<int>(archive.size()) + 1)));
+    return archive;
+  }
+};
+
+TEST_F(AgainstTheLiteralExport, SameTracksOnGeneratedArchives) {
+  std::mt19937 random(20261223);
+  int compared_tracks = 0;
+  for (int round = 0; round < 150; ++round) {
+    std::string archive = random_archive(random);
+    SCOPED_TRACE("round " + std::to_string(round) + ", archive of " + std::to_string(archive.size()) + " bytes");
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) std::filesystem::remove_all(entry);
+    folder_.write("ORVANTIS.LFD", archive);
+    LiteralOutcome expected = extract_literally(archive);
+
+    std::optional<int> status = run([] { walk_archive(); });
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, expected.exit_status);
+    if (expected.error != 0) {
+      EXPECT_NE(system_.standard_output.find(message_text(static_cast<std::uint16_t>(0x1000 + expected.error))),
+                std::string::npos);
+    }
+    Files files = folder_.files();
+    EXPECT_EQ(files["ORVANTIS.LFD"], archive);
+    files.erase("ORVANTIS.LFD");
+    EXPECT_EQ(files, expected.tracks);
+    compared_tracks += static_cast<int>(expected.tracks.size());
+  }
+  EXPECT_GT(compared_tracks, 150);  // the generator reaches the export often
+}
+
+TEST_F(AgainstTheLiteralExport, SmallBlocksAndKernelCopyRefusedGiveTheSameTracks) {
+  system_.max_transfer = 7;  // every read, write and copy falls short
+  std::mt19937 random(7);
+  for (int round = 0; round < 20; ++round) {
+    std::string archive = random_archive(random);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) std::filesystem::remove_all(entry);
+    folder_.write("ORVANTIS.LFD", archive);
+    if (round % 2 == 1) system_.fail("copy_file_range", EXDEV, 0, 1000);
+    ASSERT_TRUE(run([] { walk_archive(); }).has_value());
+    Files files = folder_.files();
+    files.erase("ORVANTIS.LFD");
+    EXPECT_EQ(files, extract_literally(archive).tracks) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace orvantis::testing
