@@ -137,6 +137,7 @@ OpenFile& checked_file(int file_number, std::int64_t position, ErrorLocation whe
 
 
 constexpr std::int64_t COPY_BLOCK_SIZE = 256 * 1024;
+constexpr std::int64_t PAGE_SIZE = 4096;
 
 // Reads buffer.size() bytes at the 0-based `offset`, zero-filling past the end.
 void transfer_in(const OpenFile& file, std::int64_t offset, std::span<unsigned char> buffer, ErrorLocation where) {
@@ -319,8 +320,11 @@ void copy_between(int from_file, std::int64_t from_position, int to_file, std::i
   std::int64_t inside = count;
   if (!source.is_device) inside = std::clamp<std::int64_t>(file_length(from_file) - from_offset, 0, count);
 
+  // The kernel's copy is the fastest where source and target share their
+  // place within a page; elsewhere it is slower than copying through a buffer.
   std::int64_t done = 0;
-  if (!source.is_device && !target.is_device) {
+  bool same_page_offset = (from_offset - to_offset) % PAGE_SIZE == 0;
+  if (!source.is_device && !target.is_device && same_page_offset) {
     done = copy_in_kernel(source, from_offset, target, to_offset, inside, write_where);
   }
   std::vector<unsigned char> buffer;

@@ -99,6 +99,9 @@ TEST_F(TrackExport, TrackContents) {
                    {{"CUT.MID", std::string("MThd12") + std::string(12, '\0')}}});
   cases.push_back({"no MThd anywhere: an empty track, and the walk goes on",
                    ArchiveBuilder().add("GMID", "NONE", "nothing").add("GMID", "ALSO", "MTh"), {{"NONE.MID", ""}, {"ALSO.MID", ""}}});
+  std::string aligned = std::string(4096 - 544, 'j') + tune + std::string(5000, 'z');
+  cases.push_back({"MThd on a page boundary of the archive", ArchiveBuilder().add("GMID", "PAGE", aligned),
+                   {{"PAGE.MID", aligned.substr(4096 - 544)}}});
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     fresh_folder();
@@ -224,7 +227,7 @@ TEST_F(AgainstTheLiteralExport, SameTracksOnGeneratedArchives) {
   EXPECT_GT(compared_tracks, 150);  // the generator reaches the export often
 }
 
-TEST_F(AgainstTheLiteralExport, SmallBlocksAndKernelCopyRefusedGiveTheSameTracks) {
+TEST_F(AgainstTheLiteralExport, ShortTransfersGiveTheSameTracks) {
   system_.max_transfer = 7;  // every read, write and copy falls short
   std::mt19937 random(7);
   for (int round = 0; round < 20; ++round) {
@@ -237,6 +240,54 @@ TEST_F(AgainstTheLiteralExport, SmallBlocksAndKernelCopyRefusedGiveTheSameTracks
     files.erase("ORVANTIS.LFD");
     EXPECT_EQ(files, extract_literally(archive).tracks) << "round " << round;
   }
+}
+
+class KernelCopy : public InFolder {
+ protected:
+  // A music resource whose "MThd" lies on a page boundary of the archive, so
+  // that the kernel copies it, then a second one.
+  KernelCopy() {
+    track_ = "MThd" + std::string(20000, 'k');
+    archive_ = ArchiveBuilder()
+                   .add("GMID", "PAGE", std::string(4096 - 544, 'j') + track_)
+                   .add("GMID", "NEXT", "MThd-next")
+                   .build();
+    folder_.write("ORVANTIS.LFD", archive_);
+  }
+  std::string track_;
+  std::string archive_;
+};
+
+TEST_F(KernelCopy, RefusalPartWayFallsBackToTheBuffer) {
+  system_.max_transfer = 1000;
+  system_.fail("copy_file_range", EXDEV, 3, 1000);  // after three partial copies
+  ASSERT_EQ(run([] { walk_archive(); }), 0);
+  EXPECT_GE(system_.calls_of("copy_file_range"), 4);
+  EXPECT_EQ(folder_.read("PAGE.MID"), track_);
+  EXPECT_EQ(folder_.read("NEXT.MID"), "MThd-next");
+}
+
+TEST_F(KernelCopy, FullDiskKeepsTheBytesCopiedBefore) {
+  system_.max_transfer = 1000;
+  system_.fail("copy_file_range", ENOSPC, 5);
+  std::optional<int> status = run([] { walk_archive(); });
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(system_.standard_output.find(error_lines("Disk full", "0003:0002")), std::string::npos);
+  EXPECT_EQ(folder_.read("PAGE.MID"), track_.substr(0, 5000));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "NEXT.MID"));
+  EXPECT_EQ(open_file_count(), 0);
+}
+
+TEST_F(KernelCopy, ZeroTailPastTheArchiveEndRefused) {
+  // The tail past the end of the archive is made by extending the file.
+  std::string archive = ArchiveBuilder().add_with_length("GMID", "TAIL", "MThd", 1 << 20).build();
+  folder_.write("ORVANTIS.LFD", archive);
+  ASSERT_EQ(run([] { walk_archive(); }), 0);
+  EXPECT_EQ(folder_.read("TAIL.MID"), "MThd" + std::string((1 << 20) - 4, '\0'));
+  system_.fail("ftruncate", EFBIG);
+  EXPECT_EQ(run([] { walk_archive(); }), 2);
+  EXPECT_NE(system_.standard_output.find(error_lines("Disk full", "0003:0002")), std::string::npos);
+  EXPECT_EQ(folder_.read("TAIL.MID"), "MThd");
 }
 
 }  // namespace

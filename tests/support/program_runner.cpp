@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
 
 namespace orvantis::testing {
 
-ProgramRun run_extractor(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
+ProgramRun run_extractor(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                         const std::function<void(int)>& while_running) {
   std::vector<char*> argv{const_cast<char*>("orvantis-extract")};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -30,6 +32,7 @@ ProgramRun run_extractor(const std::filesystem::path& folder, const std::vector<
   }
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
+  if (while_running) while_running(child);
 
   ProgramRun run;
   pollfd streams[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
@@ -54,6 +57,19 @@ ProgramRun run_extractor(const std::filesystem::path& folder, const std::vector<
   ::waitpid(child, &status, 0);
   run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+bool wait_until_blocked_in(int pid, const std::vector<std::string>& functions) {
+  for (int attempt = 0; attempt < 2000; ++attempt) {
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string name;
+    std::getline(wchan, name);
+    for (const std::string& function : functions) {
+      if (!name.empty() && name.find(function) != std::string::npos) return true;
+    }
+    ::usleep(10000);
+  }
+  return false;
 }
 
 }  // namespace orvantis::testing

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,13 @@ struct ProgramRun {
 };
 
 // Runs orvantis-extract with `folder` as its current folder, standard input
-// from /dev/null and standard output and error into pipes.
-ProgramRun run_extractor(const std::filesystem::path& folder, const std::vector<std::string>& arguments = {});
+// from /dev/null and standard output and error into pipes. `while_running`,
+// when given, is called with the process id once the program has started.
+ProgramRun run_extractor(const std::filesystem::path& folder, const std::vector<std::string>& arguments = {},
+                         const std::function<void(int)>& while_running = {});
+
+// Waits until the process is blocked in a kernel function whose name holds
+// one of `functions` (as /proc/PID/wchan shows it), for 20 seconds at most.
+bool wait_until_blocked_in(int pid, const std::vector<std::string>& functions);
 
 }  // namespace orvantis::testing

@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Times orvantis-extract against cp of the same archive and prints figures.
+
+Cases: (a) 32 music resources totalling about 1.5 GiB; (b) 32 music resources
+of length 0 at the front of an archive with no "MThd" in it, once with random
+filler and once with "MTh" repeated. Each round times one cp of the archive and
+one extraction, alternating; the ratio is the median of the per-round ratios.
+"""
+import argparse
+import os
+import random
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+MIB = 1 << 20
+
+
+def header(kind, name, length):
+    return kind + name.ljust(8, b"\0")[:8] + struct.pack("<i", length)
+
+
+def archive_head(resources):
+    directory = b"".join(header(k, n, l) for k, n, l in resources)
+    return b"RMAPresource" + struct.pack("<i", 512) + directory.ljust(512, b"\0")
+
+
+def write_music_archive(path, total):
+    """32 music resources, each an "MThd" chunk followed by track bytes."""
+    size = total // 32
+    resources = [(b"GMID", b"TUNE%02d" % i, size) for i in range(32)]
+    rng = random.Random(1)
+    block = bytes(rng.getrandbits(8) for _ in range(MIB)).replace(b"MThd", b"MThe")
+    with open(path, "wb") as out:
+        out.write(archive_head(resources))
+        for kind, name, length in resources:
+            out.write(header(kind, name, length))
+            body = b"MThd\0\0\0\x06\0\x01\0\x01\0\x60MTrk"
+            left = length - len(body)
+            out.write(body)
+            while left > 0:
+                piece = block[: min(left, len(block))]
+                out.write(piece)
+                left -= len(piece)
+
+
+def write_searching_archive(path, total, filler):
+    """32 empty music resources, then filler that holds no "MThd"."""
+    resources = [(b"GMID", b"EMPTY%02d" % i, 0) for i in range(32)]
+    with open(path, "wb") as out:
+        out.write(archive_head(resources))
+        for kind, name, length in resources:
+            out.write(header(kind, name, length))
+        block = (filler * (MIB // len(filler) + 1))[:MIB - MIB % len(filler)]
+        left = total
+        while left > 0:
+            piece = block[: min(left, len(block))]
+            out.write(piece)
+            left -= len(piece)
+
+
+def timed(command, cwd):
+    """Wall time in seconds and peak resident memory in KiB, from /usr/bin/time."""
+    with tempfile.NamedTemporaryFile("r") as figures:
+        start = time.perf_counter()
+        status = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", figures.name] + command,
+                                 cwd=cwd, stdout=subprocess.DEVNULL)
+        elapsed = time.perf_counter() - start
+        if status != 0:
+            sys.exit(f"bench: {command[0]} failed with status {status}")
+        return elapsed, int(figures.read().split()[-1])
+
+
+def run_case(label, folder, extractor, rounds):
+    archive = os.path.join(folder, "ORVANTIS.LFD")
+    size = os.path.getsize(archive)
+    copies, extracts, ratios, peaks = [], [], [], []
+    for _ in range(rounds):
+        copy_time, _ = timed(["cp", archive, os.path.join(folder, "copy.bin")], folder)
+        os.remove(os.path.join(folder, "copy.bin"))
+        extract_time, peak = timed([extractor], folder)
+        for name in os.listdir(folder):
+            if name.endswith(".MID"):
+                os.remove(os.path.join(folder, name))
+        copies.append(copy_time)
+        extracts.append(extract_time)
+        ratios.append(extract_time / copy_time)
+        peaks.append(peak)
+    extract_median = statistics.median(extracts)
+    print(f"{label}")
+    print(f"  archive            {size / MIB:10.1f} MiB")
+    print(f"  cp median          {statistics.median(copies):10.3f} s")
+    print(f"  extractor median   {extract_median:10.3f} s  ({size / extract_median / 1e9:.2f} GB/s)")
+    print(f"  ratio extractor/cp {statistics.median(ratios):10.2f}  (median of {rounds} rounds)")
+    print(f"  peak resident      {max(peaks) / 1024:10.1f} MiB")
+    sys.stdout.flush()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("extractor")
+    parser.add_argument("--rounds", type=int, default=11)
+    parser.add_argument("--mib", type=int, default=1536, help="archive size in MiB")
+    parser.add_argument("--folder", default=None, help="where to put the archives (default: a temporary folder)")
+    args = parser.parse_args()
+    extractor = os.path.abspath(args.extractor)
+    total = args.mib * MIB
+
+    rng = random.Random(2)
+    random_filler = bytes(rng.getrandbits(8) for _ in range(MIB)).replace(b"d", b"e")
+    cases = [
+        ("(a) 32 music resources", lambda path: write_music_archive(path, total)),
+        ("(b) no MThd, random filler", lambda path: write_searching_archive(path, total, random_filler)),
+        ("(b) no MThd, filler 'MTh' repeated", lambda path: write_searching_archive(path, total, b"MTh")),
+    ]
+    for label, make in cases:
+        folder = tempfile.mkdtemp(prefix="orvantis-bench-", dir=args.folder)
+        try:
+            make(os.path.join(folder, "ORVANTIS.LFD"))
+            run_case(label, folder, extractor, args.rounds)
+        finally:
+            shutil.rmtree(folder)
+
+
+if __name__ == "__main__":
+    main()
