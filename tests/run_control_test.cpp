@@ -65,14 +65,27 @@ TEST(DivisionErrorSignal, EndsTheRunWithItsReport) {
   // Opening a FIFO for writing waits for a reader: the run stops there.
   ASSERT_EQ(::mkfifo((folder / "SLOW.MID").c_str(), 0644), 0);
   bool blocked = false;
-  ProgramRun run = run_extractor(folder.path(), {}, [&](int pid) {
+  RunOptions options;
+  options.while_running = [&](int pid) {
     blocked = wait_until_blocked_in(pid, {"partner", "fifo"});
     ::kill(pid, blocked ? SIGFPE : SIGKILL);
-  });
+  };
+  ProgramRun run = run_extractor(folder.path(), options);
   ASSERT_TRUE(blocked);
   EXPECT_EQ(run.standard_output,
             REPORT_HEAD + processing_line(1, "SLOW", 4) + error_lines("Division by zero", "0000:0000"));
   EXPECT_EQ(run.exit_status, 2);
+}
+
+TEST(ReaderOfTheReport, GoingAwayDoesNotCutTheRunShort) {
+  TempFolder folder;
+  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "TWO", "MThd2").build());
+  RunOptions options;
+  options.reader_gone = true;
+  ProgramRun run = run_extractor(folder.path(), options);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(folder.read("ONE.MID"), "MThd1");
+  EXPECT_EQ(folder.read("TWO.MID"), "MThd2");
 }
 
 }  // namespace

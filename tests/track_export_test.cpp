@@ -2,6 +2,10 @@
 // the fast export held against the literal one on many generated archives.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -240,6 +244,29 @@ TEST_F(AgainstTheLiteralExport, ShortTransfersGiveTheSameTracks) {
     files.erase("ORVANTIS.LFD");
     EXPECT_EQ(files, extract_literally(archive).tracks) << "round " << round;
   }
+}
+
+TEST_F(AgainstTheLiteralExport, EachArchiveByteIsSearchedOnce) {
+  // 32 empty music resources in front of 4 MiB with no "MThd": every search
+  // runs to the end of the archive, but only the first one scans it.
+  ArchiveBuilder builder;
+  for (int i = 0; i < 32; ++i) builder.add("GMID", "E" + std::to_string(i), "");
+  std::string archive = builder.build() + std::string(4 << 20, 'M');
+  folder_.write("ORVANTIS.LFD", archive);
+  ASSERT_EQ(run([] { walk_archive(); }), 0);
+  EXPECT_LE(system_.bytes_read, 2 * archive.size());
+  EXPECT_EQ(folder_.files().size(), 33u);
+}
+
+TEST_F(AgainstTheLiteralExport, CharacterDeviceUnderATrackNameIsWrittenAsAStream) {
+  if (::mknod((folder_ / "NULL.MID").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "cannot make a character device here: " << std::strerror(errno);
+  }
+  folder_.write("ORVANTIS.LFD", ArchiveBuilder().add_with_length("GMID", "null", "MThd", 100000).build());
+  ASSERT_EQ(run([] { walk_archive(); }), 0);
+  EXPECT_EQ(system_.calls_of("pwrite"), 0);    // no positions on a device
+  EXPECT_GE(system_.calls_of("write"), 2);     // the data, then the zero tail written out
+  EXPECT_EQ(system_.calls_of("ftruncate"), 0);
 }
 
 class KernelCopy : public InFolder {

@@ -11,14 +11,17 @@
 
 namespace orvantis::testing {
 
-ProgramRun run_extractor(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                         const std::function<void(int)>& while_running) {
+ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& options) {
   std::vector<char*> argv{const_cast<char*>("orvantis-extract")};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (options.reader_gone) {
+    ::close(out_pipe[0]);
+    out_pipe[0] = -1;
+  }
   pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork");
   if (child == 0) {
@@ -32,12 +35,12 @@ ProgramRun run_extractor(const std::filesystem::path& folder, const std::vector<
   }
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
-  if (while_running) while_running(child);
+  if (options.while_running) options.while_running(child);
 
   ProgramRun run;
   pollfd streams[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* targets[2] = {&run.standard_output, &run.standard_error};
-  int open_streams = 2;
+  int open_streams = options.reader_gone ? 1 : 2;
   while (open_streams > 0) {
     if (::poll(streams, 2, -1) < 0) continue;
     for (int i = 0; i < 2; ++i) {

@@ -8,6 +8,14 @@
 
 namespace orvantis::testing {
 
+struct RunOptions {
+  std::vector<std::string> arguments;
+  // Called with the process id once the program has started.
+  std::function<void(int)> while_running;
+  // Standard output is a pipe whose reading end is already closed.
+  bool reader_gone = false;
+};
+
 struct ProgramRun {
   std::string standard_output;
   std::string standard_error;
@@ -15,10 +23,8 @@ struct ProgramRun {
 };
 
 // Runs orvantis-extract with `folder` as its current folder, standard input
-// from /dev/null and standard output and error into pipes. `while_running`,
-// when given, is called with the process id once the program has started.
-ProgramRun run_extractor(const std::filesystem::path& folder, const std::vector<std::string>& arguments = {},
-                         const std::function<void(int)>& while_running = {});
+// from /dev/null and standard output and error into pipes.
+ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& options = {});
 
 // Waits until the process is blocked in a kernel function whose name holds
 // one of `functions` (as /proc/PID/wchan shows it), for 20 seconds at most.

@@ -60,7 +60,9 @@ SysResult RecordingPlatform::fstat(int handle, HandleStatus& status) {
 
 SysResult RecordingPlatform::pread(int handle, void* buffer, std::size_t count, std::int64_t offset) {
   if (auto error = injected("pread")) return SysResult{0, *error};
-  return real_.pread(handle, buffer, limited(count), offset);
+  SysResult got = real_.pread(handle, buffer, limited(count), offset);
+  if (!got.failed()) bytes_read += static_cast<std::size_t>(got.value);
+  return got;
 }
 
 SysResult RecordingPlatform::pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) {
@@ -70,7 +72,9 @@ SysResult RecordingPlatform::pwrite(int handle, const void* buffer, std::size_t 
 
 SysResult RecordingPlatform::read(int handle, void* buffer, std::size_t count) {
   if (auto error = injected("read")) return SysResult{0, *error};
-  return real_.read(handle, buffer, limited(count));
+  SysResult got = real_.read(handle, buffer, limited(count));
+  if (!got.failed()) bytes_read += static_cast<std::size_t>(got.value);
+  return got;
 }
 
 SysResult RecordingPlatform::write(int handle, const void* buffer, std::size_t count) {

@@ -23,6 +23,8 @@ class RecordingPlatform final : public Platform {
   std::string standard_output;
   // Columns of the terminal on every handle; 0 for no terminal.
   int terminal_width = 0;
+  // Bytes delivered by pread and read.
+  std::size_t bytes_read = 0;
   // At most this many bytes per read or write; 0 for no limit.
   std::size_t max_transfer = 0;
 
