@@ -90,7 +90,7 @@ ExistingOpen open_existing(const std::string& name, bool no_follow, ErrorLocatio
   Platform& system = platform();
   for (Access access : {Access::READ_WRITE, Access::WRITE_ONLY, Access::READ_ONLY}) {
     if (access != Access::READ_ONLY && is_read_only(name, !no_follow)) continue;
-    SysResult opened = system.open(name, OpenRequest{access, false, no_follow});
+    SysResult opened = system.open(name, OpenRequest{access, false, false, no_follow});
     if (!opened.failed()) return ExistingOpen{static_cast<int>(opened.value)};
     Refusal refusal = classify_refusal(SystemCall::OPEN_EXISTING, opened.error);
     raise_if_immediate(refusal, where);
@@ -99,12 +99,15 @@ ExistingOpen open_existing(const std::string& name, bool no_follow, ErrorLocatio
   raise_run_error(ERROR_PATH_FILE_ACCESS, where);
 }
 
-// Creates `name` (or cuts it to length 0), closes the new handle and opens
-// the file again.
-int create_and_open(const std::string& name, bool no_follow, ErrorLocation where) {
+// Creates `name`, closes the new handle and opens the file again. With
+// `replace` an existing file is cut to length 0 and a symbolic link under the
+// name is refused. Without it an existing file is left as it is: the folder
+// may have failed to show it, and the archive must never lose a byte.
+int create_and_open(const std::string& name, bool replace, ErrorLocation where) {
   Platform& system = platform();
+  const bool no_follow = replace;
   if (is_read_only(name, !no_follow)) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
-  SysResult created = system.open(name, OpenRequest{Access::WRITE_ONLY, true, no_follow});
+  SysResult created = system.open(name, OpenRequest{Access::WRITE_ONLY, true, replace, no_follow});
   if (created.failed()) {
     Refusal refusal = classify_refusal(SystemCall::CREATE, created.error);
     raise_if_immediate(refusal, where);

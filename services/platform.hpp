@@ -25,7 +25,8 @@ enum class Access { READ_WRITE, WRITE_ONLY, READ_ONLY };
 
 struct OpenRequest {
   Access access = Access::READ_WRITE;
-  bool create_truncate = false;  // create a missing file, cut an existing one to length 0
+  bool create = false;     // create a missing file
+  bool truncate = false;   // cut an existing file to length 0
   bool no_follow = false;        // refuse a symbolic link standing under the name
 };
 

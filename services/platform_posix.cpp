@@ -76,7 +76,8 @@ class PosixPlatform final : public Platform {
       case Access::WRITE_ONLY: flags |= O_WRONLY; break;
       case Access::READ_ONLY: flags |= O_RDONLY; break;
     }
-    if (request.create_truncate) flags |= O_CREAT | O_TRUNC;
+    if (request.create) flags |= O_CREAT;
+    if (request.truncate) flags |= O_TRUNC;
     if (request.no_follow) flags |= O_NOFOLLOW;
     int handle;
     do {

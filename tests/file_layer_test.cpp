@@ -95,6 +95,16 @@ TEST_F(FileLayer, LetterCaseDoesNotMatterWhenOpening) {
   EXPECT_EQ(folder_.files().size(), 3u);
 }
 
+TEST_F(FileLayer, FolderThatCannotBeListedNeverCostsTheArchiveItsBytes) {
+  folder_.write("ORVANTIS.LFD", "all of it");
+  system_.fail("list_folder", EIO);  // the case-blind match finds nothing
+  ASSERT_FALSE(run([&] {
+    open_binary("orvantis.lfd", 1, false);
+    EXPECT_EQ(read(1, 1, 9), bytes_of("all of it"));
+  }));
+  EXPECT_EQ(folder_.read("ORVANTIS.LFD"), "all of it");
+}
+
 TEST_F(FileLayer, ReplaceCutsTheMatchingFileWhateverItsCase) {
   folder_.write("song.mid", "older and longer");
   ASSERT_FALSE(run([&] {

@@ -225,7 +225,7 @@ TEST_F(AgainstTheLiteralExport, SameTracksOnGeneratedArchives) {
     Files files = folder_.files();
     EXPECT_EQ(files["ORVANTIS.LFD"], archive);
     files.erase("ORVANTIS.LFD");
-    EXPECT_EQ(files, expected.tracks);
+    EXPECT_EQ(files, whole_tracks(expected));
     compared_tracks += static_cast<int>(expected.tracks.size());
   }
   EXPECT_GT(compared_tracks, 150);  // the generator reaches the export often
@@ -242,7 +242,7 @@ TEST_F(AgainstTheLiteralExport, ShortTransfersGiveTheSameTracks) {
     ASSERT_TRUE(run([] { walk_archive(); }).has_value());
     Files files = folder_.files();
     files.erase("ORVANTIS.LFD");
-    EXPECT_EQ(files, extract_literally(archive).tracks) << "round " << round;
+    EXPECT_EQ(files, whole_tracks(extract_literally(archive))) << "round " << round;
   }
 }
 

@@ -60,8 +60,8 @@ void export_literally(const LiteralArchive& archive, std::string type_and_name, 
   while (!name.empty() && name.back() == ' ') name.pop_back();
   name += ".MID";
   if (int error = file_name_error(name)) throw Stop{error};
-  std::string& track = outcome.tracks[capitals(name)];
-  track.clear();
+  LiteralTrack& track = outcome.tracks[capitals(name)];
+  track = LiteralTrack{};
 
   // One 4-byte window per step; the last window is the one whose fourth
   // byte is the archive's last byte.
@@ -80,10 +80,30 @@ void export_literally(const LiteralArchive& archive, std::string type_and_name, 
   if (!found) return;
   std::int32_t first = LiteralArchive::add(data_position, k);
   std::int32_t last = LiteralArchive::add(LiteralArchive::add(data_position, data_length), -1);
-  for (std::int64_t q = first; q <= last; ++q) track += static_cast<char>(archive.byte_at(static_cast<std::int32_t>(q)));
+  // Byte by byte up to the archive's last byte; the rest reads as zeros.
+  for (std::int64_t q = first; q <= last; ++q) {
+    if (q > archive.size()) {
+      track.length += last - q + 1;
+      break;
+    }
+    track.stored += static_cast<char>(archive.byte_at(static_cast<std::int32_t>(q)));
+    ++track.length;
+  }
 }
 
 }  // namespace
+
+std::string LiteralTrack::whole() const {
+  std::string bytes = stored;
+  bytes.resize(static_cast<std::size_t>(length), '\0');
+  return bytes;
+}
+
+std::map<std::string, std::string> whole_tracks(const LiteralOutcome& outcome) {
+  std::map<std::string, std::string> tracks;
+  for (const auto& [name, track] : outcome.tracks) tracks[name] = track.whole();
+  return tracks;
+}
 
 LiteralOutcome extract_literally(const std::string& bytes) {
   LiteralOutcome outcome;

@@ -1,0 +1,174 @@
+// The fault sweep: every platform call of a small run is made to fail in
+// turn, once and from then on, with each errno it can really return. Every
+// run must end with a well-formed error report after a prefix of the good
+// report, leave no descriptor open, keep the archive as it was, and keep every
+// track finished before the failure.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <regex>
+#include <set>
+
+#include "services/run_errors.hpp"
+#include "support/memory_platform.hpp"
+#include "tools/archive_builder.hpp"
+
+namespace orvantis::testing {
+namespace {
+
+using tools::ArchiveBuilder;
+
+bool is_write(const std::string& call) {
+  return call == "pwrite" || call == "write" || call == "copy_file_range" || call == "ftruncate";
+}
+
+// The run-time errors that a refusal with `error` in `call` may give.
+std::set<int> errors_for(const std::string& call, int error) {
+  if (call == "fstat") return {57};
+  switch (error) {
+    case EIO: return {57};
+    case ENOSPC: return call == "open" ? std::set<int>{67, 75} : is_write(call) ? std::set<int>{61} : std::set<int>{75};
+    case EFBIG: return is_write(call) ? std::set<int>{61} : std::set<int>{75};
+    case EROFS: return call == "open" ? std::set<int>{70, 75} : is_write(call) ? std::set<int>{70} : std::set<int>{75};
+    default: return {75};
+  }
+}
+
+std::vector<int> errnos_of(const std::string& call) {
+  if (call == "list_folder") return {EACCES, EIO, EMFILE, ENOMEM};
+  if (call == "stat") return {EACCES, EIO, ENOMEM};
+  if (call == "open") return {EACCES, EROFS, EMFILE, ENOMEM, ENOSPC, EIO};
+  if (call == "close") return {EIO, ENOSPC};
+  if (call == "fstat") return {EIO, ENOMEM};
+  if (call == "pread" || call == "read") return {EIO, ENOMEM};
+  return {ENOSPC, EIO, EFBIG, EROFS};
+}
+
+const std::vector<std::string> ALL_CALLS = {"list_folder", "stat", "open", "close", "fstat", "pread",
+                                            "read", "pwrite", "write", "copy_file_range", "ftruncate"};
+
+class FaultSweep : public ::testing::Test {
+ protected:
+  FaultSweep() {
+    // The first track's "MThd" sits on a page boundary, so the kernel copy
+    // is used for it; the second is cut off by the archive's end, so its
+    // tail comes from extending the file.
+    std::string first = std::string(4096 - 544, 'j') + "MThd" + std::string(3000, '1');
+    archive_ = ArchiveBuilder()
+                   .add("GMID", "ONE", first)
+                   .add("TEXT", "words", "MThd inside text")
+                   .add_with_length("GMID", "two", "..MThd22", 5000)
+                   .build();
+    good_ = fresh();
+    good_status_ = run_extraction(good_);
+  }
+
+  MemoryPlatform fresh() const {
+    MemoryPlatform system;
+    system.files["ORVANTIS.LFD"] = MemoryFile{archive_, static_cast<std::int64_t>(archive_.size())};
+    return system;
+  }
+
+  // Checks one faulty run against the good one; `allowed` are the errors its
+  // first report may name.
+  void check(MemoryPlatform& system, int status, const std::set<int>& allowed) {
+    EXPECT_EQ(system.open_handles(), 0);
+    EXPECT_EQ(system.contents("ORVANTIS.LFD"), archive_);
+    const std::string& out = system.standard_output;
+    if (status != 2) {
+      EXPECT_EQ(status, good_status_);
+      EXPECT_EQ(out, good_.standard_output);
+      EXPECT_EQ(system.files.size(), good_.files.size());
+      return;
+    }
+    // A prefix of the good report, then one or more error reports.
+    static const std::regex REPORT("\r\n([^\r\n]+) in module ORVANT2  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+    std::size_t first_report = out.find(" in module ORVANT2");
+    ASSERT_NE(first_report, std::string::npos) << out;
+    first_report = out.rfind("\r\n", first_report);
+    std::string prefix = out.substr(0, first_report);
+    EXPECT_EQ(good_.standard_output.compare(0, prefix.size(), prefix), 0) << "not a prefix: " << prefix;
+    std::string reports = out.substr(first_report);
+    std::smatch match;
+    bool first = true;
+    while (!reports.empty()) {
+      ASSERT_TRUE(std::regex_search(reports, match, REPORT, std::regex_constants::match_continuous))
+          << "malformed report: " << reports;
+      if (first) {
+        bool named = false;
+        for (int error : allowed) named = named || match[1].str() == message_text(static_cast<std::uint16_t>(0x1000 + error));
+        EXPECT_TRUE(named) << "unexpected error: " << match[1];
+        first = false;
+      }
+      reports = match.suffix();
+    }
+    // Tracks: every one finished before the failure as in the good run; the
+    // one in progress holds a prefix of its bytes.
+    for (const auto& [name, file] : system.files) {
+      if (name == "ORVANTIS.LFD") continue;
+      ASSERT_TRUE(good_.files.contains(name)) << "unexpected file " << name;
+      std::string expected = good_.contents(name);
+      std::string got = system.contents(name);
+      EXPECT_EQ(expected.compare(0, got.size(), got), 0) << name << " is not a prefix of its good contents";
+      ++cases_;
+    }
+  }
+
+  std::string archive_;
+  MemoryPlatform good_;
+  int good_status_ = -1;
+  int cases_ = 0;
+};
+
+TEST_F(FaultSweep, EveryCallFailingInTurn) {
+  ASSERT_EQ(good_status_, 0);
+  ASSERT_EQ(good_.files.size(), 3u);
+  int runs = 0;
+  for (std::int64_t n = 1;; ++n) {
+    if (n > static_cast<std::int64_t>(good_.trace.size())) break;  // no call reaches this N
+    const std::string& call = good_.trace[static_cast<std::size_t>(n - 1)];
+    for (int error : errnos_of(call)) {
+      for (bool persistent : {false, true}) {
+        SCOPED_TRACE("call " + std::to_string(n) + " (" + call + ") fails with " + std::strerror(error) +
+                     (persistent ? " from then on" : " once"));
+        MemoryPlatform system = fresh();
+        system.fail_call = n;
+        system.fail_error = error;
+        system.fail_persistently = persistent;
+        int status = run_extraction(system);
+        std::set<int> allowed = errors_for(call, error);
+        if (persistent) {
+          for (const std::string& later : ALL_CALLS) allowed.merge(errors_for(later, error));
+        }
+        check(system, status, allowed);
+        ++runs;
+      }
+    }
+  }
+  std::cout << "fault sweep: " << good_.trace.size() << " calls, " << runs << " faulty runs\n";
+}
+
+TEST_F(FaultSweep, DiskFullAfterEveryByteCount) {
+  std::int64_t stored = 0;
+  for (const auto& [name, file] : good_.files) {
+    if (name != "ORVANTIS.LFD") stored += static_cast<std::int64_t>(file.bytes.size());
+  }
+  for (std::int64_t room = 0; room < stored; room += 97) {
+    SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+    MemoryPlatform system = fresh();
+    system.disk_capacity = static_cast<std::int64_t>(archive_.size()) + room;
+    system.max_transfer = 500;
+    int status = run_extraction(system);
+    EXPECT_EQ(status, 2);
+    check(system, status, {61});
+    std::int64_t written = 0;
+    for (const auto& [name, file] : system.files) {
+      if (name != "ORVANTIS.LFD") written += static_cast<std::int64_t>(file.bytes.size());
+    }
+    EXPECT_EQ(written, room) << "the track cut short holds exactly the bytes written";
+  }
+}
+
+}  // namespace
+}  // namespace orvantis::testing

@@ -1,0 +1,216 @@
+// The in-memory folder: files, handles and the fault knobs.
+#include "support/memory_platform.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "extraction/archive_walk.hpp"
+#include "services/run_control.hpp"
+
+namespace orvantis::testing {
+
+namespace {
+// Writes that would make one file larger than this are refused as too big.
+constexpr std::int64_t LARGEST_STORED_FILE = 64 << 20;
+}  // namespace
+
+std::string MemoryPlatform::contents(const std::string& name) const {
+  const MemoryFile& file = files.at(name);
+  std::string whole = file.bytes;
+  whole.resize(static_cast<std::size_t>(file.size), '\0');
+  return whole;
+}
+
+int MemoryPlatform::fault(const char* call) {
+  ++calls;
+  trace.emplace_back(call);
+  if (call_budget > 0 && calls > call_budget) throw CallBudgetExceeded{};
+  if (fail_call == 0) return 0;
+  if (calls == fail_call || (fail_persistently && calls > fail_call)) return fail_error;
+  return 0;
+}
+
+MemoryPlatform::Handle* MemoryPlatform::handle_of(int handle) {
+  auto found = handles_.find(handle);
+  return found == handles_.end() ? nullptr : &found->second;
+}
+
+std::size_t MemoryPlatform::limited(std::size_t count) const {
+  return max_transfer == 0 ? count : std::min(count, max_transfer);
+}
+
+std::int64_t MemoryPlatform::stored_bytes() const {
+  std::int64_t total = 0;
+  for (const auto& [name, file] : files) total += static_cast<std::int64_t>(file.bytes.size());
+  return total;
+}
+
+SysResult MemoryPlatform::list_folder(std::vector<std::string>& names) {
+  names.clear();
+  if (int error = fault("list_folder")) return SysResult{0, error};
+  for (const auto& [name, file] : files) names.push_back(name);
+  return {};
+}
+
+SysResult MemoryPlatform::stat(const std::string& name, bool follow, EntryStatus& status) {
+  if (int error = fault("stat")) return SysResult{0, error};
+  auto found = files.find(name);
+  if (found == files.end() || (follow && found->second.symbolic_link)) return SysResult{0, ENOENT};
+  status.is_directory = found->second.directory;
+  status.is_symbolic_link = found->second.symbolic_link;
+  status.grants_write = !found->second.read_only;
+  return {};
+}
+
+SysResult MemoryPlatform::open(const std::string& name, const OpenRequest& request) {
+  if (int error = fault("open")) return SysResult{0, error};
+  bool writes = request.access != Access::READ_ONLY;
+  auto found = files.find(name);
+  if (found != files.end() && found->second.symbolic_link) {
+    // The link points outside the folder, where nothing may be made.
+    return SysResult{0, request.no_follow ? ELOOP : (request.create ? EACCES : ENOENT)};
+  }
+  if (found == files.end()) {
+    if (!request.create) return SysResult{0, ENOENT};
+    found = files.emplace(name, MemoryFile{}).first;
+    created.push_back(name);
+  }
+  MemoryFile& file = found->second;
+  if (file.directory && writes) return SysResult{0, EISDIR};
+  if (file.read_only && writes) return SysResult{0, EACCES};
+  if (request.truncate && !file.device) {
+    file.bytes.clear();
+    file.size = 0;
+  }
+  int handle = 3;
+  while (handles_.contains(handle)) ++handle;
+  handles_[handle] = Handle{name, request.access != Access::WRITE_ONLY, writes};
+  return SysResult{handle, 0};
+}
+
+SysResult MemoryPlatform::close(int handle) {
+  bool known = handles_.erase(handle) == 1;
+  if (int error = fault("close")) return SysResult{0, error};  // the handle is gone all the same
+  return known ? SysResult{} : SysResult{0, EBADF};
+}
+
+SysResult MemoryPlatform::fstat(int handle, HandleStatus& status) {
+  if (int error = fault("fstat")) return SysResult{0, error};
+  Handle* open_handle = handle_of(handle);
+  if (open_handle == nullptr) return SysResult{0, EBADF};
+  const MemoryFile& file = files.at(open_handle->name);
+  status.is_character_device = file.device;
+  status.size = file.device ? 0 : file.size;
+  return {};
+}
+
+SysResult MemoryPlatform::read_file(Handle& handle, void* buffer, std::size_t count, std::int64_t offset) {
+  if (!handle.readable) return SysResult{0, EBADF};
+  const MemoryFile& file = files.at(handle.name);
+  if (file.directory) return SysResult{0, EISDIR};
+  if (file.device) return SysResult{0, 0};  // a device with nothing to give
+  std::int64_t available = std::max<std::int64_t>(file.size - offset, 0);
+  auto moved = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(limited(count)), available));
+  auto* out = static_cast<char*>(buffer);
+  for (std::size_t i = 0; i < moved; ++i) {
+    auto at = static_cast<std::size_t>(offset) + i;
+    out[i] = at < file.bytes.size() ? file.bytes[at] : '\0';
+  }
+  return SysResult{static_cast<std::int64_t>(moved), 0};
+}
+
+SysResult MemoryPlatform::write_file(Handle& handle, const void* buffer, std::size_t count, std::int64_t offset) {
+  if (!handle.writable) return SysResult{0, EBADF};
+  MemoryFile& file = files.at(handle.name);
+  std::size_t wanted = limited(count);
+  if (file.device) return SysResult{static_cast<std::int64_t>(wanted), 0};
+  if (offset + static_cast<std::int64_t>(wanted) > LARGEST_STORED_FILE) return SysResult{0, EFBIG};
+  if (disk_capacity >= 0) {
+    std::int64_t growth = std::max<std::int64_t>(offset + static_cast<std::int64_t>(wanted) -
+                                                     static_cast<std::int64_t>(file.bytes.size()), 0);
+    std::int64_t room = disk_capacity - stored_bytes();
+    if (growth > room) {
+      if (room <= 0) return SysResult{0, ENOSPC};
+      wanted -= static_cast<std::size_t>(growth - room);
+    }
+  }
+  auto end = static_cast<std::size_t>(offset) + wanted;
+  if (file.bytes.size() < end) file.bytes.resize(end, '\0');
+  std::memcpy(file.bytes.data() + offset, buffer, wanted);
+  file.size = std::max(file.size, static_cast<std::int64_t>(end));
+  return SysResult{static_cast<std::int64_t>(wanted), 0};
+}
+
+SysResult MemoryPlatform::pread(int handle, void* buffer, std::size_t count, std::int64_t offset) {
+  if (int error = fault("pread")) return SysResult{0, error};
+  Handle* open_handle = handle_of(handle);
+  if (open_handle == nullptr) return SysResult{0, EBADF};
+  if (files.at(open_handle->name).device) return SysResult{0, ESPIPE};
+  return read_file(*open_handle, buffer, count, offset);
+}
+
+SysResult MemoryPlatform::pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) {
+  if (int error = fault("pwrite")) return SysResult{0, error};
+  Handle* open_handle = handle_of(handle);
+  if (open_handle == nullptr) return SysResult{0, EBADF};
+  if (files.at(open_handle->name).device) return SysResult{0, ESPIPE};
+  return write_file(*open_handle, buffer, count, offset);
+}
+
+SysResult MemoryPlatform::read(int handle, void* buffer, std::size_t count) {
+  if (int error = fault("read")) return SysResult{0, error};
+  Handle* open_handle = handle_of(handle);
+  if (open_handle == nullptr) return SysResult{0, EBADF};
+  SysResult got = read_file(*open_handle, buffer, count, open_handle->stream_position);
+  if (!got.failed()) open_handle->stream_position += got.value;
+  return got;
+}
+
+SysResult MemoryPlatform::write(int handle, const void* buffer, std::size_t count) {
+  if (handle == 1) {
+    standard_output.append(static_cast<const char*>(buffer), count);
+    return SysResult{static_cast<std::int64_t>(count), 0};
+  }
+  if (int error = fault("write")) return SysResult{0, error};
+  Handle* open_handle = handle_of(handle);
+  if (open_handle == nullptr) return SysResult{0, EBADF};
+  SysResult put = write_file(*open_handle, buffer, count, open_handle->stream_position);
+  if (!put.failed()) open_handle->stream_position += put.value;
+  return put;
+}
+
+SysResult MemoryPlatform::copy_file_range(int from_handle, std::int64_t from_offset, int to_handle,
+                                          std::int64_t to_offset, std::size_t count) {
+  if (int error = fault("copy_file_range")) return SysResult{0, error};
+  Handle* from = handle_of(from_handle);
+  Handle* to = handle_of(to_handle);
+  if (from == nullptr || to == nullptr || !from->readable || !to->writable) return SysResult{0, EBADF};
+  const MemoryFile& source = files.at(from->name);
+  std::int64_t available = std::max<std::int64_t>(source.size - from_offset, 0);
+  std::string block(std::min<std::size_t>(limited(count), static_cast<std::size_t>(available)), '\0');
+  SysResult got = read_file(*from, block.data(), block.size(), from_offset);
+  if (got.failed() || got.value == 0) return got;
+  return write_file(*to, block.data(), static_cast<std::size_t>(got.value), to_offset);
+}
+
+SysResult MemoryPlatform::ftruncate(int handle, std::int64_t length) {
+  if (int error = fault("ftruncate")) return SysResult{0, error};
+  Handle* open_handle = handle_of(handle);
+  if (open_handle == nullptr || !open_handle->writable) return SysResult{0, EINVAL};
+  MemoryFile& file = files.at(open_handle->name);
+  if (length < static_cast<std::int64_t>(file.bytes.size())) file.bytes.resize(static_cast<std::size_t>(length));
+  file.size = length;
+  return {};
+}
+
+int run_extraction(MemoryPlatform& system) {
+  begin_run(system);
+  try {
+    walk_archive();
+  } catch (const ProcessEnded& ended) {
+    return ended.status;
+  }
+}
+
+}  // namespace orvantis::testing
