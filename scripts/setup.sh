@@ -2,7 +2,11 @@
 # Installs what building and testing need, from Debian's packages, when it is missing.
 set -euo pipefail
 
+# setup.sh [--fuzz]: --fuzz adds clang and its libFuzzer runtime.
 packages=(cmake ninja-build g++ libgtest-dev)
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then

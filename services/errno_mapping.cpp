@@ -24,6 +24,8 @@ Refusal classify_refusal(SystemCall call, int error_number) {
     case EIO: return Refusal::DEVICE_FAILURE;
     case ENXIO:
     case ENODEV: return Refusal::NO_SUCH_UNIT;
+    case ENOMEDIUM: return Refusal::NOT_READY;
+    case EMEDIUMTYPE: return Refusal::UNKNOWN_MEDIUM;
     case EAGAIN:
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
@@ -38,6 +40,8 @@ int immediate_run_error(Refusal refusal) {
     case Refusal::SHARING_VIOLATION:
     case Refusal::WRITE_PROTECTED: return ERROR_PERMISSION_DENIED;
     case Refusal::NO_SUCH_UNIT: return ERROR_DEVICE_UNAVAILABLE;
+    case Refusal::NOT_READY: return ERROR_DISK_NOT_READY;
+    case Refusal::UNKNOWN_MEDIUM: return ERROR_DISK_MEDIA;
     case Refusal::DEVICE_FAILURE: return ERROR_DEVICE_IO;
     default: return 0;
   }

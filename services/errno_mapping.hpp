@@ -24,6 +24,8 @@ enum class Refusal {
   DISK_FULL,           // no room for the bytes
   DEVICE_FAILURE,      // the drive or device itself failed
   NO_SUCH_UNIT,        // the device is not there
+  NOT_READY,           // no medium in the drive
+  UNKNOWN_MEDIUM,      // the medium's type is not recognised
   OTHER,               // any other refusal
 };
 

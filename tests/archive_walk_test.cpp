@@ -112,7 +112,9 @@ TEST_F(ArchiveWalk, PositionBelowOneIsBadRecordNumber) {
 
 TEST_F(ArchiveWalk, ArgumentsAreIgnoredAndStandardErrorStaysEmpty) {
   folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("TEXT", "A", "").build());
-  ProgramRun run = run_extractor(folder_.path(), RunOptions{{"--help", "other.lfd", "-v"}, {}, false});
+  RunOptions options;
+  options.arguments = {"--help", "other.lfd", "-v"};
+  ProgramRun run = run_extractor(folder_.path(), options);
   EXPECT_EQ(run.standard_output, REPORT_HEAD + skip_lines_from(1) + CLOSING_BANNER_LINE);
   EXPECT_EQ(run.standard_error, "");
 }

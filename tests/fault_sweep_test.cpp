@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <regex>
 #include <set>
 
 #include "services/run_errors.hpp"
@@ -43,6 +42,24 @@ std::vector<int> errnos_of(const std::string& call) {
   if (call == "fstat") return {EIO, ENOMEM};
   if (call == "pread" || call == "read") return {EIO, ENOMEM};
   return {ENOSPC, EIO, EFBIG, EROFS};
+}
+
+// Takes one well-formed error report off the front of `rest`: CR LF, the
+// message, " in module ORVANT2  at address ", SSSS:OOOO, CR LF.
+bool take_report(std::string& rest, std::string& message) {
+  static const std::string MIDDLE = " in module ORVANT2  at address ";
+  if (rest.rfind("\r\n", 0) != 0) return false;
+  std::size_t middle = rest.find(MIDDLE);
+  if (middle == std::string::npos) return false;
+  message = rest.substr(2, middle - 2);
+  std::string tail = rest.substr(middle + MIDDLE.size());
+  if (tail.size() < 11 || tail[4] != ':' || tail.compare(9, 2, "\r\n") != 0) return false;
+  for (int i : {0, 1, 2, 3, 5, 6, 7, 8}) {
+    if (std::string_view("0123456789ABCDEF").find(tail[static_cast<std::size_t>(i)]) == std::string_view::npos) return false;
+  }
+  if (message.find_first_of("\r\n") != std::string::npos) return false;
+  rest = tail.substr(11);
+  return true;
 }
 
 const std::vector<std::string> ALL_CALLS = {"list_folder", "stat", "open", "close", "fstat", "pread",
@@ -83,25 +100,22 @@ class FaultSweep : public ::testing::Test {
       return;
     }
     // A prefix of the good report, then one or more error reports.
-    static const std::regex REPORT("\r\n([^\r\n]+) in module ORVANT2  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
     std::size_t first_report = out.find(" in module ORVANT2");
     ASSERT_NE(first_report, std::string::npos) << out;
     first_report = out.rfind("\r\n", first_report);
     std::string prefix = out.substr(0, first_report);
     EXPECT_EQ(good_.standard_output.compare(0, prefix.size(), prefix), 0) << "not a prefix: " << prefix;
     std::string reports = out.substr(first_report);
-    std::smatch match;
     bool first = true;
     while (!reports.empty()) {
-      ASSERT_TRUE(std::regex_search(reports, match, REPORT, std::regex_constants::match_continuous))
-          << "malformed report: " << reports;
+      std::string message;
+      ASSERT_TRUE(take_report(reports, message)) << "malformed report: " << reports;
       if (first) {
         bool named = false;
-        for (int error : allowed) named = named || match[1].str() == message_text(static_cast<std::uint16_t>(0x1000 + error));
-        EXPECT_TRUE(named) << "unexpected error: " << match[1];
+        for (int error : allowed) named = named || message == message_text(static_cast<std::uint16_t>(0x1000 + error));
+        EXPECT_TRUE(named) << "unexpected error: " << message;
         first = false;
       }
-      reports = match.suffix();
     }
     // Tracks: every one finished before the failure as in the good run; the
     // one in progress holds a prefix of its bytes.

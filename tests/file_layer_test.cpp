@@ -230,7 +230,10 @@ TEST_F(FileLayer, FullDiskClosesTheFileAndKeepsTheBytesWritten) {
 }
 
 // Each refusal that the system gives maps to one run-time error, per kind of
-// call. The table drives the real layer with the refusal injected.
+// call: the failure table as far as Linux can produce it. It drives the real
+// layer with the refusal injected. (52, 55, 63 and 64 need no refusal: see
+// the tests above. "Out of memory" for the table of open files cannot be
+// brought about from outside.)
 TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
   struct Row {
     const char* what;
@@ -257,6 +260,7 @@ TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
            Row{"write", "pwrite", 0, ENOSPC, 61},              Row{"write", "pwrite", 0, EDQUOT, 61},
            Row{"write", "pwrite", 0, EFBIG, 61},               Row{"write", "pwrite", 0, EROFS, 70},
            Row{"write", "pwrite", 0, EIO, 57},                 Row{"write", "pwrite", 0, EBADF, 75},
+           Row{"read", "pread", 0, ENOMEDIUM, 71},             Row{"open existing", "open", 0, EMEDIUMTYPE, 72},
            Row{"close", "close", 0, EIO, 57},                  Row{"close", "close", 0, EINTR, 75},
            Row{"close", "close", 0, ENOSPC, 75},
        }) {

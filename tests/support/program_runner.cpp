@@ -11,10 +11,16 @@
 
 namespace orvantis::testing {
 
+std::string extractor_path() { return ORVANTIS_EXTRACT_PATH; }
+
 ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& options) {
-  std::vector<char*> argv{const_cast<char*>("orvantis-extract")};
-  for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  std::vector<std::string> words = options.wrapper;
+  words.push_back(options.wrapper.empty() ? "orvantis-extract" : ORVANTIS_EXTRACT_PATH);
+  if (options.wrapper.empty()) words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  const char* program = options.wrapper.empty() ? ORVANTIS_EXTRACT_PATH : argv[0];
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -30,7 +36,8 @@ ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& 
     ::dup2(nothing, 0);
     ::dup2(out_pipe[1], 1);
     ::dup2(err_pipe[1], 2);
-    ::execv(ORVANTIS_EXTRACT_PATH, argv.data());
+    if (options.in_child) options.in_child();
+    ::execvp(program, argv.data());
     ::_exit(127);
   }
   ::close(out_pipe[1]);

@@ -14,6 +14,11 @@ struct RunOptions {
   std::function<void(int)> while_running;
   // Standard output is a pipe whose reading end is already closed.
   bool reader_gone = false;
+  // When given, runs this command instead, with the program's path as its
+  // last argument.
+  std::vector<std::string> wrapper;
+  // Called in the child, in the folder, just before the program starts.
+  std::function<void()> in_child;
 };
 
 struct ProgramRun {
@@ -28,6 +33,9 @@ ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& 
 
 // Waits until the process is blocked in a kernel function whose name holds
 // one of `functions` (as /proc/PID/wchan shows it), for 20 seconds at most.
+// The path of the built program.
+std::string extractor_path();
+
 bool wait_until_blocked_in(int pid, const std::vector<std::string>& functions);
 
 }  // namespace orvantis::testing

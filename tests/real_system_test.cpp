@@ -1,0 +1,136 @@
+// Failures of the real system, end to end: a full disk, read-only files and
+// folders, a read-only mount. Cases the machine cannot set up are skipped
+// with the reason.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/program_runner.hpp"
+#include "support/report_lines.hpp"
+#include "support/temp_folder.hpp"
+#include "tools/archive_builder.hpp"
+
+namespace orvantis::testing {
+namespace {
+
+using tools::ArchiveBuilder;
+using Files = std::map<std::string, std::string>;
+
+std::string music(char fill, std::size_t size) { return "MThd" + std::string(size - 4, fill); }
+
+bool mount_namespaces_work() {
+  return std::system("unshare -m true >/dev/null 2>&1") == 0;
+}
+
+class RealSystem : public ::testing::Test {
+ protected:
+  void write_archive(const std::string& bytes) {
+    archive_ = bytes;
+    folder_.write("ORVANTIS.LFD", bytes);
+  }
+  TempFolder folder_;
+  std::string archive_;
+};
+
+TEST_F(RealSystem, FileSizeLimitIsADiskFullAndKeepsTheBytesWritten) {
+  std::string first = music('1', 3000);
+  std::string second = music('2', 100000);
+  write_archive(ArchiveBuilder().add("GMID", "FIRST", first).add("GMID", "SECOND", second).build());
+  RunOptions options;
+  options.in_child = [] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{20000, 20000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  ProgramRun run = run_extractor(folder_.path(), options);
+  EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "FIRST", 3000) + processing_line(2, "SECOND", 100000) +
+                                     error_lines("Disk full", "0003:0002"));
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(folder_.read("FIRST.MID"), first);
+  EXPECT_EQ(folder_.read("SECOND.MID"), second.substr(0, 20000));
+  EXPECT_EQ(folder_.read("ORVANTIS.LFD"), archive_);
+}
+
+TEST_F(RealSystem, FullTmpfsDuringATrack) {
+  if (!mount_namespaces_work()) GTEST_SKIP() << "no private mount namespace here (unshare -m refused)";
+  std::string first = music('1', 3000);
+  std::string second = music('2', 300000);
+  write_archive(ArchiveBuilder().add("GMID", "FIRST", first).add("GMID", "SECOND", second).build());
+  std::filesystem::create_directory(folder_ / "disk");
+  RunOptions options;
+  // A 512 KiB file system holding the archive (about 300 KiB); the tracks run it full.
+  options.wrapper = {"unshare", "-m", "sh", "-c",
+                     "mount -t tmpfs -o size=512k none disk && cp ORVANTIS.LFD disk/ && cd disk && \"$0\"; "
+                     "status=$?; cp FIRST.MID SECOND.MID .. 2>/dev/null; exit $status"};
+  ProgramRun run = run_extractor(folder_.path(), options);
+  EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "FIRST", 3000) + processing_line(2, "SECOND", 300000) +
+                                     error_lines("Disk full", "0003:0002"));
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(folder_.read("FIRST.MID"), first);
+  std::string partial = folder_.read("SECOND.MID");
+  EXPECT_GT(partial.size(), 0u);
+  EXPECT_LT(partial.size(), second.size());
+  EXPECT_EQ(second.compare(0, partial.size(), partial), 0);
+}
+
+TEST_F(RealSystem, ReadOnlyArchiveExtractsNormally) {
+  write_archive(ArchiveBuilder().add("GMID", "ONE", "MThd1").build());
+  ::chmod((folder_ / "ORVANTIS.LFD").c_str(), 0444);
+  ProgramRun run = run_extractor(folder_.path());
+  EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "ONE", 5) + skip_lines_from(2) + CLOSING_BANNER_LINE);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(folder_.read("ONE.MID"), "MThd1");
+}
+
+TEST_F(RealSystem, ReadOnlyTrackOrDirectoryUnderATrackName) {
+  write_archive(ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "TWO", "MThd2").build());
+  folder_.write("TWO.MID", "kept");
+  ::chmod((folder_ / "TWO.MID").c_str(), 0444);
+  ProgramRun run = run_extractor(folder_.path());
+  EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "ONE", 5) + processing_line(2, "TWO", 5) +
+                                     error_lines("Path/File access error", "0001:0002"));
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(folder_.read("TWO.MID"), "kept");
+
+  std::filesystem::remove(folder_ / "TWO.MID");
+  std::filesystem::create_directory(folder_ / "TWO.MID");
+  run = run_extractor(folder_.path());
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_NE(run.standard_output.find(error_lines("Path/File access error", "0001:0002")), std::string::npos);
+  EXPECT_EQ(folder_.read("ONE.MID"), "MThd1");
+}
+
+TEST_F(RealSystem, FolderTheUserMayNotWriteTo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
+  write_archive(ArchiveBuilder().add("GMID", "ONE", "MThd1").build());
+  ::chmod(folder_.path().c_str(), 0555);
+  RunOptions options;
+  options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  ProgramRun run = run_extractor(folder_.path(), options);
+  ::chmod(folder_.path().c_str(), 0700);
+  if (run.exit_status == 126 || run.exit_status == 127) GTEST_SKIP() << "the program cannot be run as nobody here";
+  EXPECT_EQ(run.standard_output,
+            REPORT_HEAD + processing_line(1, "ONE", 5) + error_lines("Path/File access error", "0001:0002"));
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(folder_.files(), (Files{{"ORVANTIS.LFD", archive_}}));
+}
+
+TEST_F(RealSystem, ReadOnlyMountGivesPermissionDeniedAtTheFirstTrack) {
+  if (!mount_namespaces_work()) GTEST_SKIP() << "no private mount namespace here (unshare -m refused)";
+  write_archive(ArchiveBuilder().add("TEXT", "WORDS", "hello").add("GMID", "ONE", "MThd1").build());
+  RunOptions options;
+  options.wrapper = {"unshare", "-m", "sh", "-c",
+                     "mount --bind . . && mount -o remount,ro,bind . . && cd \"$PWD\" && exec \"$0\""};
+  ProgramRun run = run_extractor(folder_.path(), options);
+  EXPECT_EQ(run.standard_output, REPORT_HEAD + skip_line(1) + processing_line(2, "ONE", 5) +
+                                     error_lines("Permission denied", "0001:0002"));
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(folder_.files(), (Files{{"ORVANTIS.LFD", archive_}}));
+}
+
+}  // namespace
+}  // namespace orvantis::testing
