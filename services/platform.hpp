@@ -68,10 +68,24 @@ class Platform {
   // Column count of the terminal on `handle`, or 0 when it is no terminal.
   virtual int terminal_columns(int handle) = 0;
 
+  // The value of an environment variable, or "" when it is not set.
+  virtual std::string environment(const char* name) = 0;
+  virtual void sleep_milliseconds(int milliseconds) = 0;
+  // Discards what was typed on the terminal of standard input so far, then
+  // waits for one key, read without echo and with Ctrl-C as a plain key;
+  // the terminal's settings are put back exactly as they were.
+  virtual void wait_for_key() = 0;
+
   // Signal dispositions for the whole run: a reader of standard output that
   // goes away and a file size limit do not kill the process, and a division
   // error ends it with `division_error_report` written to standard output.
   virtual void prepare_signals(const std::string& division_error_report, int division_error_status) = 0;
+  // Ctrl-C is ignored from now on, until restore_interrupts.
+  virtual void ignore_interrupts() = 0;
+  virtual void restore_interrupts() = 0;
+  // Bytes written to standard output when a signal ends the process (a
+  // hangup, a termination request, a division error); "" for none.
+  virtual void set_farewell(std::string_view text) = 0;
 
   [[noreturn]] virtual void exit(int status) = 0;
 };

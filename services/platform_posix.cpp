@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,15 +24,18 @@ SysResult from_call(long long value) {
   return SysResult{value, 0};
 }
 
-// Filled in by prepare_signals, read by the division-error handler.
+// Filled in by prepare_signals and set_farewell, read by the signal handlers.
 char division_report[256];
 std::size_t division_report_length = 0;
 int division_status = 0;
+char farewell[64];
+volatile sig_atomic_t farewell_length = 0;
+struct sigaction saved_interrupt {};
 
-extern "C" void on_division_error(int) {
+void write_from_handler(const char* bytes, std::size_t length) {
   std::size_t done = 0;
-  while (done < division_report_length) {
-    ssize_t written = ::write(STDOUT_FILENO, division_report + done, division_report_length - done);
+  while (done < length) {
+    ssize_t written = ::write(STDOUT_FILENO, bytes + done, length - done);
     if (written > 0) {
       done += static_cast<std::size_t>(written);
     } else if (written < 0 && errno == EINTR) {
@@ -39,7 +44,20 @@ extern "C" void on_division_error(int) {
       break;
     }
   }
+}
+
+extern "C" void on_division_error(int) {
+  write_from_handler(division_report, division_report_length);
+  write_from_handler(farewell, static_cast<std::size_t>(farewell_length));
   _exit(division_status);
+}
+
+// A hangup or a termination request still ends the run, the terminal left
+// as it was found.
+extern "C" void on_end_request(int signal_number) {
+  write_from_handler(farewell, static_cast<std::size_t>(farewell_length));
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
 }
 
 class PosixPlatform final : public Platform {
@@ -144,6 +162,57 @@ class PosixPlatform final : public Platform {
     struct sigaction division {};
     division.sa_handler = on_division_error;
     ::sigaction(SIGFPE, &division, nullptr);
+
+    for (int signal_number : {SIGTERM, SIGHUP}) {
+      struct sigaction previous {};
+      ::sigaction(signal_number, nullptr, &previous);
+      if (previous.sa_handler == SIG_IGN) continue;  // as under nohup
+      struct sigaction request {};
+      request.sa_handler = on_end_request;
+      ::sigaction(signal_number, &request, nullptr);
+    }
+  }
+
+  void ignore_interrupts() override {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGINT, &ignore, &saved_interrupt);
+  }
+
+  void restore_interrupts() override { ::sigaction(SIGINT, &saved_interrupt, nullptr); }
+
+  void set_farewell(std::string_view text) override {
+    farewell_length = 0;
+    std::size_t length = std::min(text.size(), sizeof farewell);
+    std::memcpy(farewell, text.data(), length);
+    farewell_length = static_cast<sig_atomic_t>(length);
+  }
+
+  std::string environment(const char* name) override {
+    const char* value = ::getenv(name);
+    return value == nullptr ? "" : value;
+  }
+
+  void sleep_milliseconds(int milliseconds) override {
+    timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+  }
+
+  void wait_for_key() override {
+    termios saved {};
+    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    ::tcflush(STDIN_FILENO, TCIFLUSH);
+    unsigned char key = 0;
+    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   }
 
   [[noreturn]] void exit(int status) override { std::exit(status); }

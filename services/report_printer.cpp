@@ -1,10 +1,12 @@
 // Item texts, the line-fit rule and the bytes of the report stream.
 #include "services/report_printer.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "services/display_glyphs.hpp"
 #include "services/platform.hpp"
 
 namespace orvantis {
@@ -17,7 +19,12 @@ constexpr int COUNTER_DIGITS = 7;
 
 ConsoleState console;
 
-unsigned current_column() { return console.stream_column - 1; }
+constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
+constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
+
+unsigned current_column() {
+  return console.stdout_redirected ? console.stream_column - 1 : console.display_column - 1;
+}
 
 // Turns an item's bytes into the bytes of the stream and moves the column.
 std::string stream_bytes(std::string_view item) {
@@ -49,10 +56,97 @@ std::string stream_bytes(std::string_view item) {
   return out;
 }
 
+// Drawing on the terminal: glyphs, and the moves the control bytes ask for.
+class DisplayWriter {
+ public:
+  std::string out;
+
+  void glyph(unsigned char byte) {
+    if (console.display_column > console.line_width) new_row();
+    out += console.display_utf8 ? glyph_utf8(byte) : glyph_ascii(byte);
+    ++console.display_column;
+  }
+  void new_row() {
+    out += "\r\n";
+    console.display_column = 1;
+  }
+  void move(std::string_view sequence) {
+    if (console.display_moves) out += sequence;
+  }
+
+  void byte(unsigned char byte) {
+    const unsigned width = console.line_width;
+    switch (byte) {
+      case 0x07: out += '\a'; break;
+      case 0x09:
+        do glyph(' ');
+        while ((console.display_column - 1) % 8 != 0);
+        break;
+      case 0x0A:
+      case 0x0D: new_row(); break;
+      case 0x0B:
+      case 0x0C:
+        if (!console.display_moves) break;
+        move(byte == 0x0B ? "\x1b[H" : "\x1b[H\x1b[2J");
+        console.display_column = 1;
+        break;
+      case 0x1C:  // right; from the last column to the start of the next row
+        if (!console.display_moves) break;
+        if (console.display_column < width) {
+          move("\x1b[C");
+          ++console.display_column;
+        } else {
+          move("\x1b[B\r");
+          console.display_column = 1;
+        }
+        break;
+      case 0x1D:  // left; from the first column to the end of the row above
+        if (!console.display_moves) break;
+        if (console.display_column > width) console.display_column = width;
+        if (console.display_column > 1) {
+          move("\x1b[D");
+          --console.display_column;
+        } else {
+          move("\x1b[A\x1b[" + std::to_string(width) + "G");
+          console.display_column = width;
+        }
+        break;
+      case 0x1E: move("\x1b[A"); break;
+      case 0x1F: move("\x1b[B"); break;
+      default: glyph(byte); break;
+    }
+  }
+};
+
+std::string display_bytes(std::string_view item) {
+  DisplayWriter display;
+  if (console.display_moves && !console.cursor_hidden) {
+    display.out += HIDE_CURSOR;
+    console.cursor_hidden = true;
+    platform().set_farewell(SHOW_CURSOR);
+  }
+  for (char byte : item) display.byte(static_cast<unsigned char>(byte));
+  return display.out;
+}
+
 void print_item(std::string_view item) {
   unsigned column = current_column();
   if (column > 0 && column + item.size() > console.line_width) end_line();
-  write_all(platform(), 1, stream_bytes(item));
+  write_all(platform(), 1, console.stdout_redirected ? stream_bytes(item) : display_bytes(item));
+}
+
+bool names_utf8(std::string locale) {
+  for (char& c : locale) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
+}
+
+// The locale that decides the character type: LC_ALL, else LC_CTYPE, else LANG.
+std::string character_locale(Platform& system) {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    std::string value = system.environment(name);
+    if (!value.empty()) return value;
+  }
+  return "";
 }
 
 bool has_narrow_terminal(Platform& system, int handle) {
@@ -70,7 +164,11 @@ void init_console() {
                     ? has_narrow_terminal(system, 0) || has_narrow_terminal(system, 2)
                     : has_narrow_terminal(system, 1);
   console.line_width = narrow ? NARROW_WIDTH : WIDE_WIDTH;
-  console.stream_column = 1;
+  if (!console.stdout_redirected) {
+    std::string terminal = system.environment("TERM");
+    console.display_moves = !terminal.empty() && terminal != "dumb";
+    console.display_utf8 = names_utf8(character_locale(system));
+  }
 }
 
 void print_text(std::string_view bytes) { print_item(bytes); }
@@ -82,9 +180,15 @@ void print_counter(float value) { print_item(counter_text(value)); }
 void end_line() {
   write_all(platform(), 1, "\r\n");
   console.stream_column = 1;
+  console.display_column = 1;
 }
 
-void finish_console() {}
+void finish_console() {
+  if (!console.cursor_hidden) return;
+  write_all(platform(), 1, SHOW_CURSOR);
+  console.cursor_hidden = false;
+  platform().set_farewell("");
+}
 
 const ConsoleState& console_state() { return console; }
 

@@ -1,7 +1,11 @@
-// The console report: item texts, the line-fit rule and the line end.
+// The console report: item texts, the line-fit rule and the line end, on a
+// redirected stream or drawn on a terminal.
 //
 // Every item reaches standard output before the printer returns; nothing is
-// kept in a buffer, and the result of those writes is not examined.
+// kept in a buffer, and the result of those writes is not examined. On a
+// terminal every byte of an item is drawn as a glyph or acted on as the
+// display's control bytes say: no byte of an item reaches the terminal as a
+// control byte or an escape sequence of its own.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +15,15 @@
 namespace orvantis {
 
 struct ConsoleState {
-  bool stdout_redirected = true;
-  bool stdin_is_console = false;
+  bool stdout_redirected = true;  // standard output is no terminal
+  bool stdin_is_console = false;  // standard input is a terminal
   unsigned line_width = 80;
-  unsigned stream_column = 1;  // 1-based column reached on the stream
+  unsigned stream_column = 1;   // 1-based column reached on the stream
+  unsigned display_column = 1;  // 1-based column of the cursor on the terminal; line_width + 1 after
+                                // a character in the last column
+  bool display_moves = false;   // the terminal takes cursor sequences (TERM is set and not "dumb")
+  bool display_utf8 = false;    // the locale is UTF-8: glyphs go out as UTF-8, else as ASCII or "?"
+  bool cursor_hidden = false;
 };
 
 // Examines standard output, standard input and standard error once, at the
@@ -30,7 +39,8 @@ void print_counter(float value);
 // Ends the current report line: CR LF on the stream.
 void end_line();
 
-// Runs once as the run ends, after everything that the ending prints.
+// Runs once as the run ends, after everything that the ending prints: shows
+// the cursor again where the report ended.
 void finish_console();
 
 const ConsoleState& console_state();

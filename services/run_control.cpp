@@ -19,11 +19,28 @@ void append_hex4(std::string& text, std::uint16_t value) {
   for (int shift = 12; shift >= 0; shift -= 4) text += DIGITS[(value >> shift) & 0xF];
 }
 
+// Time between the end prompt and the moment from which a key counts.
+constexpr int END_PROMPT_PAUSE_MILLISECONDS = 250;
+
+// After a run-time error, with a user at the terminal: every file is closed
+// by now, and the prompt waits for one key typed after it appeared.
+void end_prompt() {
+  Platform& system = platform();
+  write_all(system, 1, "\r\n");
+  write_all(system, 1, message_text(MESSAGE_END_PROMPT));
+  system.sleep_milliseconds(END_PROMPT_PAUSE_MILLISECONDS);
+  system.wait_for_key();
+  write_all(system, 1, "\r\n");
+}
+
 // Shared by both ends. A run-time error raised while the files are being
 // closed turns this into that error's end; the files left are closed then.
 [[noreturn]] void run_end_steps() {
   close_all_files();
+  const ConsoleState& console = console_state();
+  if (error_number_now != 0 && console.stdin_is_console && !console.stdout_redirected) end_prompt();
   finish_console();
+  platform().restore_interrupts();
   platform().exit(exit_status_now);
   std::abort();  // a platform's exit does not come back
 }
@@ -50,6 +67,7 @@ void begin_run(Platform& system) {
   exit_status_now = EXIT_COMPLETED;
   system.prepare_signals(error_report(ERROR_DIVISION_BY_ZERO, {}), EXIT_RUN_ERROR);
   init_console();
+  system.ignore_interrupts();
 }
 
 void end_run(int exit_status) {

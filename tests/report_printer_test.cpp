@@ -146,5 +146,82 @@ TEST_F(ReportPrinter, FortyColumnTerminalNarrowsTheLine) {
   EXPECT_EQ(console_state().line_width, 80u);
 }
 
+class DisplayPrinter : public ReportPrinter {
+ protected:
+  void start_display(const std::string& locale = "C.UTF-8") {
+    system_.output_is_terminal = true;
+    system_.variables = {{"TERM", "xterm"}, {"LANG", locale}};
+    start();
+  }
+  // What was drawn, without the cursor hiding that comes first.
+  std::string drawn() const {
+    std::string out = printed();
+    return out.rfind("\x1b[?25l", 0) == 0 ? out.substr(6) : out;
+  }
+};
+
+TEST_F(DisplayPrinter, ControlBytesActAsTheDisplayTableSays) {
+  struct Case {
+    std::string item;
+    std::string drawn;
+    unsigned column_after;
+  };
+  for (const Case& c : {
+           Case{std::string("ab\0c", 4), "ab c", 5},
+           Case{"a\tb", "a       b", 10},
+           Case{"abcdefgh\t", "abcdefgh        ", 17},
+           Case{"x\ay", "x\ay", 3},
+           Case{"ab\x0b", "ab\x1b[H", 1},
+           Case{"ab\x0c", "ab\x1b[H\x1b[2J", 1},
+           Case{"ab\x1c", "ab\x1b[C", 4},
+           Case{"ab\x1d", "ab\x1b[D", 2},
+           Case{"\x1d", "\x1b[A\x1b[80G", 80},
+           Case{"ab\x1e\x1f", "ab\x1b[A\x1b[B", 3},
+           Case{"a\rb", "a\r\nb", 2},
+           Case{"\x1b\x01\x9b\x7f", "\xE2\x86\x90\xE2\x98\xBA\xC2\xA2\xE2\x8C\x82", 5},
+       }) {
+    start_display();
+    print_text(c.item);
+    EXPECT_EQ(drawn(), c.drawn);
+    EXPECT_EQ(console_state().display_column, c.column_after);
+  }
+}
+
+TEST_F(DisplayPrinter, AsciiLocaleShowsQuestionMarks) {
+  start_display("C");
+  print_text("\x1b\x01\x9bok");
+  EXPECT_EQ(drawn(), "???ok");
+}
+
+TEST_F(DisplayPrinter, LongItemWrapsAtTheRightEdge) {
+  start_display();
+  print_text(std::string(85, 'w'));
+  EXPECT_EQ(drawn(), std::string(80, 'w') + "\r\n" + std::string(5, 'w'));
+  EXPECT_EQ(console_state().display_column, 6u);
+}
+
+TEST_F(DisplayPrinter, CharacterInTheLastColumnThenALineEndGivesOneBreak) {
+  start_display();
+  print_text(std::string(80, 'w'));
+  EXPECT_EQ(console_state().display_column, 81u);
+  end_line();
+  print_text("next");
+  EXPECT_EQ(drawn(), std::string(80, 'w') + "\r\nnext");
+}
+
+TEST_F(DisplayPrinter, NulCellsCountForTheLineFitRule) {
+  start_display();
+  print_text(std::string(75, 'x'));
+  print_text(std::string("ab\0\0\0\0", 6));
+  EXPECT_EQ(drawn(), std::string(75, 'x') + "\r\nab    ");
+}
+
+TEST_F(DisplayPrinter, CursorIsShownAgainAtTheEnd) {
+  start_display();
+  print_text("a");
+  finish_console();
+  EXPECT_EQ(printed(), "\x1b[?25la\x1b[?25h");
+}
+
 }  // namespace
 }  // namespace orvantis

@@ -65,6 +65,12 @@ class MemoryPlatform final : public Platform {
   bool isatty(int) override { return false; }
   int terminal_columns(int) override { return 0; }
   void prepare_signals(const std::string&, int) override {}
+  std::string environment(const char*) override { return ""; }
+  void sleep_milliseconds(int) override {}
+  void wait_for_key() override {}
+  void ignore_interrupts() override {}
+  void restore_interrupts() override {}
+  void set_farewell(std::string_view) override {}
   [[noreturn]] void exit(int status) override { throw ProcessEnded{status}; }
 
  private:

@@ -98,7 +98,7 @@ SysResult RecordingPlatform::ftruncate(int handle, std::int64_t length) {
   return real_.ftruncate(handle, length);
 }
 
-bool RecordingPlatform::isatty(int) { return false; }
+bool RecordingPlatform::isatty(int handle) { return handle == 1 && output_is_terminal; }
 
 int RecordingPlatform::terminal_columns(int) { return terminal_width; }
 

@@ -23,6 +23,9 @@ class RecordingPlatform final : public Platform {
   std::string standard_output;
   // Columns of the terminal on every handle; 0 for no terminal.
   int terminal_width = 0;
+  // Standard output is a terminal, with this environment.
+  bool output_is_terminal = false;
+  std::map<std::string, std::string> variables;
   // Bytes delivered by pread and read.
   std::size_t bytes_read = 0;
   // At most this many bytes per read or write; 0 for no limit.
@@ -49,6 +52,15 @@ class RecordingPlatform final : public Platform {
   bool isatty(int handle) override;
   int terminal_columns(int handle) override;
   void prepare_signals(const std::string& division_error_report, int division_error_status) override;
+  std::string environment(const char* name) override {
+    auto found = variables.find(name);
+    return found == variables.end() ? "" : found->second;
+  }
+  void sleep_milliseconds(int) override {}
+  void wait_for_key() override { ++calls_["wait_for_key"]; }
+  void ignore_interrupts() override {}
+  void restore_interrupts() override {}
+  void set_farewell(std::string_view) override {}
   [[noreturn]] void exit(int status) override;
 
  private:

@@ -1,0 +1,118 @@
+// openpty, fork and exec, and the reading of the terminal's side.
+#include "support/pty_session.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+#include "support/program_runner.hpp"
+
+namespace orvantis::testing {
+
+PtySession::PtySession(const std::filesystem::path& folder, const PtyOptions& options) {
+  int slave = -1;
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = static_cast<unsigned short>(options.columns);
+  if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+  std::string program = extractor_path();
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
+    int input = options.stdin_from_null ? ::open("/dev/null", O_RDONLY) : slave;
+    ::dup2(input, 0);
+    ::dup2(slave, 1);
+    ::dup2(slave, 2);
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::clearenv();
+    ::setenv("PATH", "/usr/bin:/bin", 1);
+    for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
+    ::execl(program.c_str(), "orvantis-extract", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(slave);
+}
+
+PtySession::~PtySession() {
+  if (running()) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ::close(master_);
+}
+
+void PtySession::read_some(int timeout_ms) {
+  pollfd wait{master_, POLLIN, 0};
+  if (::poll(&wait, 1, timeout_ms) <= 0) return;
+  char buffer[4096];
+  ssize_t got = ::read(master_, buffer, sizeof buffer);
+  if (got > 0) raw_.append(buffer, static_cast<std::size_t>(got));
+}
+
+std::string PtySession::screen_bytes() const {
+  std::string bytes = raw_;
+  for (std::size_t at = 0; (at = bytes.find("\r\r\n", at)) != std::string::npos;) bytes.erase(at, 1);
+  return bytes;
+}
+
+bool PtySession::read_until(const std::string& text, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (screen_bytes().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    read_some(50);
+  }
+  return true;
+}
+
+void PtySession::read_for(int milliseconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < deadline) read_some(20);
+}
+
+bool PtySession::running() {
+  if (status_ >= 0) return false;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+  }
+  return true;
+}
+
+void PtySession::type(const std::string& keys) {
+  if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) throw std::runtime_error("type");
+}
+
+int PtySession::finish() {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (running() && std::chrono::steady_clock::now() < deadline) read_some(20);
+  read_for(50);  // what is still in the terminal's buffer
+  if (running()) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    status_ = -2;
+  }
+  return status_;
+}
+
+termios PtySession::settings() const {
+  termios now{};
+  ::tcgetattr(master_, &now);
+  return now;
+}
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace orvantis::testing

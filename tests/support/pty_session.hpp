@@ -1,0 +1,52 @@
+// Runs the built extractor on a pseudo-terminal, as a person at a terminal
+// would: the test reads what reaches the screen and types keys.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <termios.h>
+
+namespace orvantis::testing {
+
+struct PtyOptions {
+  std::map<std::string, std::string> environment = {{"TERM", "xterm"}, {"LANG", "C.UTF-8"}};
+  int columns = 80;
+  bool stdin_from_null = false;  // standard input redirected, standard output on the terminal
+};
+
+class PtySession {
+ public:
+  PtySession(const std::filesystem::path& folder, const PtyOptions& options = {});
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  int pid() const { return pid_; }
+  // Everything that reached the terminal so far, with the terminal's own
+  // CR before each LF taken out again.
+  std::string screen_bytes() const;
+  // Reads until the screen holds `text`; false after `timeout_ms`.
+  bool read_until(const std::string& text, int timeout_ms = 10000);
+  // Reads whatever arrives within `milliseconds`.
+  void read_for(int milliseconds);
+  bool running();
+  void type(const std::string& keys);
+  // Reads to the end and gives the exit status (128 + signal for a signal).
+  int finish();
+  // The terminal's settings as they are now.
+  termios settings() const;
+
+ private:
+  void read_some(int timeout_ms);
+
+  int pid_ = -1;
+  int master_ = -1;
+  std::string raw_;
+  int status_ = -1;
+};
+
+bool same_settings(const termios& a, const termios& b);
+
+}  // namespace orvantis::testing

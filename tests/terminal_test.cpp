@@ -1,0 +1,181 @@
+// The report on a terminal, the end prompt and Ctrl-C, through a real
+// pseudo-terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/program_runner.hpp"
+#include "support/pty_session.hpp"
+#include "support/report_lines.hpp"
+#include "support/temp_folder.hpp"
+#include "tools/archive_builder.hpp"
+
+namespace orvantis::testing {
+namespace {
+
+using tools::ArchiveBuilder;
+
+const std::string HIDE = "\x1b[?25l";
+const std::string SHOW = "\x1b[?25h";
+const std::string PROMPT = "Hit any key to return to system";
+
+// The bytes on the screen hold no escape sequence but the program's own, and
+// no control byte but CR, LF and the bell.
+void expect_only_own_controls(std::string screen) {
+  for (const std::string& own : {HIDE, SHOW}) {
+    for (std::size_t at; (at = screen.find(own)) != std::string::npos;) screen.erase(at, own.size());
+  }
+  for (char c : screen) {
+    auto byte = static_cast<unsigned char>(c);
+    bool allowed = byte >= 0x20 || byte == '\r' || byte == '\n' || byte == '\a';
+    EXPECT_TRUE(allowed && byte != 0x7F) << "control byte " << static_cast<int>(byte) << " reached the terminal";
+  }
+}
+
+TEST(Terminal, ReportIsDrawnWithNulBytesAsEmptyCellsAndTheCursorHidden) {
+  TempFolder folder;
+  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("TEXT", "words", "x").add("GMID", "intro", "MThd").build());
+  PtySession session(folder.path());
+  EXPECT_EQ(session.finish(), 0);
+  std::string report = REPORT_HEAD + skip_line(1) + "Processing entry 2 : GMIDintro     Length: 4 \r\n" +
+                       skip_lines_from(3) + CLOSING_BANNER_LINE;
+  EXPECT_EQ(session.screen_bytes(), HIDE + report + SHOW);
+  EXPECT_EQ(folder.read("INTRO.MID"), "MThd");
+}
+
+TEST(Terminal, HostileNameReachesTheTerminalOnlyAsGlyphs) {
+  struct Case {
+    const char* locale;
+    std::string shown;
+  };
+  // ESC [ 2 J, a smiling face, a cent sign in the PC's character set, a bell, X.
+  const std::string name = "\x1b[2J\x01\x9b\x07X";
+  for (const Case& c : {Case{"C.UTF-8", "\xE2\x86\x90[2J\xE2\x98\xBA\xC2\xA2\aX"}, Case{"C", "?[2J??\aX"}}) {
+    SCOPED_TRACE(c.locale);
+    TempFolder folder;
+    folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", name, "MThd").build());
+    PtyOptions options;
+    options.environment["LANG"] = c.locale;
+    options.stdin_from_null = true;  // no end prompt
+    PtySession session(folder.path(), options);
+    EXPECT_EQ(session.finish(), 2);
+    EXPECT_EQ(session.screen_bytes(), HIDE + REPORT_HEAD + "Processing entry 1 : GMID" + c.shown + "  Length: 4 \r\n" +
+                                          error_lines("Bad file name", "0001:0002") + SHOW);
+    expect_only_own_controls(session.screen_bytes());
+  }
+}
+
+TEST(Terminal, DumbTerminalGetsNoSequences) {
+  TempFolder folder;
+  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", std::string("\x0c\x1c\x1f\x0bZ", 5), "MThd").build());
+  PtyOptions options;
+  options.environment = {{"TERM", "dumb"}};
+  options.stdin_from_null = true;
+  PtySession session(folder.path(), options);
+  session.finish();
+  EXPECT_EQ(session.screen_bytes().find('\x1b'), std::string::npos);
+  EXPECT_NE(session.screen_bytes().find("Processing entry 1 : GMIDZ     Length: 4 \r\n"), std::string::npos);
+  expect_only_own_controls(session.screen_bytes());
+}
+
+TEST(Terminal, FortyColumnsNarrowTheLines) {
+  TempFolder folder;
+  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "LONGNAME", "MThd").build());
+  PtyOptions options;
+  options.columns = 40;
+  PtySession session(folder.path(), options);
+  EXPECT_EQ(session.finish(), 0);
+  EXPECT_NE(session.screen_bytes().find("Processing entry 1 : GMIDLONGNAME\r\n  Length: 4 \r\n"), std::string::npos);
+}
+
+TEST(Terminal, EndPromptWaitsForAKeyTypedAfterIt) {
+  TempFolder folder;
+  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", ".", "MThd").build());
+  PtySession session(folder.path());
+  termios before = session.settings();
+  session.type("x");  // typed ahead: does not answer the prompt
+  ASSERT_TRUE(session.read_until(PROMPT));
+  session.read_for(800);
+  EXPECT_TRUE(session.running()) << "a key typed before the prompt ended the wait";
+  session.type("\x03");  // Ctrl-C is a key like any other here
+  EXPECT_EQ(session.finish(), 2);
+  std::string screen = session.screen_bytes();
+  screen.erase(screen.find('x'), 1);  // the terminal's echo of the key typed ahead
+  EXPECT_EQ(screen, HIDE + REPORT_HEAD + "Processing entry 1 : GMID.         Length: 4 \r\n" +
+                        error_lines("Bad file name", "0001:0002") + "\r\n" + PROMPT + "\r\n" + SHOW);
+  EXPECT_TRUE(same_settings(session.settings(), before));
+}
+
+TEST(Terminal, RedirectedInputGivesTheReportButNoPrompt) {
+  TempFolder folder;
+  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", ".", "MThd").build());
+  PtyOptions options;
+  options.stdin_from_null = true;
+  PtySession session(folder.path(), options);
+  EXPECT_EQ(session.finish(), 2);
+  EXPECT_EQ(session.screen_bytes().find(PROMPT), std::string::npos);
+  EXPECT_NE(session.screen_bytes().find(error_lines("Bad file name", "0001:0002")), std::string::npos);
+}
+
+// The run stops in the open of a FIFO under the second track's name until
+// the test opens it for reading; a hard link keeps the FIFO at hand.
+class BlockedRun : public ::testing::Test {
+ protected:
+  BlockedRun() {
+    folder_.write("ORVANTIS.LFD",
+                  ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "SLOW", "MThd2").add("GMID", "THREE", "MThd3").build());
+    ::mkfifo((folder_ / "SLOW.MID").c_str(), 0644);
+    ::link((folder_ / "SLOW.MID").c_str(), (folder_ / "fifo").c_str());
+  }
+  // Puts a plain file under the track's name, then lets the blocked open go
+  // on: the program's second open of the name finds the plain file.
+  void unblock() {
+    folder_.write("plain", "");
+    std::filesystem::rename(folder_ / "plain", folder_ / "SLOW.MID");
+    reader_ = ::open((folder_ / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  }
+  ~BlockedRun() override {
+    if (reader_ >= 0) ::close(reader_);
+  }
+  TempFolder folder_;
+  int reader_ = -1;
+};
+
+TEST_F(BlockedRun, CtrlCDuringTheRunChangesNothing) {
+  PtySession session(folder_.path());
+  termios before = session.settings();
+  ASSERT_TRUE(session.read_until("Processing entry 2"));
+  ASSERT_TRUE(wait_until_blocked_in(session.pid(), {"partner", "fifo"}));
+  session.type("\x03");
+  session.read_for(300);
+  ASSERT_TRUE(session.running()) << "Ctrl-C ended the run";
+  unblock();
+  EXPECT_EQ(session.finish(), 0);
+  std::string screen = session.screen_bytes();
+  screen.erase(screen.find("^C"), 2);  // the terminal's echo of the key
+  EXPECT_EQ(screen, HIDE + REPORT_HEAD + processing_line(1, "ONE     ", 5) + processing_line(2, "SLOW    ", 5) +
+                        processing_line(3, "THREE   ", 5) + skip_lines_from(4) + CLOSING_BANNER_LINE + SHOW);
+  EXPECT_EQ(folder_.read("ONE.MID"), "MThd1");
+  EXPECT_EQ(folder_.read("SLOW.MID"), "MThd2");
+  EXPECT_EQ(folder_.read("THREE.MID"), "MThd3");
+  EXPECT_TRUE(same_settings(session.settings(), before));
+}
+
+TEST_F(BlockedRun, TerminationRequestEndsTheRunWithTheCursorShown) {
+  PtySession session(folder_.path());
+  ASSERT_TRUE(session.read_until("Processing entry 2"));
+  ASSERT_TRUE(wait_until_blocked_in(session.pid(), {"partner", "fifo"}));
+  ::kill(session.pid(), SIGTERM);
+  EXPECT_EQ(session.finish(), 128 + SIGTERM);
+  std::string screen = session.screen_bytes();
+  ASSERT_GE(screen.size(), SHOW.size());
+  EXPECT_EQ(screen.substr(screen.size() - SHOW.size()), SHOW);
+  EXPECT_EQ(folder_.read("ONE.MID"), "MThd1");
+}
+
+}  // namespace
+}  // namespace orvantis::testing
