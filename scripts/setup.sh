@@ -2,11 +2,16 @@
 # Installs what building and testing need, from Debian's packages, when it is missing.
 set -euo pipefail
 
-# setup.sh [--fuzz]: --fuzz adds clang and its libFuzzer runtime.
+# setup.sh [--tests] [--fuzz]: --tests adds what the test suite reads MIDI files
+# and manual pages with; --fuzz adds clang and its libFuzzer runtime.
 packages=(cmake ninja-build g++ libgtest-dev)
-if [ "${1:-}" = "--fuzz" ]; then
-  packages+=(clang libclang-rt-dev)
-fi
+for option in "$@"; do
+  case "$option" in
+    --tests) packages+=(python3 python3-mido midicsv groff-base gzip) ;;
+    --fuzz) packages+=(clang libclang-rt-dev) ;;
+    *) echo "setup: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then

@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --tests
 jobs="$(nproc)"
 for preset in debug sanitize; do
   echo "== $preset build"
