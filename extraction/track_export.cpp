@@ -3,9 +3,8 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
-#include <cstring>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "extraction/archive_walk.hpp"
@@ -39,9 +38,10 @@ std::size_t find_tag(std::span<const unsigned char> bytes) {
   if (bytes.size() < WINDOW_SIZE) return bytes.size();
   const std::size_t windows = bytes.size() - (WINDOW_SIZE - 1);
   const unsigned char* p = bytes.data();
-  auto matches_at = [p](std::size_t i) {
-    return static_cast<unsigned>(p[i] == 'M') & static_cast<unsigned>(p[i + 1] == 'T') &
-           static_cast<unsigned>(p[i + 2] == 'h') & static_cast<unsigned>(p[i + 3] == 'd');
+  const auto tag = [](std::size_t i) { return static_cast<unsigned char>(MIDI_HEADER_TAG[i]); };
+  auto matches_at = [p, tag](std::size_t i) {
+    return static_cast<unsigned>(p[i] == tag(0)) & static_cast<unsigned>(p[i + 1] == tag(1)) &
+           static_cast<unsigned>(p[i + 2] == tag(2)) & static_cast<unsigned>(p[i + 3] == tag(3));
   };
   constexpr std::size_t STRIDE = 64;
   std::size_t i = 0;

@@ -138,7 +138,6 @@ OpenFile& checked_file(int file_number, std::int64_t position, ErrorLocation whe
   return *file;
 }
 
-
 constexpr std::int64_t COPY_BLOCK_SIZE = 256 * 1024;
 constexpr std::int64_t PAGE_SIZE = 4096;
 

@@ -54,10 +54,6 @@ void close_all_files();
 
 int open_file_count();
 
-}  // namespace orvantis
-
-namespace orvantis {
-
 // Length in bytes of the file open under `file_number`. Raises 52 when
 // nothing is open under it, 57 when the system cannot say.
 std::int64_t file_length(int file_number);

@@ -68,6 +68,10 @@ class Platform {
   // Column count of the terminal on `handle`, or 0 when it is no terminal.
   virtual int terminal_columns(int handle) = 0;
 
+  // Opens /dev/null on whichever of standard input, output and error is
+  // closed, so that no file the run opens can take their place.
+  virtual void keep_standard_handles_open() = 0;
+
   // The value of an environment variable, or "" when it is not set.
   virtual std::string environment(const char* name) = 0;
   virtual void sleep_milliseconds(int milliseconds) = 0;

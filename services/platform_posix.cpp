@@ -188,6 +188,15 @@ class PosixPlatform final : public Platform {
     farewell_length = static_cast<sig_atomic_t>(length);
   }
 
+  void keep_standard_handles_open() override {
+    for (int handle = 0; handle <= 2; ++handle) {
+      if (::fcntl(handle, F_GETFD) != -1 || errno != EBADF) continue;
+      // The lowest free descriptor is this one.
+      int opened = ::open("/dev/null", O_RDWR);
+      if (opened >= 0 && opened != handle) ::close(opened);
+    }
+  }
+
   std::string environment(const char* name) override {
     const char* value = ::getenv(name);
     return value == nullptr ? "" : value;

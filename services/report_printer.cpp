@@ -1,4 +1,5 @@
-// Item texts, the line-fit rule and the bytes of the report stream.
+// Item texts, the line-fit rule, the bytes of the report stream and the
+// drawing of the report on a terminal.
 #include "services/report_printer.hpp"
 
 #include <cctype>

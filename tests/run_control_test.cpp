@@ -88,5 +88,17 @@ TEST(ReaderOfTheReport, GoingAwayDoesNotCutTheRunShort) {
   EXPECT_EQ(folder.read("TWO.MID"), "MThd2");
 }
 
+TEST(ClosedStandardOutput, NeverLetsTheReportIntoTheArchive) {
+  TempFolder folder;
+  std::string archive = ArchiveBuilder().add("GMID", "ONE", "MThd1").build();
+  folder.write("ORVANTIS.LFD", archive);
+  RunOptions options;
+  options.output_closed = true;
+  ProgramRun run = run_extractor(folder.path(), options);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(folder.read("ORVANTIS.LFD"), archive);
+  EXPECT_EQ(folder.read("ONE.MID"), "MThd1");
+}
+
 }  // namespace
 }  // namespace orvantis::testing

@@ -67,6 +67,7 @@ class MemoryPlatform final : public Platform {
   void prepare_signals(const std::string&, int) override {}
   std::string environment(const char*) override { return ""; }
   void sleep_milliseconds(int) override {}
+  void keep_standard_handles_open() override {}
   void wait_for_key() override {}
   void ignore_interrupts() override {}
   void restore_interrupts() override {}

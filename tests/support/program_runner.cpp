@@ -36,6 +36,7 @@ ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& 
     ::dup2(nothing, 0);
     ::dup2(out_pipe[1], 1);
     ::dup2(err_pipe[1], 2);
+    if (options.output_closed) ::close(1);
     if (options.in_child) options.in_child();
     ::execvp(program, argv.data());
     ::_exit(127);

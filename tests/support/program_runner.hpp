@@ -14,6 +14,8 @@ struct RunOptions {
   std::function<void(int)> while_running;
   // Standard output is a pipe whose reading end is already closed.
   bool reader_gone = false;
+  // Standard output is not open at all.
+  bool output_closed = false;
   // When given, runs this command instead, with the program's path as its
   // last argument.
   std::vector<std::string> wrapper;

@@ -57,6 +57,7 @@ class RecordingPlatform final : public Platform {
     return found == variables.end() ? "" : found->second;
   }
   void sleep_milliseconds(int) override {}
+  void keep_standard_handles_open() override {}
   void wait_for_key() override { ++calls_["wait_for_key"]; }
   void ignore_interrupts() override {}
   void restore_interrupts() override {}
