@@ -246,7 +246,9 @@ TEST_F(AgainstTheLiteralExport, ShortTransfersGiveTheSameTracks) {
   }
 }
 
-TEST_F(AgainstTheLiteralExport, EachArchiveByteIsSearchedOnce) {
+class ExportInProcess : public InFolder {};
+
+TEST_F(ExportInProcess, EachArchiveByteIsSearchedOnce) {
   // 32 empty music resources in front of 4 MiB with no "MThd": every search
   // runs to the end of the archive, but only the first one scans it.
   ArchiveBuilder builder;
@@ -258,7 +260,7 @@ TEST_F(AgainstTheLiteralExport, EachArchiveByteIsSearchedOnce) {
   EXPECT_EQ(folder_.files().size(), 33u);
 }
 
-TEST_F(AgainstTheLiteralExport, CharacterDeviceUnderATrackNameIsWrittenAsAStream) {
+TEST_F(ExportInProcess, CharacterDeviceUnderATrackNameIsWrittenAsAStream) {
   if (::mknod((folder_ / "NULL.MID").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
     GTEST_SKIP() << "cannot make a character device here: " << std::strerror(errno);
   }
