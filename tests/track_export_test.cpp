@@ -80,8 +80,7 @@ TEST_F(TrackExport, TrackContents) {
     ArchiveBuilder archive;
     Files expected;
   };
-  std::string tune = "MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0\x04\0\xff\x2f\0";
-  tune.resize(26);
+  const std::string tune("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0\x04\0\xff\x2f\0", 26);
   std::vector<Case> cases;
   cases.push_back({"data that begins with MThd is copied whole", ArchiveBuilder().add("GMID", "T", tune), {{"T.MID", tune}}});
   cases.push_back({"bytes before MThd are left out", ArchiveBuilder().add("GMID", "T", "junk!" + tune), {{"T.MID", tune}}});
