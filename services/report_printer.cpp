@@ -71,12 +71,8 @@ class DisplayWriter {
     out += "\r\n";
     console.display_column = 1;
   }
-  void move(std::string_view sequence) {
-    if (console.display_moves) out += sequence;
-  }
 
   void byte(unsigned char byte) {
-    const unsigned width = console.line_width;
     switch (byte) {
       case 0x07: out += '\a'; break;
       case 0x09:
@@ -87,34 +83,50 @@ class DisplayWriter {
       case 0x0D: new_row(); break;
       case 0x0B:
       case 0x0C:
-        if (!console.display_moves) break;
-        move(byte == 0x0B ? "\x1b[H" : "\x1b[H\x1b[2J");
+      case 0x1C:
+      case 0x1D:
+      case 0x1E:
+      case 0x1F:
+        // Without cursor sequences the cursor cannot move: nothing happens.
+        if (console.display_moves) move_cursor(byte);
+        break;
+      default: glyph(byte); break;
+    }
+  }
+
+ private:
+  void move_cursor(unsigned char byte) {
+    const unsigned width = console.line_width;
+    switch (byte) {
+      case 0x0B:
+        out += "\x1b[H";
+        console.display_column = 1;
+        break;
+      case 0x0C:
+        out += "\x1b[H\x1b[2J";
         console.display_column = 1;
         break;
       case 0x1C:  // right; from the last column to the start of the next row
-        if (!console.display_moves) break;
         if (console.display_column < width) {
-          move("\x1b[C");
+          out += "\x1b[C";
           ++console.display_column;
         } else {
-          move("\x1b[B\r");
+          out += "\x1b[B\r";
           console.display_column = 1;
         }
         break;
       case 0x1D:  // left; from the first column to the end of the row above
-        if (!console.display_moves) break;
         if (console.display_column > width) console.display_column = width;
         if (console.display_column > 1) {
-          move("\x1b[D");
+          out += "\x1b[D";
           --console.display_column;
         } else {
-          move("\x1b[A\x1b[" + std::to_string(width) + "G");
+          out += "\x1b[A\x1b[" + std::to_string(width) + "G";
           console.display_column = width;
         }
         break;
-      case 0x1E: move("\x1b[A"); break;
-      case 0x1F: move("\x1b[B"); break;
-      default: glyph(byte); break;
+      case 0x1E: out += "\x1b[A"; break;
+      default: out += "\x1b[B"; break;  // 0x1F
     }
   }
 };

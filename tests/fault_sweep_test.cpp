@@ -125,14 +125,12 @@ class FaultSweep : public ::testing::Test {
       std::string expected = good_.contents(name);
       std::string got = system.contents(name);
       EXPECT_EQ(expected.compare(0, got.size(), got), 0) << name << " is not a prefix of its good contents";
-      ++cases_;
     }
   }
 
   std::string archive_;
   MemoryPlatform good_;
   int good_status_ = -1;
-  int cases_ = 0;
 };
 
 TEST_F(FaultSweep, EveryCallFailingInTurn) {

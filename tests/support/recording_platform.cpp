@@ -79,7 +79,6 @@ SysResult RecordingPlatform::read(int handle, void* buffer, std::size_t count) {
 
 SysResult RecordingPlatform::write(int handle, const void* buffer, std::size_t count) {
   if (handle == 1) {
-    ++calls_["write_stdout"];
     standard_output.append(static_cast<const char*>(buffer), count);
     return SysResult{static_cast<std::int64_t>(count), 0};
   }
