@@ -20,11 +20,14 @@ constexpr std::int64_t SEARCH_BLOCK_SIZE = 1 << 20;
 constexpr std::size_t WINDOW_SIZE = 4;
 constexpr std::int64_t LAST_POSITION = std::numeric_limits<std::int32_t>::max();
 
-// What the last search found: the first "MThd" at or after `from` starts at
-// `match`, or there is none up to the end of the archive. A search from a
-// position between the two has the same answer.
+// What the searches so far found: the first "MThd" at or after `from` starts
+// at `match`, or there is none up to the end of the archive. A search from a
+// position between the two has the same answer; one from before `from` need
+// only look at the windows before it. The answer holds only for the archive
+// as it was: `archive` is its length and last change at the time.
 struct SearchMemo {
   bool valid = false;
+  FileStamp archive;
   std::int64_t from = 0;
   std::optional<std::int64_t> match;
 };
@@ -63,13 +66,15 @@ std::size_t find_tag(std::span<const unsigned char> bytes) {
   raise_run_error(ERROR_BAD_RECORD_NUMBER);  // not reached: the read refuses the position
 }
 
-// Scans the archive from position `from` for the first window that reads
-// "MThd", block by block; a match may straddle two blocks. Only full windows
-// inside the archive are examined.
-std::optional<std::int64_t> scan_for_header(std::int32_t from) {
+// Scans the archive, `archive_length` bytes long, for the first window that
+// reads "MThd" and starts from position `from` up to `until`, block by block;
+// a match may straddle two blocks. Only full windows inside the archive are
+// examined. Without `until` the scan runs to the archive's end.
+std::optional<std::int64_t> scan_for_header(std::int64_t from, std::optional<std::int64_t> until,
+                                            std::int64_t archive_length) {
   constexpr auto window = static_cast<std::int64_t>(WINDOW_SIZE);
-  const std::int64_t last_window = file_length(ARCHIVE_FILE) - window + 1;
-  const std::int64_t last_start = std::min(last_window, LAST_POSITION);
+  const std::int64_t last_window = archive_length - window + 1;
+  const std::int64_t last_start = std::min({last_window, LAST_POSITION, until.value_or(LAST_POSITION)});
   std::vector<unsigned char> block;
   for (std::int64_t start = from; start <= last_start;) {
     std::int64_t length = std::min(SEARCH_BLOCK_SIZE, last_start - start + window);
@@ -80,14 +85,22 @@ std::optional<std::int64_t> scan_for_header(std::int32_t from) {
     start += length - (window - 1);
   }
   // The next window starts past the largest position, which wraps around.
-  if (last_window > LAST_POSITION) read_unnamed_position(std::numeric_limits<std::int32_t>::min());
+  if (!until && last_window > LAST_POSITION) read_unnamed_position(std::numeric_limits<std::int32_t>::min());
   return std::nullopt;
 }
 
 std::optional<std::int64_t> find_header(std::int32_t data_position) {
   if (data_position < 1) read_unnamed_position(data_position);
-  bool answered = memo.valid && memo.from <= data_position && (!memo.match || data_position <= *memo.match);
-  if (!answered) memo = SearchMemo{true, data_position, scan_for_header(data_position)};
+  FileStamp archive = file_stamp(ARCHIVE_FILE);
+  bool remembered = memo.valid && memo.archive == archive;
+  if (remembered && data_position < memo.from) {
+    // Moving back: only the windows before the remembered start are new.
+    std::optional<std::int64_t> earlier = scan_for_header(data_position, memo.from - 1, archive.length);
+    memo.from = data_position;
+    if (earlier) memo.match = earlier;
+  } else if (!remembered || (memo.match && data_position > *memo.match)) {
+    memo = SearchMemo{true, archive, data_position, scan_for_header(data_position, std::nullopt, archive.length)};
+  }
   return memo.match;
 }
 

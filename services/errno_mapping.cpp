@@ -10,6 +10,7 @@ namespace orvantis {
 Refusal classify_refusal(SystemCall call, int error_number) {
   switch (error_number) {
     case ENOENT: return Refusal::FILE_NOT_FOUND;
+    case EEXIST: return Refusal::ALREADY_EXISTS;
     case ENOTDIR: return Refusal::PATH_NOT_FOUND;
     case EACCES:
     case EPERM: return Refusal::ACCESS_DENIED;

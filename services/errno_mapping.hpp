@@ -16,6 +16,7 @@ enum class SystemCall {
 // The conditions that the file layer's steps branch on.
 enum class Refusal {
   FILE_NOT_FOUND,      // no such file
+  ALREADY_EXISTS,      // an entry stands under the name of a file to be made new
   PATH_NOT_FOUND,      // a folder on the way is missing
   ACCESS_DENIED,       // the system will not grant this access
   NO_DIRECTORY_ENTRY,  // the folder or file system has room for no new entry

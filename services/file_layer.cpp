@@ -76,7 +76,56 @@ std::optional<std::string> find_entry(const std::string& asked) {
 bool is_read_only(const std::string& name, bool follow) {
   EntryStatus status;
   if (platform().stat(name, follow, status).failed()) return false;
-  return !status.grants_write && !status.is_directory && !status.is_symbolic_link;
+  return !status.grants_write && status.kind != EntryKind::DIRECTORY && status.kind != EntryKind::SYMBOLIC_LINK;
+}
+
+// The kinds of file the layer keeps open: plain files, character devices (as
+// streams) and directories (which the system refuses for writing anyway). A
+// FIFO, a socket or a block device is refused, so that no entry in the folder
+// can make the run wait.
+bool is_openable(EntryKind kind) {
+  return kind == EntryKind::REGULAR || kind == EntryKind::CHARACTER_DEVICE || kind == EntryKind::DIRECTORY;
+}
+
+bool is_open_already(const FileIdentity& identity) {
+  return std::any_of(open_files.begin(), open_files.end(),
+                     [&](const OpenFile& file) { return file.identity == identity; });
+}
+
+// What an open's refusal means. The system answers the open of a FIFO
+// without a reader, or of a socket, as if a device unit were missing; such
+// an entry is simply no file to open.
+Refusal open_refusal(SystemCall call, int error_number, const std::string& name, bool follow) {
+  Refusal refusal = classify_refusal(call, error_number);
+  if (refusal != Refusal::NO_SUCH_UNIT) return refusal;
+  EntryStatus status;
+  if (!platform().stat(name, follow, status).failed() && status.kind == EntryKind::OTHER) return Refusal::OTHER;
+  return refusal;
+}
+
+[[noreturn]] void raise_create_refusal(Refusal refusal, ErrorLocation where) {
+  raise_if_immediate(refusal, where);
+  if (refusal == Refusal::NO_DIRECTORY_ENTRY) raise_run_error(ERROR_TOO_MANY_FILES, where);
+  if (refusal == Refusal::FILE_NOT_FOUND) raise_run_error(ERROR_FILE_NOT_FOUND, where);
+  raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+}
+
+// The status of a handle just opened, checked before anything is done with
+// it: a kind the layer does not open, or with `replace` a file that is open
+// under another number already (the archive, through a link), is refused
+// with 75. The handle is closed on every refusal.
+HandleStatus checked_status(int handle, bool replace, ErrorLocation where) {
+  Platform& system = platform();
+  HandleStatus status;
+  if (system.fstat(handle, status).failed()) {
+    system.close(handle);
+    raise_run_error(ERROR_DEVICE_IO, where);
+  }
+  if (!is_openable(status.kind) || (replace && is_open_already(status.identity))) {
+    system.close(handle);
+    raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+  }
+  return status;
 }
 
 struct ExistingOpen {
@@ -92,32 +141,72 @@ ExistingOpen open_existing(const std::string& name, bool no_follow, ErrorLocatio
     if (access != Access::READ_ONLY && is_read_only(name, !no_follow)) continue;
     SysResult opened = system.open(name, OpenRequest{access, false, false, no_follow});
     if (!opened.failed()) return ExistingOpen{static_cast<int>(opened.value)};
-    Refusal refusal = classify_refusal(SystemCall::OPEN_EXISTING, opened.error);
+    Refusal refusal = open_refusal(SystemCall::OPEN_EXISTING, opened.error, name, !no_follow);
     raise_if_immediate(refusal, where);
     if (refusal != Refusal::ACCESS_DENIED) return ExistingOpen{-1, refusal};
   }
   raise_run_error(ERROR_PATH_FILE_ACCESS, where);
 }
 
-// Creates `name`, closes the new handle and opens the file again. With
-// `replace` an existing file is cut to length 0 and a symbolic link under the
-// name is refused. Without it an existing file is left as it is: the folder
-// may have failed to show it, and the archive must never lose a byte.
-int create_and_open(const std::string& name, bool replace, ErrorLocation where) {
+// Makes `name` a new, empty plain file, never through a symbolic link. An
+// entry already under the name is refused, unless `existing_is_fine`: the
+// folder may have failed to show it, and it is then opened as it is. Gives
+// the new file's identity, or nothing when the entry was there.
+std::optional<FileIdentity> create_new(const std::string& name, bool existing_is_fine, ErrorLocation where) {
   Platform& system = platform();
-  const bool no_follow = replace;
-  if (is_read_only(name, !no_follow)) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
-  SysResult created = system.open(name, OpenRequest{Access::WRITE_ONLY, true, replace, no_follow});
+  SysResult created = system.open(name, OpenRequest{Access::WRITE_ONLY, true, true, true});
   if (created.failed()) {
-    Refusal refusal = classify_refusal(SystemCall::CREATE, created.error);
-    raise_if_immediate(refusal, where);
-    if (refusal == Refusal::NO_DIRECTORY_ENTRY) raise_run_error(ERROR_TOO_MANY_FILES, where);
-    if (refusal == Refusal::FILE_NOT_FOUND) raise_run_error(ERROR_FILE_NOT_FOUND, where);
-    raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+    Refusal refusal = open_refusal(SystemCall::CREATE, created.error, name, false);
+    if (refusal == Refusal::ALREADY_EXISTS && existing_is_fine) return std::nullopt;
+    raise_create_refusal(refusal, where);
   }
-  system.close(static_cast<int>(created.value));
-  ExistingOpen opened = open_existing(name, no_follow, where);
-  if (opened.handle >= 0) return opened.handle;
+  auto handle = static_cast<int>(created.value);
+  FileIdentity identity = checked_status(handle, true, where).identity;
+  system.close(handle);
+  return identity;
+}
+
+// Makes `name` an empty file of its own for a replacing open, and gives its
+// identity. An existing plain file is cut to length 0 through the very handle
+// whose kind and identity were checked, so nothing else can be cut in its
+// place; one that has other names as well is removed and made anew, so those
+// names keep their contents. A character device stays as it is.
+FileIdentity make_empty(const std::string& name, ErrorLocation where) {
+  Platform& system = platform();
+  SysResult opened = system.open(name, OpenRequest{Access::WRITE_ONLY, true, false, true});
+  if (opened.failed()) raise_create_refusal(open_refusal(SystemCall::CREATE, opened.error, name, false), where);
+  auto handle = static_cast<int>(opened.value);
+  HandleStatus status = checked_status(handle, true, where);
+  if (status.kind == EntryKind::REGULAR && status.link_count > 1) {
+    system.close(handle);
+    SysResult removed = system.unlink(name);
+    Refusal refusal = removed.failed() ? classify_refusal(SystemCall::CREATE, removed.error) : Refusal::FILE_NOT_FOUND;
+    if (refusal != Refusal::FILE_NOT_FOUND) raise_create_refusal(refusal, where);
+    return *create_new(name, false, where);
+  }
+  if (status.kind == EntryKind::REGULAR && status.size > 0) {
+    SysResult cut = system.ftruncate(handle, 0);
+    if (cut.failed()) {
+      system.close(handle);
+      raise_create_refusal(classify_refusal(SystemCall::CREATE, cut.error), where);
+    }
+  }
+  system.close(handle);
+  return status.identity;
+}
+
+struct PreparedOpen {
+  int handle = -1;
+  std::optional<FileIdentity> made;  // the file that was made or emptied for this open
+};
+
+// Creates `name` (with `replace`: makes it empty), closes that handle and
+// opens the file again; the new handle must reach the file that was made.
+PreparedOpen create_and_open(const std::string& name, bool replace, ErrorLocation where) {
+  if (is_read_only(name, !replace)) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+  std::optional<FileIdentity> made = replace ? make_empty(name, where) : create_new(name, true, where);
+  ExistingOpen opened = open_existing(name, true, where);
+  if (opened.handle >= 0) return PreparedOpen{opened.handle, made};
   raise_run_error(opened.refusal == Refusal::FILE_NOT_FOUND ? ERROR_FILE_NOT_FOUND : ERROR_PATH_FILE_ACCESS,
                   where);
 }
@@ -141,8 +230,10 @@ OpenFile& checked_file(int file_number, std::int64_t position, ErrorLocation whe
 constexpr std::int64_t COPY_BLOCK_SIZE = 256 * 1024;
 constexpr std::int64_t PAGE_SIZE = 4096;
 
-// Reads buffer.size() bytes at the 0-based `offset`, zero-filling past the end.
-void transfer_in(const OpenFile& file, std::int64_t offset, std::span<unsigned char> buffer, ErrorLocation where) {
+// Reads buffer.size() bytes at the 0-based `offset`, zero-filling from where
+// the file ends; gives the number of bytes read before the end.
+std::size_t transfer_in(const OpenFile& file, std::int64_t offset, std::span<unsigned char> buffer,
+                        ErrorLocation where) {
   Platform& system = platform();
   std::size_t done = 0;
   while (done < buffer.size()) {
@@ -159,6 +250,7 @@ void transfer_in(const OpenFile& file, std::int64_t offset, std::span<unsigned c
     done += static_cast<std::size_t>(got.value);
   }
   std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(done), buffer.end(), 0);
+  return done;
 }
 
 // Raises the error of a refused write: a full disk closes the file first.
@@ -244,24 +336,28 @@ void open_binary(std::string_view name, int file_number, bool replace) {
 
   Platform& system = platform();
   std::optional<std::string> existing = find_entry(std::string(name));
-  int handle = -1;
+  PreparedOpen opened;
   if (!replace && existing) {
-    ExistingOpen opened = open_existing(*existing, false, where);
-    handle = opened.handle;
-    if (handle < 0 && opened.refusal == Refusal::PATH_NOT_FOUND) raise_run_error(ERROR_PATH_NOT_FOUND, where);
-    if (handle < 0 && opened.refusal != Refusal::FILE_NOT_FOUND) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+    ExistingOpen found = open_existing(*existing, false, where);
+    opened.handle = found.handle;
+    if (found.handle < 0 && found.refusal == Refusal::PATH_NOT_FOUND) raise_run_error(ERROR_PATH_NOT_FOUND, where);
+    if (found.handle < 0 && found.refusal != Refusal::FILE_NOT_FOUND) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
   }
-  if (handle < 0) handle = create_and_open(existing.value_or(capitals), replace, where);
+  if (opened.handle < 0) opened = create_and_open(existing.value_or(capitals), replace, where);
 
+  HandleStatus status = checked_status(opened.handle, replace, where);
+  if (opened.made && status.identity != *opened.made) {
+    // The name was given to another file between the two opens.
+    system.close(opened.handle);
+    raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+  }
   try {
-    open_files.push_back(OpenFile{file_number, handle, false});
+    open_files.push_back(OpenFile{file_number, opened.handle, status.kind == EntryKind::CHARACTER_DEVICE,
+                                  status.identity});
   } catch (const std::bad_alloc&) {
-    system.close(handle);
+    system.close(opened.handle);
     raise_run_error(ERROR_OUT_OF_MEMORY, where);
   }
-  HandleStatus status;
-  if (system.fstat(handle, status).failed()) raise_run_error(ERROR_DEVICE_IO, where);
-  open_files.back().is_device = status.is_character_device;
 }
 
 void read_at(int file_number, std::int32_t position, std::span<unsigned char> buffer) {
@@ -299,13 +395,13 @@ void close_all_files() {
 
 int open_file_count() { return static_cast<int>(open_files.size()); }
 
-std::int64_t file_length(int file_number) {
+FileStamp file_stamp(int file_number) {
   ErrorLocation where = location(READ_SEGMENT, file_number);
   OpenFile* file = find_open_file(file_number);
   if (file == nullptr) raise_run_error(ERROR_BAD_FILE_NAME_OR_NUMBER, where);
   HandleStatus status;
   if (platform().fstat(file->handle, status).failed()) raise_run_error(ERROR_DEVICE_IO, where);
-  return status.size;
+  return FileStamp{status.size, status.modified_nanoseconds};
 }
 
 void copy_between(int from_file, std::int64_t from_position, int to_file, std::int64_t to_position,
@@ -318,27 +414,29 @@ void copy_between(int from_file, std::int64_t from_position, int to_file, std::i
   std::int64_t from_offset = from_position - 1;
   std::int64_t to_offset = to_position - 1;
 
-  // The bytes that the source holds; a device is read as a stream.
-  std::int64_t inside = count;
-  if (!source.is_device) inside = std::clamp<std::int64_t>(file_length(from_file) - from_offset, 0, count);
-
   // The kernel's copy is the fastest where source and target share their
   // place within a page; elsewhere it is slower than copying through a buffer.
   std::int64_t done = 0;
   bool same_page_offset = (from_offset - to_offset) % PAGE_SIZE == 0;
   if (!source.is_device && !target.is_device && same_page_offset) {
-    done = copy_in_kernel(source, from_offset, target, to_offset, inside, write_where);
+    done = copy_in_kernel(source, from_offset, target, to_offset, count, write_where);
   }
+  // The rest through a buffer, until a read meets the source's end (the
+  // kernel's copy may also have stopped short of it). The end is where a read
+  // finds it, not where the file's length once said, since the source may
+  // change while it is copied.
   std::vector<unsigned char> buffer;
-  while (done < inside) {
-    buffer.resize(static_cast<std::size_t>(std::min(inside - done, COPY_BLOCK_SIZE)));
-    transfer_in(source, from_offset + done, buffer, read_where);
-    transfer_out(target, to_offset + done, buffer, write_where);
-    done += static_cast<std::int64_t>(buffer.size());
+  bool source_ended = false;
+  while (done < count && !source_ended) {
+    buffer.resize(static_cast<std::size_t>(std::min(count - done, COPY_BLOCK_SIZE)));
+    std::size_t got = transfer_in(source, from_offset + done, buffer, read_where);
+    transfer_out(target, to_offset + done, std::span(buffer).first(got), write_where);
+    done += static_cast<std::int64_t>(got);
+    source_ended = got < buffer.size();
   }
   if (done == count) return;
 
-  // The source's end is reached: the rest is zeros.
+  // The source has ended: the rest is zeros.
   if (target.is_device) {
     buffer.assign(static_cast<std::size_t>(std::min(count - done, COPY_BLOCK_SIZE)), 0);
     while (done < count) {

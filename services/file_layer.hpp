@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/platform.hpp"
+
 namespace orvantis {
 
 constexpr int MAX_FILE_NUMBER = 255;
@@ -18,6 +20,17 @@ struct OpenFile {
   int file_number = 0;
   int handle = -1;
   bool is_device = false;  // a character device: used as a stream, without positions
+  FileIdentity identity;   // the file itself, whatever name reached it
+};
+
+// A file's length and the time of its last change, as the system gives them:
+// two equal stamps of one file mean that it did not change in between, as far
+// as the system can tell.
+struct FileStamp {
+  std::int64_t length = 0;
+  std::int64_t modified_nanoseconds = 0;
+
+  bool operator==(const FileStamp&) const = default;
 };
 
 // The run-time error that the name checks of open_binary give for `name`
@@ -27,10 +40,15 @@ int file_name_error(std::string_view name);
 
 // Opens `name` in the current folder for reading and writing as `file_number`,
 // creating it (in capitals) when it is missing. Letter case does not matter
-// when `name` is matched against the folder. With `replace`, an existing file
-// is cut to length 0 and a symbolic link under the name is refused. A file
-// that grants no write access opens for reading only, without `replace`.
-// Raises 52, 53, 55, 57, 64, 67, 70, 75 or 76.
+// when `name` is matched against the folder. A file that grants no write
+// access opens for reading only, without `replace`. Nothing under the name
+// is waited for: a FIFO, a socket or a block device is refused with 75.
+// Without `replace` a missing file is made only as a new plain file, never
+// through a symbolic link (a dangling one gives 75). With `replace`, an
+// existing file is cut to length 0, unless it is a file open under another
+// number (75, nothing cut); a plain file that has other names as well is
+// removed and made anew, so that they keep their contents; a symbolic link
+// under the name is refused (75). Raises 52, 53, 55, 57, 64, 67, 70, 75 or 76.
 void open_binary(std::string_view name, int file_number, bool replace);
 
 // Reads buffer.size() bytes at `position`; bytes at or past the end of the
@@ -54,13 +72,13 @@ void close_all_files();
 
 int open_file_count();
 
-// Length in bytes of the file open under `file_number`. Raises 52 when
-// nothing is open under it, 57 when the system cannot say.
-std::int64_t file_length(int file_number);
+// Length and last change of the file open under `file_number`. Raises 52
+// when nothing is open under it, 57 when the system cannot say.
+FileStamp file_stamp(int file_number);
 
 // Copies `count` bytes of `from_file`, starting at `from_position`, into
 // `to_file` at `to_position`, as read_at and write_at would byte by byte:
-// source bytes past its end arrive as 0x00, and the errors are those of
+// source bytes from where a read meets its end arrive as 0x00, and the errors are those of
 // read_at on the source and write_at on the target (a full disk leaves the
 // bytes copied before it in the target, closes it and raises 61). Positions
 // are 1-based and may lie past the 32-bit range.

@@ -23,22 +23,38 @@ struct SysResult {
 
 enum class Access { READ_WRITE, WRITE_ONLY, READ_ONLY };
 
+// Every open is made without waiting (a FIFO or a device is never waited
+// for), never makes the file the process's controlling terminal, and gives a
+// handle above the three standard ones.
 struct OpenRequest {
   Access access = Access::READ_WRITE;
   bool create = false;     // create a missing file
-  bool truncate = false;   // cut an existing file to length 0
-  bool no_follow = false;        // refuse a symbolic link standing under the name
+  bool exclusive = false;  // with `create`: make a new file only; any entry under the name is refused
+  bool no_follow = false;  // refuse a symbolic link standing under the name
 };
 
+// What a folder entry or an open handle is.
+enum class EntryKind { REGULAR, DIRECTORY, CHARACTER_DEVICE, SYMBOLIC_LINK, OTHER };
+
 struct EntryStatus {
-  bool is_directory = false;
-  bool is_symbolic_link = false;
+  EntryKind kind = EntryKind::REGULAR;
   bool grants_write = false;  // some write permission bit is set
 };
 
+// Which file a handle reaches, whatever name it was opened under.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
 struct HandleStatus {
-  bool is_character_device = false;
+  EntryKind kind = EntryKind::REGULAR;
   std::int64_t size = 0;
+  FileIdentity identity;
+  std::int64_t link_count = 1;            // names the file has
+  std::int64_t modified_nanoseconds = 0;  // time of the last change of its contents
 };
 
 class Platform {
@@ -53,6 +69,8 @@ class Platform {
   // Opens `name` in the current folder; the value is the new handle.
   virtual SysResult open(const std::string& name, const OpenRequest& request) = 0;
   virtual SysResult close(int handle) = 0;
+  // Removes the name `name` from the current folder.
+  virtual SysResult unlink(const std::string& name) = 0;
   virtual SysResult fstat(int handle, HandleStatus& status) = 0;
 
   // One transfer each; the value is the number of bytes moved.

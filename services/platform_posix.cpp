@@ -24,13 +24,36 @@ SysResult from_call(long long value) {
   return SysResult{value, 0};
 }
 
-// Filled in by prepare_signals and set_farewell, read by the signal handlers.
+EntryKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::REGULAR;
+  if (S_ISDIR(mode)) return EntryKind::DIRECTORY;
+  if (S_ISCHR(mode)) return EntryKind::CHARACTER_DEVICE;
+  if (S_ISLNK(mode)) return EntryKind::SYMBOLIC_LINK;
+  return EntryKind::OTHER;
+}
+
+// Moves a new descriptor above standard error, so that a file of the run can
+// never stand in for standard input, output or error, even when one of them
+// is closed and /dev/null could not be opened in its place.
+int above_standard_handles(int handle) {
+  if (handle < 0 || handle > STDERR_FILENO) return handle;
+  int moved = ::fcntl(handle, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  int error = errno;
+  ::close(handle);
+  errno = error;
+  return moved;
+}
+
+// Filled in by prepare_signals, set_farewell and wait_for_key, read by the
+// signal handlers.
 char division_report[256];
 std::size_t division_report_length = 0;
 int division_status = 0;
 char farewell[64];
 volatile sig_atomic_t farewell_length = 0;
 struct sigaction saved_interrupt {};
+termios prompt_saved_settings {};
+volatile sig_atomic_t prompt_waiting = 0;  // the terminal is in the end prompt's raw mode
 
 void write_from_handler(const char* bytes, std::size_t length) {
   std::size_t done = 0;
@@ -53,8 +76,9 @@ extern "C" void on_division_error(int) {
 }
 
 // A hangup or a termination request still ends the run, the terminal left
-// as it was found.
+// as it was found: its settings put back and the cursor shown.
 extern "C" void on_end_request(int signal_number) {
+  if (prompt_waiting != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &prompt_saved_settings);
   write_from_handler(farewell, static_cast<std::size_t>(farewell_length));
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
@@ -64,8 +88,14 @@ class PosixPlatform final : public Platform {
  public:
   SysResult list_folder(std::vector<std::string>& names) override {
     names.clear();
-    DIR* folder = ::opendir(".");
-    if (folder == nullptr) return SysResult{0, errno};
+    int handle = above_standard_handles(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle < 0) return SysResult{0, errno};
+    DIR* folder = ::fdopendir(handle);
+    if (folder == nullptr) {
+      int error = errno;
+      ::close(handle);
+      return SysResult{0, error};
+    }
     errno = 0;
     while (const dirent* entry = ::readdir(folder)) {
       std::string name = entry->d_name;
@@ -81,36 +111,49 @@ class PosixPlatform final : public Platform {
     struct stat info {};
     int result = follow ? ::stat(name.c_str(), &info) : ::lstat(name.c_str(), &info);
     if (result != 0) return SysResult{0, errno};
-    status.is_directory = S_ISDIR(info.st_mode);
-    status.is_symbolic_link = S_ISLNK(info.st_mode);
+    status.kind = kind_of(info.st_mode);
     status.grants_write = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
     return {};
   }
 
   SysResult open(const std::string& name, const OpenRequest& request) override {
-    int flags = O_CLOEXEC;
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     switch (request.access) {
       case Access::READ_WRITE: flags |= O_RDWR; break;
       case Access::WRITE_ONLY: flags |= O_WRONLY; break;
       case Access::READ_ONLY: flags |= O_RDONLY; break;
     }
     if (request.create) flags |= O_CREAT;
-    if (request.truncate) flags |= O_TRUNC;
+    if (request.create && request.exclusive) flags |= O_EXCL;
     if (request.no_follow) flags |= O_NOFOLLOW;
     int handle;
     do {
       handle = ::open(name.c_str(), flags, 0666);
     } while (handle < 0 && errno == EINTR);
-    return from_call(handle);
+    handle = above_standard_handles(handle);
+    if (handle < 0) return SysResult{0, errno};
+    // Only the open must not wait: transfers on a device wait as usual.
+    int status_flags = ::fcntl(handle, F_GETFL);
+    if (status_flags == -1 || ::fcntl(handle, F_SETFL, status_flags & ~O_NONBLOCK) == -1) {
+      int error = errno;
+      ::close(handle);
+      return SysResult{0, error};
+    }
+    return SysResult{handle, 0};
   }
 
   SysResult close(int handle) override { return from_call(::close(handle)); }
 
+  SysResult unlink(const std::string& name) override { return from_call(::unlink(name.c_str())); }
+
   SysResult fstat(int handle, HandleStatus& status) override {
     struct stat info {};
     if (::fstat(handle, &info) != 0) return SysResult{0, errno};
-    status.is_character_device = S_ISCHR(info.st_mode);
+    status.kind = kind_of(info.st_mode);
     status.size = info.st_size;
+    status.identity = FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    status.link_count = static_cast<std::int64_t>(info.st_nlink);
+    status.modified_nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     return {};
   }
 
@@ -216,12 +259,15 @@ class PosixPlatform final : public Platform {
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    prompt_saved_settings = saved;
+    prompt_waiting = 1;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     ::tcflush(STDIN_FILENO, TCIFLUSH);
     unsigned char key = 0;
     while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
     }
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    prompt_waiting = 0;
   }
 
   [[noreturn]] void exit(int status) override { std::exit(status); }

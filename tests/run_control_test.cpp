@@ -11,6 +11,7 @@
 #include "services/report_printer.hpp"
 #include "services/run_control.hpp"
 #include "support/file_layer_fixture.hpp"
+#include "support/held_archive.hpp"
 #include "support/program_runner.hpp"
 #include "support/report_lines.hpp"
 #include "tools/archive_builder.hpp"
@@ -61,19 +62,18 @@ TEST_F(RunEnds, EveryFileIsClosedAfterAnError) {
 
 TEST(DivisionErrorSignal, EndsTheRunWithItsReport) {
   TempFolder folder;
-  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "SLOW", "MThd").build());
-  // Opening a FIFO for writing waits for a reader: the run stops there.
-  ASSERT_EQ(::mkfifo((folder / "SLOW.MID").c_str(), 0644), 0);
+  HeldArchive archive(folder.path());  // the run waits for the archive's second visit
+  archive.release("RMAPresource" + tools::int32_bytes(512) + tools::resource_header("GMID", "SLOW", 0));
   bool blocked = false;
   RunOptions options;
   options.while_running = [&](int pid) {
-    blocked = wait_until_blocked_in(pid, {"partner", "fifo"});
+    blocked = wait_until_blocked_in(pid, WAITING_FOR_ARCHIVE);
     ::kill(pid, blocked ? SIGFPE : SIGKILL);
   };
   ProgramRun run = run_extractor(folder.path(), options);
   ASSERT_TRUE(blocked);
   EXPECT_EQ(run.standard_output,
-            REPORT_HEAD + processing_line(1, "SLOW", 4) + error_lines("Division by zero", "0000:0000"));
+            REPORT_HEAD + processing_line(1, "SLOW", 0) + error_lines("Division by zero", "0000:0000"));
   EXPECT_EQ(run.exit_status, 2);
 }
 

@@ -1,13 +1,12 @@
 // The report on a terminal, the end prompt and Ctrl-C, through a real
 // pseudo-terminal.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "support/held_archive.hpp"
 #include "support/program_runner.hpp"
 #include "support/pty_session.hpp"
 #include "support/report_lines.hpp"
@@ -121,60 +120,70 @@ TEST(Terminal, RedirectedInputGivesTheReportButNoPrompt) {
   EXPECT_NE(session.screen_bytes().find(error_lines("Bad file name", "0001:0002")), std::string::npos);
 }
 
-// The run stops in the open of a FIFO under the second track's name until
-// the test opens it for reading; a hard link keeps the FIFO at hand.
-class BlockedRun : public ::testing::Test {
+// The run reads its archive from a pseudo-terminal, and waits at the second
+// visit until the test releases the rest.
+class HeldRun : public ::testing::Test {
  protected:
-  BlockedRun() {
-    folder_.write("ORVANTIS.LFD",
-                  ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "SLOW", "MThd2").add("GMID", "THREE", "MThd3").build());
-    ::mkfifo((folder_ / "SLOW.MID").c_str(), 0644);
-    ::link((folder_ / "SLOW.MID").c_str(), (folder_ / "fifo").c_str());
+  HeldRun() : archive_(folder_.path()) {
+    archive_.release("RMAPresource" + tools::int32_bytes(512) + tools::resource_header("GMID", "ONE", 0));
   }
-  // Puts a plain file under the track's name, then lets the blocked open go
-  // on: the program's second open of the name finds the plain file.
-  void unblock() {
-    folder_.write("plain", "");
-    std::filesystem::rename(folder_ / "plain", folder_ / "SLOW.MID");
-    reader_ = ::open((folder_ / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
-  }
-  ~BlockedRun() override {
-    if (reader_ >= 0) ::close(reader_);
+  void release_the_rest() {
+    std::string rest = tools::resource_header("GMID", "TWO", 0);
+    for (int visit = 3; visit <= 32; ++visit) rest += tools::resource_header("TEXT", "X", 0);
+    archive_.release(rest);
   }
   TempFolder folder_;
-  int reader_ = -1;
+  HeldArchive archive_;
 };
 
-TEST_F(BlockedRun, CtrlCDuringTheRunChangesNothing) {
+TEST_F(HeldRun, CtrlCDuringTheRunChangesNothing) {
   PtySession session(folder_.path());
   termios before = session.settings();
-  ASSERT_TRUE(session.read_until("Processing entry 2"));
-  ASSERT_TRUE(wait_until_blocked_in(session.pid(), {"partner", "fifo"}));
+  ASSERT_TRUE(session.read_until("Processing entry 1"));
+  ASSERT_TRUE(wait_until_blocked_in(session.pid(), WAITING_FOR_ARCHIVE));
   session.type("\x03");
   session.read_for(300);
   ASSERT_TRUE(session.running()) << "Ctrl-C ended the run";
-  unblock();
+  release_the_rest();
   EXPECT_EQ(session.finish(), 0);
   std::string screen = session.screen_bytes();
   screen.erase(screen.find("^C"), 2);  // the terminal's echo of the key
-  EXPECT_EQ(screen, HIDE + REPORT_HEAD + processing_line(1, "ONE     ", 5) + processing_line(2, "SLOW    ", 5) +
-                        processing_line(3, "THREE   ", 5) + skip_lines_from(4) + CLOSING_BANNER_LINE + SHOW);
-  EXPECT_EQ(folder_.read("ONE.MID"), "MThd1");
-  EXPECT_EQ(folder_.read("SLOW.MID"), "MThd2");
-  EXPECT_EQ(folder_.read("THREE.MID"), "MThd3");
+  EXPECT_EQ(screen, HIDE + REPORT_HEAD + processing_line(1, "ONE     ", 0) + processing_line(2, "TWO     ", 0) +
+                        skip_lines_from(3) + CLOSING_BANNER_LINE + SHOW);
+  // A device is read as a stream: its length says 0, so no "MThd" is found.
+  EXPECT_EQ(folder_.files(), (std::map<std::string, std::string>{{"ONE.MID", ""}, {"TWO.MID", ""}}));
   EXPECT_TRUE(same_settings(session.settings(), before));
 }
 
-TEST_F(BlockedRun, TerminationRequestEndsTheRunWithTheCursorShown) {
+TEST_F(HeldRun, TerminationRequestEndsTheRunWithTheCursorShown) {
   PtySession session(folder_.path());
-  ASSERT_TRUE(session.read_until("Processing entry 2"));
-  ASSERT_TRUE(wait_until_blocked_in(session.pid(), {"partner", "fifo"}));
+  ASSERT_TRUE(session.read_until("Processing entry 1"));
+  ASSERT_TRUE(wait_until_blocked_in(session.pid(), WAITING_FOR_ARCHIVE));
   ::kill(session.pid(), SIGTERM);
   EXPECT_EQ(session.finish(), 128 + SIGTERM);
   std::string screen = session.screen_bytes();
   ASSERT_GE(screen.size(), SHOW.size());
   EXPECT_EQ(screen.substr(screen.size() - SHOW.size()), SHOW);
-  EXPECT_EQ(folder_.read("ONE.MID"), "MThd1");
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "ONE.MID"));
+}
+
+TEST(Terminal, HangupOrTerminationDuringTheEndPromptPutsTheTerminalBack) {
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    TempFolder folder;
+    folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", ".", "MThd").build());
+    PtySession session(folder.path());
+    termios before = session.settings();
+    ASSERT_TRUE(session.read_until(PROMPT));
+    // Past the pause, the prompt waits for its key with echo and line editing off.
+    ASSERT_TRUE(wait_until_blocked_in(session.pid(), {"wait_woken", "n_tty_read"}));
+    ::kill(session.pid(), signal_number);
+    EXPECT_EQ(session.finish(), 128 + signal_number);
+    EXPECT_TRUE(same_settings(session.settings(), before));
+    std::string screen = session.screen_bytes();
+    ASSERT_GE(screen.size(), SHOW.size());
+    EXPECT_EQ(screen.substr(screen.size() - SHOW.size()), SHOW);
+  }
 }
 
 }  // namespace

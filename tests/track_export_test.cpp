@@ -312,6 +312,7 @@ TEST_F(KernelCopy, ZeroTailPastTheArchiveEndRefused) {
   folder_.write("ORVANTIS.LFD", archive);
   ASSERT_EQ(run([] { walk_archive(); }), 0);
   EXPECT_EQ(folder_.read("TAIL.MID"), "MThd" + std::string((1 << 20) - 4, '\0'));
+  std::filesystem::remove(folder_ / "TAIL.MID");  // so that the first ftruncate makes the tail
   system_.fail("ftruncate", EFBIG);
   EXPECT_EQ(run([] { walk_archive(); }), 2);
   EXPECT_NE(system_.standard_output.find(error_lines("Disk full", "0003:0002")), std::string::npos);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "extraction/archive_walk.hpp"
 #include "services/run_control.hpp"
@@ -13,6 +14,13 @@ namespace orvantis::testing {
 namespace {
 // Writes that would make one file larger than this are refused as too big.
 constexpr std::int64_t LARGEST_STORED_FILE = 64 << 20;
+
+EntryKind kind_of(const MemoryFile& file) {
+  if (file.directory) return EntryKind::DIRECTORY;
+  if (file.symbolic_link) return EntryKind::SYMBOLIC_LINK;
+  if (file.device) return EntryKind::CHARACTER_DEVICE;
+  return EntryKind::REGULAR;
+}
 }  // namespace
 
 std::string MemoryPlatform::contents(const std::string& name) const {
@@ -57,8 +65,7 @@ SysResult MemoryPlatform::stat(const std::string& name, bool follow, EntryStatus
   if (int error = fault("stat")) return SysResult{0, error};
   auto found = files.find(name);
   if (found == files.end() || (follow && found->second.symbolic_link)) return SysResult{0, ENOENT};
-  status.is_directory = found->second.directory;
-  status.is_symbolic_link = found->second.symbolic_link;
+  status.kind = kind_of(found->second);
   status.grants_write = !found->second.read_only;
   return {};
 }
@@ -67,6 +74,7 @@ SysResult MemoryPlatform::open(const std::string& name, const OpenRequest& reque
   if (int error = fault("open")) return SysResult{0, error};
   bool writes = request.access != Access::READ_ONLY;
   auto found = files.find(name);
+  if (found != files.end() && request.create && request.exclusive) return SysResult{0, EEXIST};
   if (found != files.end() && found->second.symbolic_link) {
     // The link points outside the folder, where nothing may be made.
     return SysResult{0, request.no_follow ? ELOOP : (request.create ? EACCES : ENOENT)};
@@ -79,10 +87,6 @@ SysResult MemoryPlatform::open(const std::string& name, const OpenRequest& reque
   MemoryFile& file = found->second;
   if (file.directory && writes) return SysResult{0, EISDIR};
   if (file.read_only && writes) return SysResult{0, EACCES};
-  if (request.truncate && !file.device) {
-    file.bytes.clear();
-    file.size = 0;
-  }
   int handle = 3;
   while (handles_.contains(handle)) ++handle;
   handles_[handle] = Handle{name, request.access != Access::WRITE_ONLY, writes};
@@ -95,13 +99,20 @@ SysResult MemoryPlatform::close(int handle) {
   return known ? SysResult{} : SysResult{0, EBADF};
 }
 
+SysResult MemoryPlatform::unlink(const std::string& name) {
+  if (int error = fault("unlink")) return SysResult{0, error};
+  return files.erase(name) == 1 ? SysResult{} : SysResult{0, ENOENT};
+}
+
 SysResult MemoryPlatform::fstat(int handle, HandleStatus& status) {
   if (int error = fault("fstat")) return SysResult{0, error};
   Handle* open_handle = handle_of(handle);
   if (open_handle == nullptr) return SysResult{0, EBADF};
   const MemoryFile& file = files.at(open_handle->name);
-  status.is_character_device = file.device;
+  status.kind = kind_of(file);
   status.size = file.device ? 0 : file.size;
+  status.identity = FileIdentity{1, std::hash<std::string>{}(open_handle->name)};
+  status.modified_nanoseconds = file.changes;
   return {};
 }
 
@@ -139,6 +150,7 @@ SysResult MemoryPlatform::write_file(Handle& handle, const void* buffer, std::si
   if (file.bytes.size() < end) file.bytes.resize(end, '\0');
   std::memcpy(file.bytes.data() + offset, buffer, wanted);
   file.size = std::max(file.size, static_cast<std::int64_t>(end));
+  ++file.changes;
   return SysResult{static_cast<std::int64_t>(wanted), 0};
 }
 
@@ -201,6 +213,7 @@ SysResult MemoryPlatform::ftruncate(int handle, std::int64_t length) {
   MemoryFile& file = files.at(open_handle->name);
   if (length < static_cast<std::int64_t>(file.bytes.size())) file.bytes.resize(static_cast<std::size_t>(length));
   file.size = length;
+  ++file.changes;
   return {};
 }
 

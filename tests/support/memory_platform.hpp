@@ -22,6 +22,7 @@ struct MemoryFile {
   bool directory = false;
   bool symbolic_link = false;  // a link to somewhere outside the folder
   bool device = false;         // a character device that swallows what it is given
+  std::int64_t changes = 0;    // how often its contents changed: the modification time
 };
 
 class MemoryPlatform final : public Platform {
@@ -54,6 +55,7 @@ class MemoryPlatform final : public Platform {
   SysResult stat(const std::string& name, bool follow, EntryStatus& status) override;
   SysResult open(const std::string& name, const OpenRequest& request) override;
   SysResult close(int handle) override;
+  SysResult unlink(const std::string& name) override;
   SysResult fstat(int handle, HandleStatus& status) override;
   SysResult pread(int handle, void* buffer, std::size_t count, std::int64_t offset) override;
   SysResult pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) override;

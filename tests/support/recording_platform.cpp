@@ -19,6 +19,7 @@ int RecordingPlatform::calls_of(const std::string& call) const {
 
 std::optional<int> RecordingPlatform::injected(const std::string& call) {
   ++calls_[call];
+  if (before_call) before_call(call);
   if (!fault_ || fault_->call != call) return std::nullopt;
   if (fault_->skip-- > 0) return std::nullopt;
   int error = fault_->error;
@@ -51,6 +52,11 @@ SysResult RecordingPlatform::close(int handle) {
     return SysResult{0, *error};
   }
   return real_.close(handle);
+}
+
+SysResult RecordingPlatform::unlink(const std::string& name) {
+  if (auto error = injected("unlink")) return SysResult{0, *error};
+  return real_.unlink(name);
 }
 
 SysResult RecordingPlatform::fstat(int handle, HandleStatus& status) {

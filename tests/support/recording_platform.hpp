@@ -30,6 +30,8 @@ class RecordingPlatform final : public Platform {
   std::size_t bytes_read = 0;
   // At most this many bytes per read or write; 0 for no limit.
   std::size_t max_transfer = 0;
+  // Called with the name of every call ("open", "pread", ...) before it is made.
+  std::function<void(const std::string& call)> before_call;
 
   // Makes the `skip`+1-th call of `call` ("open", "pwrite", ...) from now on
   // and the `times`-1 calls after it fail with `error`.
@@ -41,6 +43,7 @@ class RecordingPlatform final : public Platform {
   SysResult stat(const std::string& name, bool follow, EntryStatus& status) override;
   SysResult open(const std::string& name, const OpenRequest& request) override;
   SysResult close(int handle) override;
+  SysResult unlink(const std::string& name) override;
   SysResult fstat(int handle, HandleStatus& status) override;
   SysResult pread(int handle, void* buffer, std::size_t count, std::int64_t offset) override;
   SysResult pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) override;
