@@ -3,7 +3,9 @@
 
 Cases: (a) 32 music resources totalling about 1.5 GiB; (b) 32 music resources
 of length 0 at the front of an archive with no "MThd" in it, once with random
-filler and once with "MTh" repeated. Each round times one cp of the archive and
+filler and once with "MTh" repeated; (c) the same filler, walked backwards: the
+first header leads to the archive's end, and from there 31 music resources
+with negative lengths step back through it, each searching on to the end. Each round times one cp of the archive and
 one extraction, alternating; the ratio is the median of the per-round ratios.
 """
 import argparse
@@ -63,6 +65,20 @@ def write_searching_archive(path, total, filler):
             left -= len(piece)
 
 
+def write_backward_archive(path, total, filler):
+    """A walk that moves back through filler with no "MThd", one search per visit."""
+    write_searching_archive(path, total, filler)
+    size = os.path.getsize(path)
+    last = size - 16  # 0-based offset of the first music header, at the very end
+    step = (last - 528 - 16) // 32
+    with open(path, "r+b") as out:
+        out.seek(528)
+        out.write(header(b"TEXT", b"JUMP", last - 528 - 16))
+        for visit in range(2, 33):
+            out.seek(last - (visit - 2) * step)
+            out.write(header(b"GMID", b"BACK%02d" % visit, -step - 16))
+
+
 def timed(command, cwd):
     """Wall time in seconds and peak resident memory in KiB, from /usr/bin/time."""
     with tempfile.NamedTemporaryFile("r") as figures:
@@ -106,6 +122,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=11)
     parser.add_argument("--mib", type=int, default=1536, help="archive size in MiB")
     parser.add_argument("--folder", default=None, help="where to put the archives (default: a temporary folder)")
+    parser.add_argument("--cases", default="abc", help="the letters of the cases to run (default: abc)")
     args = parser.parse_args()
     extractor = os.path.abspath(args.extractor)
     total = args.mib * MIB
@@ -116,8 +133,11 @@ def main():
         ("(a) 32 music resources", lambda path: write_music_archive(path, total)),
         ("(b) no MThd, random filler", lambda path: write_searching_archive(path, total, random_filler)),
         ("(b) no MThd, filler 'MTh' repeated", lambda path: write_searching_archive(path, total, b"MTh")),
+        ("(c) no MThd, random filler, walked backwards", lambda path: write_backward_archive(path, total, random_filler)),
     ]
     for label, make in cases:
+        if label[1] not in args.cases:
+            continue
         folder = tempfile.mkdtemp(prefix="orvantis-bench-", dir=args.folder)
         try:
             make(os.path.join(folder, "ORVANTIS.LFD"))

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the release extractor and runs the benchmark; arguments go to bench.py
-# (--rounds N, --mib SIZE, --folder DIR).
+# (--rounds N, --mib SIZE, --folder DIR, --cases LETTERS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

@@ -185,6 +185,34 @@ TEST_F(FileLayer, SameFileUnderTwoNumbers) {
   }));
 }
 
+TEST_F(FileLayer, ReplaceRefusesAFileOpenUnderAnotherNumber) {
+  folder_.write("A.BIN", "abcd");
+  std::filesystem::create_hard_link(folder_ / "A.BIN", folder_ / "B.BIN");
+  expect_error(75, [&] {
+    open_binary("A.BIN", 1, false);
+    open_binary("b.bin", 2, true);
+  });
+  EXPECT_EQ(folder_.read("A.BIN"), "abcd");
+}
+
+TEST_F(FileLayer, NameGivenToAnotherFileBetweenTheTwoOpensIsRefused) {
+  testing::TempFolder elsewhere;
+  elsewhere.write("OTHER", "other");
+  int opens = 0;
+  system_.before_call = [&](const std::string& call, const std::string& name) {
+    // Just before the second open of the new file, the name is made a link
+    // to a file outside the folder.
+    if (call != "open" || name != "NEW.BIN" || ++opens != 2) return;
+    std::filesystem::remove(folder_ / "NEW.BIN");
+    std::filesystem::create_hard_link(elsewhere / "OTHER", folder_ / "NEW.BIN");
+  };
+  expect_error(75, [] {
+    open_binary("NEW.BIN", 2, true);
+    write_at(2, 1, bytes_of("written"));
+  });
+  EXPECT_EQ(elsewhere.read("OTHER"), "other");
+}
+
 TEST_F(FileLayer, ReadOnlyFileOpensForReadingOnly) {
   folder_.write("RO.BIN", "locked");
   ::chmod((folder_ / "RO.BIN").c_str(), 0444);
@@ -243,8 +271,13 @@ TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
     int expected;
   };
   folder_.write("HERE.BIN", "here");
+  testing::TempFolder elsewhere;
+  elsewhere.write("OTHER", "other");
+  std::filesystem::create_hard_link(elsewhere / "OTHER", folder_ / "LINKED.BIN");
   // The steps of an open of an existing file: stat (exact name), stat
-  // (read-only check), open. Of a create: stat, list_folder, stat, open.
+  // (read-only check), open. Of a create: stat, list_folder, stat, open,
+  // fstat, close. A replace of an existing file opens it, checks it (fstat),
+  // cuts it (ftruncate) or, with other names, removes it (unlink).
   for (const Row& row : {
            Row{"open existing", "open", 0, ENOTDIR, 76},       Row{"open existing", "open", 0, EIO, 57},
            Row{"open existing", "open", 0, ENXIO, 68},         Row{"open existing", "open", 0, ENODEV, 68},
@@ -263,12 +296,17 @@ TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
            Row{"read", "pread", 0, ENOMEDIUM, 71},             Row{"open existing", "open", 0, EMEDIUMTYPE, 72},
            Row{"close", "close", 0, EIO, 57},                  Row{"close", "close", 0, EINTR, 75},
            Row{"close", "close", 0, ENOSPC, 75},
+           Row{"create", "fstat", 0, EIO, 57},                 Row{"replace", "ftruncate", 0, EIO, 57},
+           Row{"replace", "ftruncate", 0, EPERM, 75},          Row{"replace", "open", 0, ENXIO, 68},
+           Row{"replace linked", "unlink", 0, EROFS, 70},      Row{"replace linked", "unlink", 0, EACCES, 75},
+           Row{"replace linked", "unlink", 0, EBUSY, 75},
        }) {
     SCOPED_TRACE(std::string(row.what) + " " + row.call + " errno " + std::to_string(row.error));
     std::string what = row.what;
     system_.fail(row.call, row.error, row.skip);
     expect_error(row.expected, [&] {
-      open_binary(what == "create" ? "NEW.BIN" : "HERE.BIN", 1, what == "create");
+      std::string name = what == "create" ? "NEW.BIN" : what == "replace linked" ? "LINKED.BIN" : "HERE.BIN";
+      open_binary(name, 1, what == "create" || what.starts_with("replace"));
       Bytes buffer(4);
       if (what == "read") read_at(1, 1, buffer);
       if (what == "write") write_at(1, 1, buffer);
@@ -276,6 +314,8 @@ TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
     });
     EXPECT_EQ(open_file_count(), 0);
     std::filesystem::remove(folder_ / "NEW.BIN");
+    EXPECT_EQ(folder_.read("HERE.BIN"), "here");
+    EXPECT_EQ(elsewhere.read("OTHER"), "other");
   }
   // An existing file on a read-only file system still opens, for reading.
   system_.fail("open", EROFS, 0, 2);

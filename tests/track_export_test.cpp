@@ -259,6 +259,80 @@ TEST_F(ExportInProcess, EachArchiveByteIsSearchedOnce) {
   EXPECT_EQ(folder_.files().size(), 33u);
 }
 
+TEST_F(ExportInProcess, AWalkBackwardsSearchesEachByteOnce) {
+  // The first header leads to the last 16 bytes of 4 MiB with no "MThd";
+  // from there every music resource's length steps the walk 100 KiB back.
+  const std::int32_t size = 4 << 20;
+  const std::int32_t step = 100 << 10;
+  std::string archive(static_cast<std::size_t>(size), 'M');
+  const std::string head = ArchiveBuilder().build();
+  archive.replace(0, head.size(), head);
+  std::int32_t header = size - 16;  // 0-based
+  auto put = [&](std::int32_t offset, const std::string& bytes) { archive.replace(static_cast<std::size_t>(offset), bytes.size(), bytes); };
+  put(528, tools::resource_header("TEXT", "JUMP", header - 528 - 16));
+  for (int visit = 2; visit <= 32; ++visit, header -= step) {
+    put(header, tools::resource_header("GMID", "B" + std::to_string(visit), -step - 16));
+  }
+  folder_.write("ORVANTIS.LFD", archive);
+  ASSERT_EQ(run([] { walk_archive(); }), 0);
+  EXPECT_LE(system_.bytes_read, 2 * archive.size());
+  Files files = folder_.files();
+  files.erase("ORVANTIS.LFD");
+  EXPECT_EQ(files.size(), 31u);
+  for (const auto& [name, bytes] : files) EXPECT_EQ(bytes, "") << name;
+}
+
+TEST_F(ExportInProcess, ArchiveChangingDuringTheRun) {
+  // Another process cuts or extends the archive when the run reaches a
+  // given call; the tracks are what a search and a copy of the archive as it
+  // is then give.
+  struct Case {
+    const char* what;
+    std::string archive;
+    std::string when_call;  // the first such call ...
+    std::string when_name;  // ... with this file name
+    std::function<void(const TempFolder&)> change;
+    Files expected;
+  };
+  auto cut_to = [](std::uintmax_t size) {
+    return [size](const TempFolder& folder) { std::filesystem::resize_file(folder / "ORVANTIS.LFD", size); };
+  };
+  auto append = [](std::string bytes) {
+    return [bytes](const TempFolder& folder) {
+      std::ofstream(folder / "ORVANTIS.LFD", std::ios::binary | std::ios::app) << bytes;
+    };
+  };
+  const std::string before_page(4096 - 544, 'j');  // the "MThd" after it starts a page of the archive
+  const std::vector<Case> cases = {
+      {"cut after the first search found the second track's MThd",
+       ArchiveBuilder().add("GMID", "ONE", "").add("GMID", "TWO", "MThd" + std::string(496, 'x')).build(), "stat",
+       "TWO.MID", cut_to(560), {{"ONE.MID", ""}, {"TWO.MID", ""}}},
+      {"extended after the first search found no MThd",
+       ArchiveBuilder().add("GMID", "ONE", "").add_with_length("GMID", "TWO", "xx", 1000).build(), "stat", "TWO.MID",
+       append("MThd1234"), {{"ONE.MID", ""}, {"TWO.MID", "MThd1234" + std::string(990, '\0')}}},
+      {"extended while the track is copied",
+       ArchiveBuilder().add_with_length("GMID", "PAGE", before_page + "MThdabc", static_cast<std::int32_t>(before_page.size()) + 27).build(),
+       "copy_file_range", "", append("APPENDED"), {{"PAGE.MID", "MThdabcAPPENDED" + std::string(12, '\0')}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) std::filesystem::remove_all(entry);
+    folder_.write("ORVANTIS.LFD", c.archive);
+    bool changed = false;
+    system_.before_call = [&](const std::string& call, const std::string& name) {
+      if (changed || call != c.when_call || name != c.when_name) return;
+      changed = true;
+      c.change(folder_);
+    };
+    ASSERT_EQ(run([] { walk_archive(); }), 0);
+    system_.before_call = nullptr;
+    EXPECT_TRUE(changed);
+    Files files = folder_.files();
+    files.erase("ORVANTIS.LFD");
+    EXPECT_EQ(files, c.expected);
+  }
+}
+
 TEST_F(ExportInProcess, CharacterDeviceUnderATrackNameIsWrittenAsAStream) {
   if (::mknod((folder_ / "NULL.MID").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
     GTEST_SKIP() << "cannot make a character device here: " << std::strerror(errno);

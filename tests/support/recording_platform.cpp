@@ -17,9 +17,9 @@ int RecordingPlatform::calls_of(const std::string& call) const {
   return found == calls_.end() ? 0 : found->second;
 }
 
-std::optional<int> RecordingPlatform::injected(const std::string& call) {
+std::optional<int> RecordingPlatform::injected(const std::string& call, const std::string& name) {
   ++calls_[call];
-  if (before_call) before_call(call);
+  if (before_call) before_call(call, name);
   if (!fault_ || fault_->call != call) return std::nullopt;
   if (fault_->skip-- > 0) return std::nullopt;
   int error = fault_->error;
@@ -37,12 +37,12 @@ SysResult RecordingPlatform::list_folder(std::vector<std::string>& names) {
 }
 
 SysResult RecordingPlatform::stat(const std::string& name, bool follow, EntryStatus& status) {
-  if (auto error = injected("stat")) return SysResult{0, *error};
+  if (auto error = injected("stat", name)) return SysResult{0, *error};
   return real_.stat(name, follow, status);
 }
 
 SysResult RecordingPlatform::open(const std::string& name, const OpenRequest& request) {
-  if (auto error = injected("open")) return SysResult{0, *error};
+  if (auto error = injected("open", name)) return SysResult{0, *error};
   return real_.open(name, request);
 }
 
@@ -55,7 +55,7 @@ SysResult RecordingPlatform::close(int handle) {
 }
 
 SysResult RecordingPlatform::unlink(const std::string& name) {
-  if (auto error = injected("unlink")) return SysResult{0, *error};
+  if (auto error = injected("unlink", name)) return SysResult{0, *error};
   return real_.unlink(name);
 }
 

@@ -30,8 +30,9 @@ class RecordingPlatform final : public Platform {
   std::size_t bytes_read = 0;
   // At most this many bytes per read or write; 0 for no limit.
   std::size_t max_transfer = 0;
-  // Called with the name of every call ("open", "pread", ...) before it is made.
-  std::function<void(const std::string& call)> before_call;
+  // Called before every call, with its name ("open", "pread", ...) and the
+  // file name it is given ("" for calls on a handle).
+  std::function<void(const std::string& call, const std::string& name)> before_call;
 
   // Makes the `skip`+1-th call of `call` ("open", "pwrite", ...) from now on
   // and the `times`-1 calls after it fail with `error`.
@@ -68,7 +69,7 @@ class RecordingPlatform final : public Platform {
   [[noreturn]] void exit(int status) override;
 
  private:
-  std::optional<int> injected(const std::string& call);
+  std::optional<int> injected(const std::string& call, const std::string& name = "");
   std::size_t limited(std::size_t count) const;
 
   struct Fault {
