@@ -7,7 +7,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -27,6 +29,8 @@ namespace fs = std::filesystem;
 void make_fifo(const fs::path& path, mode_t mode) {
   if (::mkfifo(path.c_str(), mode) != 0) throw std::runtime_error("mkfifo");
 }
+
+bool mount_namespaces_work() { return std::system("unshare -m true >/dev/null 2>&1") == 0; }
 
 void make_socket(const fs::path& path) {
   int handle = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -52,6 +56,9 @@ TEST(HostileFolder, EntriesUnderTheArchiveOrATrackName) {
     int exit_status;
     Files folder;  // every plain file of the folder afterwards, links followed
     Files elsewhere;
+    // Standard output closed, in a private mount namespace whose /dev is an
+    // empty tmpfs, so that /dev/null cannot be opened in its place.
+    bool output_closed_without_dev_null = false;
   };
   const std::vector<Case> cases = {
       {"the archive hard-linked under a track's name",
@@ -104,14 +111,26 @@ TEST(HostileFolder, EntriesUnderTheArchiveOrATrackName) {
          make_socket(folder / "INTRO.MID");
        },
        refused_track, 2, {{"ORVANTIS.LFD", archive}, {"ONE.MID", "MThd1"}}, {}},
+      {"standard output closed where /dev/null cannot be opened",
+       [&](const TempFolder& folder, const TempFolder&) { folder.write("ORVANTIS.LFD", archive); }, "", 0,
+       {{"ORVANTIS.LFD", archive}, {"ONE.MID", "MThd1"}, {"INTRO.MID", "MThd2"}}, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.output_closed_without_dev_null && !mount_namespaces_work()) {
+      std::cout << "skipped row \"" << c.what << "\": no private mount namespace here (unshare -m refused)\n";
+      continue;
+    }
     TempFolder folder;
     TempFolder elsewhere;
     c.prepare(folder, elsewhere);
     RunOptions options;
-    options.wrapper = {"timeout", "-s", "KILL", "30"};  // a run that waits is a failure, not a hung suite
+    // A run that waits is a failure, not a hung suite.
+    options.wrapper = {"timeout", "-s", "KILL", "30"};
+    if (c.output_closed_without_dev_null) {
+      options.output_closed = true;
+      options.wrapper = {"unshare", "-m", "sh", "-c", "mount -t tmpfs none /dev && exec timeout -s KILL 30 \"$0\""};
+    }
     ProgramRun run = run_extractor(folder.path(), options);
     EXPECT_EQ(run.standard_output, c.report);
     EXPECT_EQ(run.exit_status, c.exit_status);

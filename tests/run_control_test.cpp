@@ -100,21 +100,5 @@ TEST(ClosedStandardOutput, NeverLetsTheReportIntoTheArchive) {
   EXPECT_EQ(folder.read("ONE.MID"), "MThd1");
 }
 
-TEST(ClosedStandardOutput, NeverLetsTheArchiveTakeItsPlaceEvenWithoutDevNull) {
-  if (std::system("unshare -m true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no private mount namespace here";
-  TempFolder folder;
-  std::string archive = ArchiveBuilder().add("GMID", "ONE", "MThd1").build();
-  folder.write("ORVANTIS.LFD", archive);
-  folder.write("nothing", "");
-  RunOptions options;
-  options.output_closed = true;
-  // /dev/null, covered by a read-only file, cannot be opened to fill the gap.
-  options.wrapper = {"unshare", "-m", "sh", "-c",
-                     "mount --bind nothing /dev/null && mount -o remount,ro,bind /dev/null && rm nothing && exec \"$0\""};
-  ProgramRun run = run_extractor(folder.path(), options);
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(folder.files(), (std::map<std::string, std::string>{{"ORVANTIS.LFD", archive}, {"ONE.MID", "MThd1"}}));
-}
-
 }  // namespace
 }  // namespace orvantis::testing
