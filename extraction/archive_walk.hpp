@@ -3,9 +3,6 @@
 
 namespace orvantis {
 
-constexpr int ARCHIVE_FILE = 1;
-constexpr char ARCHIVE_NAME[] = "orvantis.lfd";
-
 // Opens the archive, checks its signature and directory length, reports and
 // visits the 32 resource headers after the directory, hands every music
 // resource to export_track, and ends the run. Never returns.

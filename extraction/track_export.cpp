@@ -7,7 +7,6 @@
 #include <span>
 #include <vector>
 
-#include "extraction/archive_walk.hpp"
 #include "services/file_layer.hpp"
 #include "services/run_control.hpp"
 #include "services/run_errors.hpp"
@@ -16,8 +15,7 @@ namespace orvantis {
 
 namespace {
 
-constexpr std::int64_t SEARCH_BLOCK_SIZE = 1 << 20;
-constexpr std::size_t WINDOW_SIZE = 4;
+constexpr std::size_t WINDOW_SIZE = MTHD_TAG.size();
 constexpr std::int64_t LAST_POSITION = std::numeric_limits<std::int32_t>::max();
 
 // What the searches so far found: the first "MThd" at or after `from` starts
@@ -33,15 +31,16 @@ struct SearchMemo {
 };
 
 SearchMemo memo;
+std::int64_t search_block_size = DEFAULT_SEARCH_BLOCK_SIZE;
 
 // Index of the first "MThd" in `bytes`, or bytes.size() when there is none.
 // Blocks of 64 windows are tested without branching, so that the compiler
 // can use vector instructions, and at the same speed whatever the bytes are.
-std::size_t find_tag(std::span<const unsigned char> bytes) {
+std::size_t index_of_mthd(std::span<const unsigned char> bytes) {
   if (bytes.size() < WINDOW_SIZE) return bytes.size();
   const std::size_t windows = bytes.size() - (WINDOW_SIZE - 1);
   const unsigned char* p = bytes.data();
-  const auto tag = [](std::size_t i) { return static_cast<unsigned char>(MIDI_HEADER_TAG[i]); };
+  const auto tag = [](std::size_t i) { return static_cast<unsigned char>(MTHD_TAG[i]); };
   auto matches_at = [p, tag](std::size_t i) {
     return static_cast<unsigned>(p[i] == tag(0)) & static_cast<unsigned>(p[i + 1] == tag(1)) &
            static_cast<unsigned>(p[i + 2] == tag(2)) & static_cast<unsigned>(p[i + 3] == tag(3));
@@ -59,8 +58,13 @@ std::size_t find_tag(std::span<const unsigned char> bytes) {
   return bytes.size();
 }
 
-// The search's read at a position that it cannot name: refused with 63.
-[[noreturn]] void read_unnamed_position(std::int32_t position) {
+// Ends the run as the search's next window read ends it, when that window
+// starts at a position below 1: at the start of a resource whose data
+// position wrapped, or past the largest position, which wraps to the
+// smallest. The read itself is made, so that the file layer refuses it with
+// error 63 and its own error location, exactly as a search that read window
+// after window would be refused.
+[[noreturn]] void refuse_window_at(std::int32_t position) {
   std::array<unsigned char, WINDOW_SIZE> window{};
   read_at(ARCHIVE_FILE, position, window);
   raise_run_error(ERROR_BAD_RECORD_NUMBER);  // not reached: the read refuses the position
@@ -70,36 +74,38 @@ std::size_t find_tag(std::span<const unsigned char> bytes) {
 // reads "MThd" and starts from position `from` up to `until`, block by block;
 // a match may straddle two blocks. Only full windows inside the archive are
 // examined. Without `until` the scan runs to the archive's end.
-std::optional<std::int64_t> scan_for_header(std::int64_t from, std::optional<std::int64_t> until,
+std::optional<std::int64_t> scan_for_mthd(std::int64_t from, std::optional<std::int64_t> until,
                                             std::int64_t archive_length) {
   constexpr auto window = static_cast<std::int64_t>(WINDOW_SIZE);
   const std::int64_t last_window = archive_length - window + 1;
   const std::int64_t last_start = std::min({last_window, LAST_POSITION, until.value_or(LAST_POSITION)});
   std::vector<unsigned char> block;
   for (std::int64_t start = from; start <= last_start;) {
-    std::int64_t length = std::min(SEARCH_BLOCK_SIZE, last_start - start + window);
+    std::int64_t length = std::min(search_block_size, last_start - start + window);
     block.resize(static_cast<std::size_t>(length));
     read_at(ARCHIVE_FILE, static_cast<std::int32_t>(start), block);
-    std::size_t found = find_tag(block);
+    std::size_t found = index_of_mthd(block);
     if (found != block.size()) return start + static_cast<std::int64_t>(found);
     start += length - (window - 1);
   }
   // The next window starts past the largest position, which wraps around.
-  if (!until && last_window > LAST_POSITION) read_unnamed_position(std::numeric_limits<std::int32_t>::min());
+  if (!until && last_window > LAST_POSITION) refuse_window_at(std::numeric_limits<std::int32_t>::min());
   return std::nullopt;
 }
 
-std::optional<std::int64_t> find_header(std::int32_t data_position) {
-  if (data_position < 1) read_unnamed_position(data_position);
+// The position of the first "MThd" at or after `data_position`, or nothing
+// when there is none up to the end of the archive.
+std::optional<std::int64_t> first_mthd_from(std::int32_t data_position) {
+  if (data_position < 1) refuse_window_at(data_position);
   FileStamp archive = file_stamp(ARCHIVE_FILE);
   bool remembered = memo.valid && memo.archive == archive;
   if (remembered && data_position < memo.from) {
     // Moving back: only the windows before the remembered start are new.
-    std::optional<std::int64_t> earlier = scan_for_header(data_position, memo.from - 1, archive.length);
+    std::optional<std::int64_t> earlier = scan_for_mthd(data_position, memo.from - 1, archive.length);
     memo.from = data_position;
     if (earlier) memo.match = earlier;
   } else if (!remembered || (memo.match && data_position > *memo.match)) {
-    memo = SearchMemo{true, archive, data_position, scan_for_header(data_position, std::nullopt, archive.length)};
+    memo = SearchMemo{true, archive, data_position, scan_for_mthd(data_position, std::nullopt, archive.length)};
   }
   return memo.match;
 }
@@ -118,12 +124,16 @@ void export_track(TypeAndName& type_and_name, std::int32_t data_position, std::i
   std::replace(name.begin(), name.end(), static_cast<unsigned char>(0), static_cast<unsigned char>(' '));
   open_binary(track_name(name), TRACK_FILE, true);
 
-  std::optional<std::int64_t> header = find_header(data_position);
+  std::optional<std::int64_t> mthd = first_mthd_from(data_position);
   std::int32_t last = wrapping_add(wrapping_add(data_position, data_length), -1);
-  if (header && *header <= last) copy_between(ARCHIVE_FILE, *header, TRACK_FILE, 1, last - *header + 1);
+  if (mthd && *mthd <= last) copy_between(ARCHIVE_FILE, *mthd, TRACK_FILE, 1, last - *mthd + 1);
   close_file(TRACK_FILE);
 }
 
 void forget_earlier_searches() { memo = SearchMemo{}; }
+
+void set_search_block_size(std::int64_t bytes) {
+  search_block_size = std::max(bytes, static_cast<std::int64_t>(WINDOW_SIZE));
+}
 
 }  // namespace orvantis

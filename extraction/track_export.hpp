@@ -9,9 +9,11 @@
 
 namespace orvantis {
 
-constexpr int TRACK_FILE = 2;
-constexpr std::string_view MIDI_HEADER_TAG = "MThd";
+// The tag that opens a Standard MIDI File; a track starts at the first one.
+constexpr std::string_view MTHD_TAG = "MThd";
 constexpr std::string_view TRACK_EXTENSION = ".MID";
+// The search reads the archive in blocks of this many bytes.
+constexpr std::int64_t DEFAULT_SEARCH_BLOCK_SIZE = 1 << 20;
 
 // The track file's name for a resource name of 8 bytes, NUL bytes already
 // made blanks: the name without its trailing blanks, then ".MID".
@@ -29,5 +31,10 @@ void export_track(TypeAndName& type_and_name, std::int32_t data_position, std::i
 // Forgets what earlier searches of the archive found; the walk calls it once
 // the archive is open.
 void forget_earlier_searches();
+
+// Makes the search read blocks of `bytes` bytes (at least 4, the tag's
+// length) from now on; for tests, which search with tiny blocks to reach the
+// blocks' edges. The tracks are the same for every block size.
+void set_search_block_size(std::int64_t bytes);
 
 }  // namespace orvantis

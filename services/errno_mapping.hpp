@@ -10,7 +10,6 @@ enum class SystemCall {
   READ,
   WRITE,          // writing, copying into a file, extending it
   CLOSE,
-  DEVICE_INFO,    // asking what kind of file a handle is
 };
 
 // The conditions that the file layer's steps branch on.

@@ -2,6 +2,8 @@
 #include "services/platform.hpp"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 namespace orvantis {
 
@@ -10,7 +12,12 @@ Platform* current_platform = nullptr;
 }
 
 Platform& platform() {
-  if (current_platform == nullptr) current_platform = &posix_platform();
+  if (current_platform == nullptr) {
+    // A run always begins with begin_run, which names its platform; code that
+    // reaches the system without one is a fault, and must not touch the disk.
+    std::fputs("orvantis-extract: no platform set before the first system call\n", stderr);
+    std::abort();
+  }
   return *current_platform;
 }
 

@@ -116,7 +116,8 @@ class Platform {
 // silently at the first other failure. The caller does not look at the result.
 void write_all(Platform& system, int handle, std::string_view bytes);
 
-// The platform of the current run, set by begin_run.
+// The platform of the current run, set by begin_run; without one the process
+// aborts.
 Platform& platform();
 void use_platform(Platform& system);
 

@@ -180,6 +180,7 @@ TEST_F(DisplayPrinter, ControlBytesActAsTheDisplayTableSays) {
            Case{"a\rb", "a\r\nb", 2},
            Case{"\x1b\x01\x9b\x7f", "\xE2\x86\x90\xE2\x98\xBA\xC2\xA2\xE2\x8C\x82", 5},
        }) {
+    SCOPED_TRACE(::testing::PrintToString(c.item));
     start_display();
     print_text(c.item);
     EXPECT_EQ(drawn(), c.drawn);

@@ -33,11 +33,11 @@ struct ProgramRun {
 // from /dev/null and standard output and error into pipes.
 ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& options = {});
 
-// Waits until the process is blocked in a kernel function whose name holds
-// one of `functions` (as /proc/PID/wchan shows it), for 20 seconds at most.
 // The path of the built program.
 std::string extractor_path();
 
+// Waits until the process is blocked in a kernel function whose name holds
+// one of `functions` (as /proc/PID/wchan shows it), for 20 seconds at most.
 bool wait_until_blocked_in(int pid, const std::vector<std::string>& functions);
 
 }  // namespace orvantis::testing
