@@ -145,9 +145,7 @@ TEST_F(FaultSweep, EveryCallFailingInTurn) {
         SCOPED_TRACE("call " + std::to_string(n) + " (" + call + ") fails with " + std::strerror(error) +
                      (persistent ? " from then on" : " once"));
         MemoryPlatform system = fresh();
-        system.fail_call = n;
-        system.fail_error = error;
-        system.fail_persistently = persistent;
+        system.fail({"", n, error, persistent ? FaultPlan::FROM_THEN_ON : FaultPlan::ONCE});
         int status = run_extraction(system);
         std::set<int> allowed = errors_for(call, error);
         if (persistent) {

@@ -97,7 +97,7 @@ TEST_F(FileLayer, LetterCaseDoesNotMatterWhenOpening) {
 
 TEST_F(FileLayer, FolderThatCannotBeListedNeverCostsTheArchiveItsBytes) {
   folder_.write("ORVANTIS.LFD", "all of it");
-  system_.fail("list_folder", EIO);  // the case-blind match finds nothing
+  system_.fail({"list_folder", 1, EIO});  // the case-blind match finds nothing
   ASSERT_FALSE(run([&] {
     open_binary("orvantis.lfd", 1, false);
     EXPECT_EQ(read(1, 1, 9), bytes_of("all of it"));
@@ -248,7 +248,7 @@ TEST_F(FileLayer, PartialTransfersAreCompleted) {
 
 TEST_F(FileLayer, FullDiskClosesTheFileAndKeepsTheBytesWritten) {
   system_.max_transfer = 4;
-  system_.fail("pwrite", ENOSPC, 1);  // the second transfer of the write
+  system_.fail({"pwrite", 2, ENOSPC});  // the second transfer of the write
   expect_error(61, [&] {
     open_binary("FULL.BIN", 2, true);
     write_at(2, 1, bytes_of("0123456789"));
@@ -266,7 +266,7 @@ TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
   struct Row {
     const char* what;
     const char* call;
-    int skip;
+    int occurrence;  // of the call, counted from the open
     int error;
     int expected;
   };
@@ -279,31 +279,31 @@ TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
   // fstat, close. A replace of an existing file opens it, checks it (fstat),
   // cuts it (ftruncate) or, with other names, removes it (unlink).
   for (const Row& row : {
-           Row{"open existing", "open", 0, ENOTDIR, 76},       Row{"open existing", "open", 0, EIO, 57},
-           Row{"open existing", "open", 0, ENXIO, 68},         Row{"open existing", "open", 0, ENODEV, 68},
-           Row{"open existing", "open", 0, EAGAIN, 70},        Row{"open existing", "open", 0, ETXTBSY, 70},
-           Row{"open existing", "open", 0, EMFILE, 75},        Row{"open existing", "open", 0, EISDIR, 75},
-           Row{"create", "open", 0, ENOSPC, 67},
-           Row{"create", "open", 0, EDQUOT, 67},               Row{"create", "open", 0, EROFS, 70},
-           Row{"create", "open", 0, EACCES, 75},               Row{"create", "open", 0, ENOENT, 53},
-           Row{"create", "open", 0, EIO, 57},                  Row{"create", "open", 1, ENOENT, 53},
-           Row{"create", "open", 1, ENOTDIR, 75},              Row{"open existing", "fstat", 0, EBADF, 57},
-           Row{"read", "pread", 0, EIO, 57},                   Row{"read", "pread", 0, EAGAIN, 70},
-           Row{"read", "pread", 0, EACCES, 75},                Row{"read", "pread", 0, EISDIR, 75},
-           Row{"write", "pwrite", 0, ENOSPC, 61},              Row{"write", "pwrite", 0, EDQUOT, 61},
-           Row{"write", "pwrite", 0, EFBIG, 61},               Row{"write", "pwrite", 0, EROFS, 70},
-           Row{"write", "pwrite", 0, EIO, 57},                 Row{"write", "pwrite", 0, EBADF, 75},
-           Row{"read", "pread", 0, ENOMEDIUM, 71},             Row{"open existing", "open", 0, EMEDIUMTYPE, 72},
-           Row{"close", "close", 0, EIO, 57},                  Row{"close", "close", 0, EINTR, 75},
-           Row{"close", "close", 0, ENOSPC, 75},
-           Row{"create", "fstat", 0, EIO, 57},                 Row{"replace", "ftruncate", 0, EIO, 57},
-           Row{"replace", "ftruncate", 0, EPERM, 75},          Row{"replace", "open", 0, ENXIO, 68},
-           Row{"replace linked", "unlink", 0, EROFS, 70},      Row{"replace linked", "unlink", 0, EACCES, 75},
-           Row{"replace linked", "unlink", 0, EBUSY, 75},
+           Row{"open existing", "open", 1, ENOTDIR, 76},       Row{"open existing", "open", 1, EIO, 57},
+           Row{"open existing", "open", 1, ENXIO, 68},         Row{"open existing", "open", 1, ENODEV, 68},
+           Row{"open existing", "open", 1, EAGAIN, 70},        Row{"open existing", "open", 1, ETXTBSY, 70},
+           Row{"open existing", "open", 1, EMFILE, 75},        Row{"open existing", "open", 1, EISDIR, 75},
+           Row{"create", "open", 1, ENOSPC, 67},
+           Row{"create", "open", 1, EDQUOT, 67},               Row{"create", "open", 1, EROFS, 70},
+           Row{"create", "open", 1, EACCES, 75},               Row{"create", "open", 1, ENOENT, 53},
+           Row{"create", "open", 1, EIO, 57},                  Row{"create", "open", 2, ENOENT, 53},
+           Row{"create", "open", 2, ENOTDIR, 75},              Row{"open existing", "fstat", 1, EBADF, 57},
+           Row{"read", "pread", 1, EIO, 57},                   Row{"read", "pread", 1, EAGAIN, 70},
+           Row{"read", "pread", 1, EACCES, 75},                Row{"read", "pread", 1, EISDIR, 75},
+           Row{"write", "pwrite", 1, ENOSPC, 61},              Row{"write", "pwrite", 1, EDQUOT, 61},
+           Row{"write", "pwrite", 1, EFBIG, 61},               Row{"write", "pwrite", 1, EROFS, 70},
+           Row{"write", "pwrite", 1, EIO, 57},                 Row{"write", "pwrite", 1, EBADF, 75},
+           Row{"read", "pread", 1, ENOMEDIUM, 71},             Row{"open existing", "open", 1, EMEDIUMTYPE, 72},
+           Row{"close", "close", 1, EIO, 57},                  Row{"close", "close", 1, EINTR, 75},
+           Row{"close", "close", 1, ENOSPC, 75},
+           Row{"create", "fstat", 1, EIO, 57},                 Row{"replace", "ftruncate", 1, EIO, 57},
+           Row{"replace", "ftruncate", 1, EPERM, 75},          Row{"replace", "open", 1, ENXIO, 68},
+           Row{"replace linked", "unlink", 1, EROFS, 70},      Row{"replace linked", "unlink", 1, EACCES, 75},
+           Row{"replace linked", "unlink", 1, EBUSY, 75},
        }) {
     SCOPED_TRACE(std::string(row.what) + " " + row.call + " errno " + std::to_string(row.error));
     std::string what = row.what;
-    system_.fail(row.call, row.error, row.skip);
+    system_.fail({row.call, row.occurrence, row.error});
     expect_error(row.expected, [&] {
       std::string name = what == "create" ? "NEW.BIN" : what == "replace linked" ? "LINKED.BIN" : "HERE.BIN";
       open_binary(name, 1, what == "create" || what.starts_with("replace"));
@@ -318,7 +318,7 @@ TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
     EXPECT_EQ(elsewhere.read("OTHER"), "other");
   }
   // An existing file on a read-only file system still opens, for reading.
-  system_.fail("open", EROFS, 0, 2);
+  system_.fail({"open", 1, EROFS, 2});  // read-write and write-only
   ASSERT_FALSE(run([&] {
     open_binary("HERE.BIN", 1, false);
     EXPECT_EQ(read(1, 1, 4), bytes_of("here"));

@@ -237,7 +237,7 @@ TEST_F(AgainstTheLiteralExport, ShortTransfersGiveTheSameTracks) {
     std::string archive = random_archive(random);
     for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) std::filesystem::remove_all(entry);
     folder_.write("ORVANTIS.LFD", archive);
-    if (round % 2 == 1) system_.fail("copy_file_range", EXDEV, 0, 1000);
+    if (round % 2 == 1) system_.fail({"copy_file_range", 1, EXDEV, FaultPlan::FROM_THEN_ON});
     ASSERT_TRUE(run([] { walk_archive(); }).has_value());
     Files files = folder_.files();
     files.erase("ORVANTIS.LFD");
@@ -362,7 +362,7 @@ class KernelCopy : public InFolder {
 
 TEST_F(KernelCopy, RefusalPartWayFallsBackToTheBuffer) {
   system_.max_transfer = 1000;
-  system_.fail("copy_file_range", EXDEV, 3, 1000);  // after three partial copies
+  system_.fail({"copy_file_range", 4, EXDEV, FaultPlan::FROM_THEN_ON});  // after three partial copies
   ASSERT_EQ(run([] { walk_archive(); }), 0);
   EXPECT_GE(system_.calls_of("copy_file_range"), 4);
   EXPECT_EQ(folder_.read("PAGE.MID"), track_);
@@ -371,7 +371,7 @@ TEST_F(KernelCopy, RefusalPartWayFallsBackToTheBuffer) {
 
 TEST_F(KernelCopy, FullDiskKeepsTheBytesCopiedBefore) {
   system_.max_transfer = 1000;
-  system_.fail("copy_file_range", ENOSPC, 5);
+  system_.fail({"copy_file_range", 6, ENOSPC});
   std::optional<int> status = run([] { walk_archive(); });
   EXPECT_EQ(status, 2);
   EXPECT_NE(system_.standard_output.find(error_lines("Disk full", "0003:0002")), std::string::npos);
@@ -387,7 +387,7 @@ TEST_F(KernelCopy, ZeroTailPastTheArchiveEndRefused) {
   ASSERT_EQ(run([] { walk_archive(); }), 0);
   EXPECT_EQ(folder_.read("TAIL.MID"), "MThd" + std::string((1 << 20) - 4, '\0'));
   std::filesystem::remove(folder_ / "TAIL.MID");  // so that the first ftruncate makes the tail
-  system_.fail("ftruncate", EFBIG);
+  system_.fail({"ftruncate", 1, EFBIG});
   EXPECT_EQ(run([] { walk_archive(); }), 2);
   EXPECT_NE(system_.standard_output.find(error_lines("Disk full", "0003:0002")), std::string::npos);
   EXPECT_EQ(folder_.read("TAIL.MID"), "MThd");

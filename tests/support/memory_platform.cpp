@@ -30,22 +30,9 @@ std::string MemoryPlatform::contents(const std::string& name) const {
   return whole;
 }
 
-int MemoryPlatform::fault(const char* call) {
-  ++calls;
-  trace.emplace_back(call);
-  if (call_budget > 0 && calls > call_budget) throw CallBudgetExceeded{};
-  if (fail_call == 0) return 0;
-  if (calls == fail_call || (fail_persistently && calls > fail_call)) return fail_error;
-  return 0;
-}
-
 MemoryPlatform::Handle* MemoryPlatform::handle_of(int handle) {
   auto found = handles_.find(handle);
   return found == handles_.end() ? nullptr : &found->second;
-}
-
-std::size_t MemoryPlatform::limited(std::size_t count) const {
-  return max_transfer == 0 ? count : std::min(count, max_transfer);
 }
 
 std::int64_t MemoryPlatform::stored_bytes() const {
@@ -62,7 +49,7 @@ SysResult MemoryPlatform::list_folder(std::vector<std::string>& names) {
 }
 
 SysResult MemoryPlatform::stat(const std::string& name, bool follow, EntryStatus& status) {
-  if (int error = fault("stat")) return SysResult{0, error};
+  if (int error = fault("stat", name)) return SysResult{0, error};
   auto found = files.find(name);
   if (found == files.end() || (follow && found->second.symbolic_link)) return SysResult{0, ENOENT};
   status.kind = kind_of(found->second);
@@ -71,7 +58,7 @@ SysResult MemoryPlatform::stat(const std::string& name, bool follow, EntryStatus
 }
 
 SysResult MemoryPlatform::open(const std::string& name, const OpenRequest& request) {
-  if (int error = fault("open")) return SysResult{0, error};
+  if (int error = fault("open", name)) return SysResult{0, error};
   bool writes = request.access != Access::READ_ONLY;
   auto found = files.find(name);
   if (found != files.end() && request.create && request.exclusive) return SysResult{0, EEXIST};
@@ -100,7 +87,7 @@ SysResult MemoryPlatform::close(int handle) {
 }
 
 SysResult MemoryPlatform::unlink(const std::string& name) {
-  if (int error = fault("unlink")) return SysResult{0, error};
+  if (int error = fault("unlink", name)) return SysResult{0, error};
   return files.erase(name) == 1 ? SysResult{} : SysResult{0, ENOENT};
 }
 
@@ -180,10 +167,7 @@ SysResult MemoryPlatform::read(int handle, void* buffer, std::size_t count) {
 }
 
 SysResult MemoryPlatform::write(int handle, const void* buffer, std::size_t count) {
-  if (handle == 1) {
-    standard_output.append(static_cast<const char*>(buffer), count);
-    return SysResult{static_cast<std::int64_t>(count), 0};
-  }
+  if (handle == 1) return record_standard_output(buffer, count);
   if (int error = fault("write")) return SysResult{0, error};
   Handle* open_handle = handle_of(handle);
   if (open_handle == nullptr) return SysResult{0, EBADF};

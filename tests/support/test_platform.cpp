@@ -1,0 +1,43 @@
+// The shared part of the test platforms.
+#include "support/test_platform.hpp"
+
+#include <algorithm>
+
+namespace orvantis::testing {
+
+void TestPlatform::fail(const FaultPlan& plan) {
+  plan_ = plan;
+  planned_calls_seen_ = 0;
+}
+
+int TestPlatform::calls_of(const std::string& call) const {
+  auto found = counts_.find(call);
+  return found == counts_.end() ? 0 : found->second;
+}
+
+std::string TestPlatform::environment(const char* name) {
+  auto found = variables.find(name);
+  return found == variables.end() ? "" : found->second;
+}
+
+int TestPlatform::fault(const std::string& call, const std::string& name) {
+  ++counts_[call];
+  trace.push_back(call);
+  if (call_budget > 0 && static_cast<std::int64_t>(trace.size()) > call_budget) throw CallBudgetExceeded{};
+  if (before_call) before_call(call, name);
+  if (!plan_ || (!plan_->call.empty() && plan_->call != call)) return 0;
+  std::int64_t seen = ++planned_calls_seen_;
+  if (seen < plan_->occurrence || seen - plan_->occurrence >= plan_->count) return 0;
+  return plan_->error;
+}
+
+SysResult TestPlatform::record_standard_output(const void* buffer, std::size_t count) {
+  standard_output.append(static_cast<const char*>(buffer), count);
+  return SysResult{static_cast<std::int64_t>(count), 0};
+}
+
+std::size_t TestPlatform::limited(std::size_t count) const {
+  return max_transfer == 0 ? count : std::min(count, max_transfer);
+}
+
+}  // namespace orvantis::testing

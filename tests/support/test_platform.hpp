@@ -1,0 +1,89 @@
+// What the test platforms share: standard output recorded, the end of the
+// process turned into an exception, terminal and signal calls answered
+// without a system, a limit on every transfer, and one plan of faults.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "services/platform.hpp"
+
+namespace orvantis::testing {
+
+// Thrown where the process would end.
+struct ProcessEnded {
+  int status;
+};
+
+// Thrown when a run makes more platform calls than its budget allows.
+struct CallBudgetExceeded {};
+
+// Which platform calls fail: counted from when the plan is made, the
+// `occurrence`-th call named `call` (of any name when `call` is empty) and
+// the `count` - 1 such calls after it fail with `error`.
+struct FaultPlan {
+  static constexpr std::int64_t ONCE = 1;
+  static constexpr std::int64_t FROM_THEN_ON = std::numeric_limits<std::int64_t>::max();
+
+  std::string call;
+  std::int64_t occurrence = 1;
+  int error = 0;
+  std::int64_t count = ONCE;
+};
+
+class TestPlatform : public Platform {
+ public:
+  // Everything written to standard output; such writes never fail and are
+  // not counted as calls, since the program never looks at their result.
+  std::string standard_output;
+  // Standard output is a terminal, with this environment.
+  bool output_is_terminal = false;
+  std::map<std::string, std::string> variables;
+  // Columns of the terminal on every handle; 0 for no terminal.
+  int terminal_width = 0;
+  // At most this many bytes per transfer; 0 for no limit.
+  std::size_t max_transfer = 0;
+  // More calls than this throw CallBudgetExceeded; 0 for no limit.
+  std::int64_t call_budget = 0;
+  // Called before every counted call, with its name ("open", "pread", ...)
+  // and the file name it is given ("" for calls on a handle).
+  std::function<void(const std::string& call, const std::string& name)> before_call;
+  // The name of every counted call, in order.
+  std::vector<std::string> trace;
+
+  // Replaces the plan of faults.
+  void fail(const FaultPlan& plan);
+  // How often `call` was made.
+  int calls_of(const std::string& call) const;
+
+  bool isatty(int handle) override { return handle == 1 && output_is_terminal; }
+  int terminal_columns(int) override { return terminal_width; }
+  std::string environment(const char* name) override;
+  void prepare_signals(const std::string&, int) override {}
+  void sleep_milliseconds(int) override {}
+  void keep_standard_handles_open() override {}
+  void wait_for_key() override { ++counts_["wait_for_key"]; }
+  void ignore_interrupts() override {}
+  void restore_interrupts() override {}
+  void set_farewell(std::string_view) override {}
+  [[noreturn]] void exit(int status) override { throw ProcessEnded{status}; }
+
+ protected:
+  // Counts the call and gives the errno that the plan makes it fail with, or 0.
+  int fault(const std::string& call, const std::string& name = "");
+  // Records a write to standard output.
+  SysResult record_standard_output(const void* buffer, std::size_t count);
+  std::size_t limited(std::size_t count) const;
+
+ private:
+  std::optional<FaultPlan> plan_;
+  std::int64_t planned_calls_seen_ = 0;  // calls that match the plan, since it was made
+  std::map<std::string, int> counts_;
+};
+
+}  // namespace orvantis::testing
