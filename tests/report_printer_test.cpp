@@ -57,7 +57,7 @@ class ReportPrinter : public ::testing::Test {
  protected:
   void start(int terminal_width = 0) {
     system_.standard_output.clear();
-    system_.terminal_width = terminal_width;
+    system_.terminal_widths = {terminal_width, terminal_width, terminal_width};
     begin_run(system_);
   }
   std::string printed() const { return system_.standard_output; }

@@ -43,13 +43,13 @@ std::int64_t MemoryPlatform::stored_bytes() const {
 
 SysResult MemoryPlatform::list_folder(std::vector<std::string>& names) {
   names.clear();
-  if (int error = fault("list_folder")) return SysResult{0, error};
+  if (auto outcome = planned("list_folder")) return *outcome;
   for (const auto& [name, file] : files) names.push_back(name);
   return {};
 }
 
 SysResult MemoryPlatform::stat(const std::string& name, bool follow, EntryStatus& status) {
-  if (int error = fault("stat", name)) return SysResult{0, error};
+  if (auto outcome = planned("stat", name)) return *outcome;
   auto found = files.find(name);
   if (found == files.end() || (follow && found->second.symbolic_link)) return SysResult{0, ENOENT};
   status.kind = kind_of(found->second);
@@ -58,7 +58,7 @@ SysResult MemoryPlatform::stat(const std::string& name, bool follow, EntryStatus
 }
 
 SysResult MemoryPlatform::open(const std::string& name, const OpenRequest& request) {
-  if (int error = fault("open", name)) return SysResult{0, error};
+  if (auto outcome = planned("open", name)) return *outcome;
   bool writes = request.access != Access::READ_ONLY;
   auto found = files.find(name);
   if (found != files.end() && request.create && request.exclusive) return SysResult{0, EEXIST};
@@ -82,17 +82,17 @@ SysResult MemoryPlatform::open(const std::string& name, const OpenRequest& reque
 
 SysResult MemoryPlatform::close(int handle) {
   bool known = handles_.erase(handle) == 1;
-  if (int error = fault("close")) return SysResult{0, error};  // the handle is gone all the same
+  if (auto outcome = planned("close")) return *outcome;  // the handle is gone all the same
   return known ? SysResult{} : SysResult{0, EBADF};
 }
 
 SysResult MemoryPlatform::unlink(const std::string& name) {
-  if (int error = fault("unlink", name)) return SysResult{0, error};
+  if (auto outcome = planned("unlink", name)) return *outcome;
   return files.erase(name) == 1 ? SysResult{} : SysResult{0, ENOENT};
 }
 
 SysResult MemoryPlatform::fstat(int handle, HandleStatus& status) {
-  if (int error = fault("fstat")) return SysResult{0, error};
+  if (auto outcome = planned("fstat")) return *outcome;
   Handle* open_handle = handle_of(handle);
   if (open_handle == nullptr) return SysResult{0, EBADF};
   const MemoryFile& file = files.at(open_handle->name);
@@ -142,7 +142,7 @@ SysResult MemoryPlatform::write_file(Handle& handle, const void* buffer, std::si
 }
 
 SysResult MemoryPlatform::pread(int handle, void* buffer, std::size_t count, std::int64_t offset) {
-  if (int error = fault("pread")) return SysResult{0, error};
+  if (auto outcome = planned("pread")) return *outcome;
   Handle* open_handle = handle_of(handle);
   if (open_handle == nullptr) return SysResult{0, EBADF};
   if (files.at(open_handle->name).device) return SysResult{0, ESPIPE};
@@ -150,7 +150,7 @@ SysResult MemoryPlatform::pread(int handle, void* buffer, std::size_t count, std
 }
 
 SysResult MemoryPlatform::pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) {
-  if (int error = fault("pwrite")) return SysResult{0, error};
+  if (auto outcome = planned("pwrite")) return *outcome;
   Handle* open_handle = handle_of(handle);
   if (open_handle == nullptr) return SysResult{0, EBADF};
   if (files.at(open_handle->name).device) return SysResult{0, ESPIPE};
@@ -158,7 +158,7 @@ SysResult MemoryPlatform::pwrite(int handle, const void* buffer, std::size_t cou
 }
 
 SysResult MemoryPlatform::read(int handle, void* buffer, std::size_t count) {
-  if (int error = fault("read")) return SysResult{0, error};
+  if (auto outcome = planned("read")) return *outcome;
   Handle* open_handle = handle_of(handle);
   if (open_handle == nullptr) return SysResult{0, EBADF};
   SysResult got = read_file(*open_handle, buffer, count, open_handle->stream_position);
@@ -168,7 +168,7 @@ SysResult MemoryPlatform::read(int handle, void* buffer, std::size_t count) {
 
 SysResult MemoryPlatform::write(int handle, const void* buffer, std::size_t count) {
   if (handle == 1) return record_standard_output(buffer, count);
-  if (int error = fault("write")) return SysResult{0, error};
+  if (auto outcome = planned("write")) return *outcome;
   Handle* open_handle = handle_of(handle);
   if (open_handle == nullptr) return SysResult{0, EBADF};
   SysResult put = write_file(*open_handle, buffer, count, open_handle->stream_position);
@@ -178,7 +178,7 @@ SysResult MemoryPlatform::write(int handle, const void* buffer, std::size_t coun
 
 SysResult MemoryPlatform::copy_file_range(int from_handle, std::int64_t from_offset, int to_handle,
                                           std::int64_t to_offset, std::size_t count) {
-  if (int error = fault("copy_file_range")) return SysResult{0, error};
+  if (auto outcome = planned("copy_file_range")) return *outcome;
   Handle* from = handle_of(from_handle);
   Handle* to = handle_of(to_handle);
   if (from == nullptr || to == nullptr || !from->readable || !to->writable) return SysResult{0, EBADF};
@@ -191,7 +191,7 @@ SysResult MemoryPlatform::copy_file_range(int from_handle, std::int64_t from_off
 }
 
 SysResult MemoryPlatform::ftruncate(int handle, std::int64_t length) {
-  if (int error = fault("ftruncate")) return SysResult{0, error};
+  if (auto outcome = planned("ftruncate")) return *outcome;
   Handle* open_handle = handle_of(handle);
   if (open_handle == nullptr || !open_handle->writable) return SysResult{0, EINVAL};
   MemoryFile& file = files.at(open_handle->name);

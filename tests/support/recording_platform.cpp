@@ -8,52 +8,52 @@
 namespace orvantis::testing {
 
 SysResult RecordingPlatform::list_folder(std::vector<std::string>& names) {
-  if (int error = fault("list_folder")) return SysResult{0, error};
+  if (auto outcome = planned("list_folder")) return *outcome;
   return real_.list_folder(names);
 }
 
 SysResult RecordingPlatform::stat(const std::string& name, bool follow, EntryStatus& status) {
-  if (int error = fault("stat", name)) return SysResult{0, error};
+  if (auto outcome = planned("stat", name)) return *outcome;
   return real_.stat(name, follow, status);
 }
 
 SysResult RecordingPlatform::open(const std::string& name, const OpenRequest& request) {
-  if (int error = fault("open", name)) return SysResult{0, error};
+  if (auto outcome = planned("open", name)) return *outcome;
   return real_.open(name, request);
 }
 
 SysResult RecordingPlatform::close(int handle) {
-  if (int error = fault("close")) {
+  if (auto outcome = planned("close")) {
     real_.close(handle);  // the descriptor is gone, as after a refused close on Linux
-    return SysResult{0, error};
+    return *outcome;
   }
   return real_.close(handle);
 }
 
 SysResult RecordingPlatform::unlink(const std::string& name) {
-  if (int error = fault("unlink", name)) return SysResult{0, error};
+  if (auto outcome = planned("unlink", name)) return *outcome;
   return real_.unlink(name);
 }
 
 SysResult RecordingPlatform::fstat(int handle, HandleStatus& status) {
-  if (int error = fault("fstat")) return SysResult{0, error};
+  if (auto outcome = planned("fstat")) return *outcome;
   return real_.fstat(handle, status);
 }
 
 SysResult RecordingPlatform::pread(int handle, void* buffer, std::size_t count, std::int64_t offset) {
-  if (int error = fault("pread")) return SysResult{0, error};
+  if (auto outcome = planned("pread")) return *outcome;
   SysResult got = real_.pread(handle, buffer, limited(count), offset);
   if (!got.failed()) bytes_read += static_cast<std::size_t>(got.value);
   return got;
 }
 
 SysResult RecordingPlatform::pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) {
-  if (int error = fault("pwrite")) return SysResult{0, error};
+  if (auto outcome = planned("pwrite")) return *outcome;
   return real_.pwrite(handle, buffer, limited(count), offset);
 }
 
 SysResult RecordingPlatform::read(int handle, void* buffer, std::size_t count) {
-  if (int error = fault("read")) return SysResult{0, error};
+  if (auto outcome = planned("read")) return *outcome;
   SysResult got = real_.read(handle, buffer, limited(count));
   if (!got.failed()) bytes_read += static_cast<std::size_t>(got.value);
   return got;
@@ -61,18 +61,18 @@ SysResult RecordingPlatform::read(int handle, void* buffer, std::size_t count) {
 
 SysResult RecordingPlatform::write(int handle, const void* buffer, std::size_t count) {
   if (handle == 1) return record_standard_output(buffer, count);
-  if (int error = fault("write")) return SysResult{0, error};
+  if (auto outcome = planned("write")) return *outcome;
   return real_.write(handle, buffer, limited(count));
 }
 
 SysResult RecordingPlatform::copy_file_range(int from_handle, std::int64_t from_offset, int to_handle,
                                              std::int64_t to_offset, std::size_t count) {
-  if (int error = fault("copy_file_range")) return SysResult{0, error};
+  if (auto outcome = planned("copy_file_range")) return *outcome;
   return real_.copy_file_range(from_handle, from_offset, to_handle, to_offset, limited(count));
 }
 
 SysResult RecordingPlatform::ftruncate(int handle, std::int64_t length) {
-  if (int error = fault("ftruncate")) return SysResult{0, error};
+  if (auto outcome = planned("ftruncate")) return *outcome;
   return real_.ftruncate(handle, length);
 }
 

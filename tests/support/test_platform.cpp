@@ -20,15 +20,16 @@ std::string TestPlatform::environment(const char* name) {
   return found == variables.end() ? "" : found->second;
 }
 
-int TestPlatform::fault(const std::string& call, const std::string& name) {
+std::optional<SysResult> TestPlatform::planned(const std::string& call, const std::string& name) {
   ++counts_[call];
   trace.push_back(call);
   if (call_budget > 0 && static_cast<std::int64_t>(trace.size()) > call_budget) throw CallBudgetExceeded{};
   if (before_call) before_call(call, name);
-  if (!plan_ || (!plan_->call.empty() && plan_->call != call)) return 0;
+  if (!plan_ || (!plan_->call.empty() && plan_->call != call)) return std::nullopt;
   std::int64_t seen = ++planned_calls_seen_;
-  if (seen < plan_->occurrence || seen - plan_->occurrence >= plan_->count) return 0;
-  return plan_->error;
+  if (seen < plan_->occurrence || seen - plan_->occurrence >= plan_->count) return std::nullopt;
+  if (plan_->error == FaultPlan::NOTHING_MOVED) return SysResult{};
+  return SysResult{0, plan_->error};
 }
 
 SysResult TestPlatform::record_standard_output(const void* buffer, std::size_t count) {

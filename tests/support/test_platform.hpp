@@ -3,6 +3,7 @@
 // without a system, a limit on every transfer, and one plan of faults.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -25,10 +26,12 @@ struct CallBudgetExceeded {};
 
 // Which platform calls fail: counted from when the plan is made, the
 // `occurrence`-th call named `call` (of any name when `call` is empty) and
-// the `count` - 1 such calls after it fail with `error`.
+// the `count` - 1 such calls after it fail with `error`, or with
+// NOTHING_MOVED succeed without moving a byte.
 struct FaultPlan {
   static constexpr std::int64_t ONCE = 1;
   static constexpr std::int64_t FROM_THEN_ON = std::numeric_limits<std::int64_t>::max();
+  static constexpr int NOTHING_MOVED = -1;
 
   std::string call;
   std::int64_t occurrence = 1;
@@ -44,8 +47,9 @@ class TestPlatform : public Platform {
   // Standard output is a terminal, with this environment.
   bool output_is_terminal = false;
   std::map<std::string, std::string> variables;
-  // Columns of the terminal on every handle; 0 for no terminal.
-  int terminal_width = 0;
+  // Columns of the terminal on standard input, output and error; 0 for no
+  // terminal.
+  std::array<int, 3> terminal_widths{};
   // At most this many bytes per transfer; 0 for no limit.
   std::size_t max_transfer = 0;
   // More calls than this throw CallBudgetExceeded; 0 for no limit.
@@ -62,7 +66,9 @@ class TestPlatform : public Platform {
   int calls_of(const std::string& call) const;
 
   bool isatty(int handle) override { return handle == 1 && output_is_terminal; }
-  int terminal_columns(int) override { return terminal_width; }
+  int terminal_columns(int handle) override {
+    return handle >= 0 && handle <= 2 ? terminal_widths[static_cast<std::size_t>(handle)] : 0;
+  }
   std::string environment(const char* name) override;
   void prepare_signals(const std::string&, int) override {}
   void sleep_milliseconds(int) override {}
@@ -74,8 +80,9 @@ class TestPlatform : public Platform {
   [[noreturn]] void exit(int status) override { throw ProcessEnded{status}; }
 
  protected:
-  // Counts the call and gives the errno that the plan makes it fail with, or 0.
-  int fault(const std::string& call, const std::string& name = "");
+  // Counts the call and gives the outcome that the plan gives it instead of
+  // the system's: a failure, or a success that moved nothing.
+  std::optional<SysResult> planned(const std::string& call, const std::string& name = "");
   // Records a write to standard output.
   SysResult record_standard_output(const void* buffer, std::size_t count);
   std::size_t limited(std::size_t count) const;
