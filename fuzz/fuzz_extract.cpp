@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "extraction/track_export.hpp"
 #include "services/file_layer.hpp"
 #include "support/literal_extractor.hpp"
 #include "support/memory_platform.hpp"
@@ -41,6 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryPlatform system;
   system.files["ORVANTIS.LFD"] = MemoryFile{archive, static_cast<std::int64_t>(size)};
   system.call_budget = CALL_BUDGET;
+  // Two inputs in three are searched in tiny blocks, so that matches meet
+  // the blocks' edges; the tracks must not depend on it.
+  const std::size_t block_choice = size % 3;
+  orvantis::set_search_block_size(block_choice == 0 ? orvantis::DEFAULT_SEARCH_BLOCK_SIZE
+                                                    : static_cast<std::int64_t>(4 + size % 13));
 
   int status = -1;
   try {

@@ -170,8 +170,15 @@ TEST_F(TrackExport, DataPositionBelowOneCreatesTheTrackThenEnds) {
   EXPECT_EQ(folder().read("WRAP.MID"), "");
 }
 
+// In-process runs in a fresh folder; the search's block size is put back
+// afterwards.
+class ExportInProcess : public InFolder {
+ protected:
+  ~ExportInProcess() override { set_search_block_size(DEFAULT_SEARCH_BLOCK_SIZE); }
+};
+
 // The fast export against the literal one, in-process, on generated archives.
-class AgainstTheLiteralExport : public InFolder {
+class AgainstTheLiteralExport : public ExportInProcess {
  protected:
   std::string random_archive(std::mt19937& random) {
     auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
@@ -207,9 +214,13 @@ class AgainstTheLiteralExport : public InFolder {
 TEST_F(AgainstTheLiteralExport, SameTracksOnGeneratedArchives) {
   std::mt19937 random(20261223);
   int compared_tracks = 0;
+  const std::int64_t block_sizes[] = {DEFAULT_SEARCH_BLOCK_SIZE, 4, 5, 7, 64, 4099};
   for (int round = 0; round < 150; ++round) {
     std::string archive = random_archive(random);
-    SCOPED_TRACE("round " + std::to_string(round) + ", archive of " + std::to_string(archive.size()) + " bytes");
+    std::int64_t block_size = block_sizes[round % 6];
+    set_search_block_size(block_size);
+    SCOPED_TRACE("round " + std::to_string(round) + ", archive of " + std::to_string(archive.size()) +
+                 " bytes, search blocks of " + std::to_string(block_size));
     for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) std::filesystem::remove_all(entry);
     folder_.write("ORVANTIS.LFD", archive);
     LiteralOutcome expected = extract_literally(archive);
@@ -245,41 +256,112 @@ TEST_F(AgainstTheLiteralExport, ShortTransfersGiveTheSameTracks) {
   }
 }
 
-class ExportInProcess : public InFolder {};
-
-TEST_F(ExportInProcess, EachArchiveByteIsSearchedOnce) {
-  // 32 empty music resources in front of 4 MiB with no "MThd": every search
-  // runs to the end of the archive, but only the first one scans it.
-  ArchiveBuilder builder;
-  for (int i = 0; i < 32; ++i) builder.add("GMID", "E" + std::to_string(i), "");
-  std::string archive = builder.build() + std::string(4 << 20, 'M');
-  folder_.write("ORVANTIS.LFD", archive);
-  ASSERT_EQ(run([] { walk_archive(); }), 0);
-  EXPECT_LE(system_.bytes_read, 2 * archive.size());
-  EXPECT_EQ(folder_.files().size(), 33u);
+TEST_F(ExportInProcess, MThdStraddlingTwoSearchBlocks) {
+  // Blocks start at the resource's first data byte and overlap by 3 bytes,
+  // so that a window that starts 1, 2 or 3 bytes before a block's end is
+  // still seen whole in the next block.
+  for (std::int64_t block_size : {4, 5, 6, 7, 64}) {
+    for (std::int64_t before_end : {1, 2, 3}) {
+      SCOPED_TRACE("blocks of " + std::to_string(block_size) + ", MThd starting " + std::to_string(before_end) +
+                   " bytes before the first block's end");
+      set_search_block_size(block_size);
+      std::string lead(static_cast<std::size_t>(block_size - before_end), 'x');
+      folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "EDGE", lead + "MThd-tail").build());
+      ASSERT_EQ(run([] { walk_archive(); }), 0);
+      EXPECT_EQ(folder_.read("EDGE.MID"), "MThd-tail");
+    }
+  }
 }
 
-TEST_F(ExportInProcess, AWalkBackwardsSearchesEachByteOnce) {
-  // The first header leads to the last 16 bytes of 4 MiB with no "MThd";
-  // from there every music resource's length steps the walk 100 KiB back.
-  const std::int32_t size = 4 << 20;
-  const std::int32_t step = 100 << 10;
-  std::string archive(static_cast<std::size_t>(size), 'M');
-  const std::string head = ArchiveBuilder().build();
-  archive.replace(0, head.size(), head);
-  std::int32_t header = size - 16;  // 0-based
-  auto put = [&](std::int32_t offset, const std::string& bytes) { archive.replace(static_cast<std::size_t>(offset), bytes.size(), bytes); };
-  put(528, tools::resource_header("TEXT", "JUMP", header - 528 - 16));
-  for (int visit = 2; visit <= 32; ++visit, header -= step) {
-    put(header, tools::resource_header("GMID", "B" + std::to_string(visit), -step - 16));
+TEST_F(ExportInProcess, SearchPastTheLargestPosition) {
+  // A music resource 1000 bytes before the largest position (2^31 - 1) in a
+  // sparse archive with no "MThd": the search runs to the archive's end, and
+  // a window that would start past the largest position is refused with 63.
+  const std::int64_t largest = 2147483647;
+  const auto music_header = static_cast<std::int32_t>(largest - 1000);
+  const std::int64_t first_refused_size = largest + 4;  // its last window starts at largest + 1
+  for (std::int64_t size : {first_refused_size - 1, first_refused_size, first_refused_size + 1}) {
+    SCOPED_TRACE("archive of " + std::to_string(size) + " bytes");
+    std::filesystem::remove(folder_ / "EDGE.MID");
+    folder_.write("ORVANTIS.LFD", ArchiveBuilder().add_with_length("TEXT", "JUMP", "", music_header - 545).build());
+    {
+      std::fstream file(folder_ / "ORVANTIS.LFD", std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(music_header - 1);
+      std::string header = tools::resource_header("GMID", "EDGE", 0);
+      file.write(header.data(), static_cast<std::streamsize>(header.size()));
+    }
+    std::filesystem::resize_file(folder_ / "ORVANTIS.LFD", static_cast<std::uintmax_t>(size));
+    std::optional<int> status = run([] { walk_archive(); });
+    std::string visits = REPORT_HEAD + skip_line(1) + processing_line(2, "EDGE", 0);
+    if (size < first_refused_size) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(system_.standard_output, visits + skip_lines_from(3) + CLOSING_BANNER_LINE);
+    } else {
+      EXPECT_EQ(status, 2);
+      EXPECT_EQ(system_.standard_output, visits + error_lines("Bad record number", "0002:0001"));
+    }
+    EXPECT_EQ(folder_.read("EDGE.MID"), "");
+    EXPECT_LT(system_.bytes_read, 10000u);
   }
-  folder_.write("ORVANTIS.LFD", archive);
-  ASSERT_EQ(run([] { walk_archive(); }), 0);
-  EXPECT_LE(system_.bytes_read, 2 * archive.size());
-  Files files = folder_.files();
-  files.erase("ORVANTIS.LFD");
-  EXPECT_EQ(files.size(), 31u);
-  for (const auto& [name, bytes] : files) EXPECT_EQ(bytes, "") << name;
+}
+
+TEST_F(ExportInProcess, TheSearchLooksAtEachArchiveByteOnce) {
+  // Every case has 32 searches that run on through 4 MiB; the archive is
+  // read at most twice over, and the tracks are those of a literal search.
+  const std::string filler(4 << 20, 'M');
+  struct Case {
+    const char* what;
+    std::string archive;
+    Files expected;
+  };
+  std::vector<Case> cases;
+  {
+    ArchiveBuilder builder;
+    for (int i = 0; i < 32; ++i) builder.add("GMID", "E" + std::to_string(i), "");
+    Files empty;
+    for (int i = 0; i < 32; ++i) empty["E" + std::to_string(i) + ".MID"] = "";
+    cases.push_back({"32 empty music resources, then no MThd at all", builder.build() + filler, empty});
+    ArchiveBuilder found;
+    for (int i = 0; i < 31; ++i) found.add("GMID", "E" + std::to_string(i), "");
+    const std::string data = filler + "MThd-tail";
+    found.add("GMID", "LAST", data);
+    empty.erase("E31.MID");
+    empty["LAST.MID"] = "MThd-tail";
+    cases.push_back({"the first search finds an MThd that the later ones find again", found.build(), empty});
+  }
+  cases.push_back({"one header visited 32 times (length -16)",
+                   ArchiveBuilder().add_with_length("GMID", "SAME", "", -16).build() + filler + "MThd",
+                   {{"SAME.MID", ""}}});
+  {
+    // The first header leads to the last 16 bytes; from there every music
+    // resource's length steps the walk 100 KiB back.
+    const auto size = static_cast<std::int32_t>(filler.size());
+    const std::int32_t step = 100 << 10;
+    std::string archive = filler;
+    auto put = [&](std::int32_t offset, const std::string& bytes) {
+      archive.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
+    };
+    put(0, ArchiveBuilder().build());
+    std::int32_t header = size - 16;  // 0-based
+    put(528, tools::resource_header("TEXT", "JUMP", header - 528 - 16));
+    Files empty;
+    for (int visit = 2; visit <= 32; ++visit, header -= step) {
+      put(header, tools::resource_header("GMID", "B" + std::to_string(visit), -step - 16));
+      empty["B" + std::to_string(visit) + ".MID"] = "";
+    }
+    cases.push_back({"a walk that moves backwards, each search running on to the end", archive, empty});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) std::filesystem::remove_all(entry);
+    folder_.write("ORVANTIS.LFD", c.archive);
+    system_.bytes_read = 0;
+    ASSERT_EQ(run([] { walk_archive(); }), 0);
+    EXPECT_LE(system_.bytes_read, 2 * c.archive.size());
+    Files files = folder_.files();
+    files.erase("ORVANTIS.LFD");
+    EXPECT_EQ(files, c.expected);
+  }
 }
 
 TEST_F(ExportInProcess, ArchiveChangingDuringTheRun) {
