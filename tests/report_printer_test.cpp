@@ -1,6 +1,12 @@
-// Item texts, the line-fit rule and the bytes of the report stream.
+// Item texts, the line-fit rule, the bytes of the report stream and what the
+// terminal is sent.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <array>
+#include <cstdio>
+
+#include "services/display_glyphs.hpp"
 #include "services/report_printer.hpp"
 #include "services/run_control.hpp"
 #include "support/recording_platform.hpp"
@@ -146,11 +152,33 @@ TEST_F(ReportPrinter, FortyColumnTerminalNarrowsTheLine) {
   EXPECT_EQ(console_state().line_width, 80u);
 }
 
+TEST_F(ReportPrinter, LineWidthFromTheTerminalsOfTheStandardHandles) {
+  struct Case {
+    bool output_is_terminal;
+    std::array<int, 3> widths;  // of standard input, output and error
+    unsigned line_width;
+  };
+  for (const Case& c : {
+           Case{false, {40, 0, 0}, 40},  Case{false, {0, 0, 40}, 40}, Case{false, {80, 0, 40}, 40},
+           Case{false, {0, 0, 0}, 80},   Case{false, {132, 0, 132}, 80}, Case{true, {40, 80, 40}, 80},
+           Case{true, {0, 40, 0}, 40},
+       }) {
+    SCOPED_TRACE(::testing::Message() << "output is a terminal: " << c.output_is_terminal << ", widths "
+                                      << c.widths[0] << " " << c.widths[1] << " " << c.widths[2]);
+    system_.output_is_terminal = c.output_is_terminal;
+    system_.terminal_widths = c.widths;
+    begin_run(system_);
+    EXPECT_EQ(console_state().line_width, c.line_width);
+  }
+}
+
 class DisplayPrinter : public ReportPrinter {
  protected:
-  void start_display(const std::string& locale = "C.UTF-8") {
+  void start_display(const std::string& locale = "C.UTF-8") { start_display_with({{"LANG", locale}}); }
+  void start_display_with(std::map<std::string, std::string> locale_variables) {
     system_.output_is_terminal = true;
-    system_.variables = {{"TERM", "xterm"}, {"LANG", locale}};
+    system_.variables = std::move(locale_variables);
+    system_.variables["TERM"] = "xterm";
     start();
   }
   // What was drawn, without the cursor hiding that comes first.
@@ -175,7 +203,11 @@ TEST_F(DisplayPrinter, ControlBytesActAsTheDisplayTableSays) {
            Case{"ab\x0c", "ab\x1b[H\x1b[2J", 1},
            Case{"ab\x1c", "ab\x1b[C", 4},
            Case{"ab\x1d", "ab\x1b[D", 2},
-           Case{"\x1d", "\x1b[A\x1b[80G", 80},
+           Case{"a\x1d", "a\x1b[D", 1},                 // from column 2
+           Case{"\x1d", "\x1b[A\x1b[80G", 80},          // from column 1 to the end of the row above
+           Case{std::string(80, 'w') + "\x1d", std::string(80, 'w') + "\x1b[D", 79},
+           Case{std::string(79, 'w') + "\x1c", std::string(79, 'w') + "\x1b[B\r", 1},  // from the last column
+           Case{std::string(80, 'w') + "\x1c", std::string(80, 'w') + "\x1b[B\r", 1},
            Case{"ab\x1e\x1f", "ab\x1b[A\x1b[B", 3},
            Case{"a\rb", "a\r\nb", 2},
            Case{"\x1b\x01\x9b\x7f", "\xE2\x86\x90\xE2\x98\xBA\xC2\xA2\xE2\x8C\x82", 5},
@@ -185,6 +217,96 @@ TEST_F(DisplayPrinter, ControlBytesActAsTheDisplayTableSays) {
     print_text(c.item);
     EXPECT_EQ(drawn(), c.drawn);
     EXPECT_EQ(console_state().display_column, c.column_after);
+  }
+}
+
+// Code page 437 as UTF-8, independently of the program's table: glibc's
+// converter for the printable bytes, the standard chart's glyphs for the
+// control bytes (which converters map to the control characters), and a
+// blank for the empty cell of 0x00.
+std::string utf8_of(char32_t code) {
+  std::string out;
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return out;
+}
+
+std::string code_page_437(unsigned char byte) {
+  static constexpr char32_t CONTROL_GLYPHS[32] = {
+      0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+      0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+      0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+  if (byte < 0x20) return utf8_of(CONTROL_GLYPHS[byte]);
+  if (byte == 0x7F) return utf8_of(0x2302);  // the house
+  iconv_t converter = ::iconv_open("UTF-8", "CP437");
+  if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP437 converter in the C library");
+  char in[1] = {static_cast<char>(byte)};
+  char out[8] = {};
+  char* in_at = in;
+  char* out_at = out;
+  std::size_t in_left = 1;
+  std::size_t out_left = sizeof out;
+  std::size_t converted = ::iconv(converter, &in_at, &in_left, &out_at, &out_left);
+  ::iconv_close(converter);
+  if (converted == static_cast<std::size_t>(-1)) throw std::runtime_error("CP437 byte not converted");
+  return std::string(out, sizeof out - out_left);
+}
+
+std::string ascii_glyph(unsigned char byte) {
+  if (byte == 0x00) return " ";
+  return byte >= 0x20 && byte <= 0x7E ? std::string(1, static_cast<char>(byte)) : "?";
+}
+
+TEST_F(DisplayPrinter, EveryDrawnByteIsItsCodePage437Glyph) {
+  // The bytes that act on the cursor or ring the bell are not drawn.
+  const std::string acting = "\x07\x09\x0a\x0b\x0c\x0d\x1c\x1d\x1e\x1f";
+  for (int value = 0; value <= 0xFF; ++value) {
+    auto byte = static_cast<unsigned char>(value);
+    char name[8];
+    std::snprintf(name, sizeof name, "0x%02X", value);
+    SCOPED_TRACE(name);
+    EXPECT_EQ(glyph_utf8(byte), code_page_437(byte));
+    EXPECT_EQ(glyph_ascii(byte), ascii_glyph(byte));
+    if (acting.find(static_cast<char>(byte)) != std::string::npos) continue;
+    start_display("C.UTF-8");
+    print_text(std::string(1, static_cast<char>(byte)));
+    EXPECT_EQ(drawn(), code_page_437(byte));
+    start_display("C");
+    print_text(std::string(1, static_cast<char>(byte)));
+    EXPECT_EQ(drawn(), ascii_glyph(byte));
+  }
+}
+
+TEST_F(DisplayPrinter, LocaleDecidesTheGlyphsAsTheCLibraryWould) {
+  struct Case {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool utf8;
+  };
+  for (const Case& c : {
+           Case{"", "", "en_US.UTF-8", true},        Case{"", "", "en_US.utf8", true},
+           Case{"", "", "C.UTF-8", true},            Case{"", "", "POSIX", false},
+           Case{"", "", "C", false},                 Case{"", "", "", false},
+           Case{"", "en_US.UTF-8", "C", true},       Case{"", "POSIX", "en_US.UTF-8", false},
+           Case{"C.UTF-8", "C", "C", true},          Case{"POSIX", "en_US.utf8", "C.UTF-8", false},
+       }) {
+    SCOPED_TRACE(::testing::Message() << "LC_ALL=" << c.lc_all << " LC_CTYPE=" << c.lc_ctype << " LANG=" << c.lang);
+    std::map<std::string, std::string> variables;
+    for (auto [name, value] : {std::pair{"LC_ALL", c.lc_all}, {"LC_CTYPE", c.lc_ctype}, {"LANG", c.lang}}) {
+      if (*value != '\0') variables[name] = value;
+    }
+    start_display_with(variables);
+    print_text("\x01~\x7f");
+    EXPECT_EQ(drawn(), c.utf8 ? "\xE2\x98\xBA~\xE2\x8C\x82" : "?~?");
   }
 }
 
