@@ -11,6 +11,7 @@
 namespace orvantis {
 namespace {
 
+using testing::FaultPlan;
 using Bytes = std::vector<unsigned char>;
 
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
@@ -195,22 +196,46 @@ TEST_F(FileLayer, ReplaceRefusesAFileOpenUnderAnotherNumber) {
   EXPECT_EQ(folder_.read("A.BIN"), "abcd");
 }
 
-TEST_F(FileLayer, NameGivenToAnotherFileBetweenTheTwoOpensIsRefused) {
+TEST_F(FileLayer, NameChangedBetweenTheCreateAndTheSecondOpen) {
+  // Just before the second open of a new file, another process removes it,
+  // or makes the name a link to a file outside the folder.
   testing::TempFolder elsewhere;
-  elsewhere.write("OTHER", "other");
-  int opens = 0;
-  system_.before_call = [&](const std::string& call, const std::string& name) {
-    // Just before the second open of the new file, the name is made a link
-    // to a file outside the folder.
-    if (call != "open" || name != "NEW.BIN" || ++opens != 2) return;
-    std::filesystem::remove(folder_ / "NEW.BIN");
-    std::filesystem::create_hard_link(elsewhere / "OTHER", folder_ / "NEW.BIN");
+  struct Case {
+    const char* what;
+    bool replace;
+    bool link_elsewhere;
+    int error;
   };
-  expect_error(75, [] {
-    open_binary("NEW.BIN", 2, true);
-    write_at(2, 1, bytes_of("written"));
+  for (const Case& c : {Case{"removed, without replace", false, false, 53}, Case{"removed, with replace", true, false, 53},
+                        Case{"linked elsewhere, with replace", true, true, 75}}) {
+    SCOPED_TRACE(c.what);
+    elsewhere.write("OTHER", "other");
+    int opens = 0;
+    system_.before_call = [&](const std::string& call, const std::string& name) {
+      if (call != "open" || name != "NEW.BIN" || ++opens != 2) return;
+      std::filesystem::remove(folder_ / "NEW.BIN");
+      if (c.link_elsewhere) std::filesystem::create_hard_link(elsewhere / "OTHER", folder_ / "NEW.BIN");
+    };
+    expect_error(c.error, [&] {
+      open_binary("NEW.BIN", 2, c.replace);
+      write_at(2, 1, bytes_of("written"));
+    });
+    system_.before_call = nullptr;
+    EXPECT_EQ(opens, 2);
+    EXPECT_EQ(std::filesystem::exists(folder_ / "NEW.BIN"), c.link_elsewhere);  // the second open makes nothing
+    EXPECT_EQ(elsewhere.read("OTHER"), "other");
+    std::filesystem::remove(folder_ / "NEW.BIN");
+  }
+}
+
+TEST_F(FileLayer, WriteThatMovesNothingIsADiskFull) {
+  system_.fail({"pwrite", 1, FaultPlan::NOTHING_MOVED});
+  expect_error(61, [&] {
+    open_binary("ZERO.BIN", 2, true);
+    write_at(2, 1, bytes_of("0123456789"));
   });
-  EXPECT_EQ(elsewhere.read("OTHER"), "other");
+  EXPECT_EQ(folder_.read("ZERO.BIN"), "");
+  EXPECT_EQ(open_file_count(), 0);
 }
 
 TEST_F(FileLayer, ReadOnlyFileOpensForReadingOnly) {
@@ -269,6 +294,7 @@ TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
     int occurrence;  // of the call, counted from the open
     int error;
     int expected;
+    std::int64_t count = FaultPlan::ONCE;
   };
   folder_.write("HERE.BIN", "here");
   testing::TempFolder elsewhere;
@@ -299,11 +325,15 @@ TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
            Row{"create", "fstat", 1, EIO, 57},                 Row{"replace", "ftruncate", 1, EIO, 57},
            Row{"replace", "ftruncate", 1, EPERM, 75},          Row{"replace", "open", 1, ENXIO, 68},
            Row{"replace linked", "unlink", 1, EROFS, 70},      Row{"replace linked", "unlink", 1, EACCES, 75},
-           Row{"replace linked", "unlink", 1, EBUSY, 75},
+           Row{"replace linked", "unlink", 1, EBUSY, 75},      Row{"replace linked", "open", 2, EEXIST, 75},
+           Row{"open existing", "open", 1, EFBIG, 75},         Row{"open existing", "open", 1, ENOMEDIUM, 71},
+           Row{"open existing", "open", 1, EACCES, 75, FaultPlan::FROM_THEN_ON},
+           Row{"open existing", "open", 1, EPERM, 75, FaultPlan::FROM_THEN_ON},
+           Row{"close", "close", 1, EDQUOT, 75},               Row{"write", "pwrite", 1, ENXIO, 68},
        }) {
     SCOPED_TRACE(std::string(row.what) + " " + row.call + " errno " + std::to_string(row.error));
     std::string what = row.what;
-    system_.fail({row.call, row.occurrence, row.error});
+    system_.fail({row.call, row.occurrence, row.error, row.count});
     expect_error(row.expected, [&] {
       std::string name = what == "create" ? "NEW.BIN" : what == "replace linked" ? "LINKED.BIN" : "HERE.BIN";
       open_binary(name, 1, what == "create" || what.starts_with("replace"));

@@ -16,6 +16,7 @@
 #include "extraction/track_export.hpp"
 #include "support/file_layer_fixture.hpp"
 #include "support/literal_extractor.hpp"
+#include "support/memory_platform.hpp"
 #include "support/program_runner.hpp"
 #include "support/report_lines.hpp"
 #include "support/temp_folder.hpp"
@@ -426,6 +427,17 @@ TEST_F(ExportInProcess, CharacterDeviceUnderATrackNameIsWrittenAsAStream) {
   EXPECT_EQ(system_.calls_of("ftruncate"), 0);
 }
 
+TEST(ExportToADevice, TheZeroTailArrivesAsZeros) {
+  // The in-memory device keeps the stream it was given.
+  const std::string archive = ArchiveBuilder().add_with_length("GMID", "DEV", "xMThd-data", 700000).build();
+  MemoryPlatform system;
+  system.files["ORVANTIS.LFD"] = MemoryFile{archive, static_cast<std::int64_t>(archive.size())};
+  system.files["DEV.MID"].device = true;
+  system.files["DEV.MID"].bytes = std::string(300000, 'o');  // what the buffer must not bring back
+  ASSERT_EQ(run_extraction(system), 0);
+  EXPECT_EQ(system.files["DEV.MID"].bytes.substr(300000), "MThd-data" + std::string(700000 - 10, '\0'));
+}
+
 class KernelCopy : public InFolder {
  protected:
   // A music resource whose "MThd" lies on a page boundary of the archive, so
@@ -442,24 +454,51 @@ class KernelCopy : public InFolder {
   std::string archive_;
 };
 
-TEST_F(KernelCopy, RefusalPartWayFallsBackToTheBuffer) {
-  system_.max_transfer = 1000;
-  system_.fail({"copy_file_range", 4, EXDEV, FaultPlan::FROM_THEN_ON});  // after three partial copies
-  ASSERT_EQ(run([] { walk_archive(); }), 0);
-  EXPECT_GE(system_.calls_of("copy_file_range"), 4);
-  EXPECT_EQ(folder_.read("PAGE.MID"), track_);
-  EXPECT_EQ(folder_.read("NEXT.MID"), "MThd-next");
+TEST_F(KernelCopy, RefusalsPartWay) {
+  // The fourth kernel copy is refused: where the kernel cannot copy for this
+  // pair of files, the buffer takes over; any other refusal ends the run with
+  // the three copied blocks kept.
+  struct Case {
+    int error;
+    int run_error;  // 0: the buffer takes over
+  };
+  for (const Case& c : {Case{EXDEV, 0}, Case{EINVAL, 0}, Case{ENOSYS, 0}, Case{EOPNOTSUPP, 0}, Case{EBADF, 0},
+                        Case{EPERM, 0}, Case{ENOSPC, 61}, Case{EDQUOT, 61}, Case{EFBIG, 61}, Case{EIO, 57},
+                        Case{EROFS, 70}}) {
+    SCOPED_TRACE(std::strerror(c.error));
+    for (const char* track : {"PAGE.MID", "NEXT.MID"}) std::filesystem::remove(folder_ / track);
+    system_.max_transfer = 1000;
+    system_.fail({"copy_file_range", 4, c.error, c.run_error == 0 ? FaultPlan::FROM_THEN_ON : FaultPlan::ONCE});
+    std::optional<int> status = run([] { walk_archive(); });
+    EXPECT_GE(system_.calls_of("copy_file_range"), 4);
+    if (c.run_error == 0) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(folder_.read("PAGE.MID"), track_);
+      EXPECT_EQ(folder_.read("NEXT.MID"), "MThd-next");
+    } else {
+      EXPECT_EQ(status, 2);
+      std::string message(message_text(static_cast<std::uint16_t>(0x1000 + c.run_error)));
+      EXPECT_NE(system_.standard_output.find(error_lines(message, "0003:0002")), std::string::npos);
+      EXPECT_EQ(folder_.read("PAGE.MID"), track_.substr(0, 3000));
+      EXPECT_FALSE(std::filesystem::exists(folder_ / "NEXT.MID"));
+    }
+    EXPECT_EQ(open_file_count(), 0);
+  }
 }
 
-TEST_F(KernelCopy, FullDiskKeepsTheBytesCopiedBefore) {
-  system_.max_transfer = 1000;
-  system_.fail({"copy_file_range", 6, ENOSPC});
-  std::optional<int> status = run([] { walk_archive(); });
-  EXPECT_EQ(status, 2);
-  EXPECT_NE(system_.standard_output.find(error_lines("Disk full", "0003:0002")), std::string::npos);
-  EXPECT_EQ(folder_.read("PAGE.MID"), track_.substr(0, 5000));
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "NEXT.MID"));
-  EXPECT_EQ(open_file_count(), 0);
+TEST_F(KernelCopy, UsedOnlyWhereArchiveAndTrackShareTheirPlaceInAPage) {
+  // The track starts at its first byte, so the kernel copies only where the
+  // "MThd" starts a page of the archive.
+  for (std::size_t mthd_offset : {4096u, 8192u, 4095u, 4097u, 6144u}) {
+    SCOPED_TRACE("MThd at archive offset " + std::to_string(mthd_offset));
+    const std::string track = "MThd" + std::string(9000, 't');
+    folder_.write("ORVANTIS.LFD",
+                  ArchiveBuilder().add("GMID", "SPOT", std::string(mthd_offset - 544, 'j') + track).build());
+    int before = system_.calls_of("copy_file_range");
+    ASSERT_EQ(run([] { walk_archive(); }), 0);
+    EXPECT_EQ(system_.calls_of("copy_file_range") > before, mthd_offset % 4096 == 0);
+    EXPECT_EQ(folder_.read("SPOT.MID"), track);
+  }
 }
 
 TEST_F(KernelCopy, ZeroTailPastTheArchiveEndRefused) {
@@ -473,6 +512,21 @@ TEST_F(KernelCopy, ZeroTailPastTheArchiveEndRefused) {
   EXPECT_EQ(run([] { walk_archive(); }), 2);
   EXPECT_NE(system_.standard_output.find(error_lines("Disk full", "0003:0002")), std::string::npos);
   EXPECT_EQ(folder_.read("TAIL.MID"), "MThd");
+}
+
+TEST_F(KernelCopy, RefusedStatusBeforeTheZeroTail) {
+  // The zero tail asks for the track's length first: the last fstat of a run
+  // with one track that runs past the archive's end.
+  folder_.write("ORVANTIS.LFD", ArchiveBuilder().add_with_length("GMID", "TAIL", "MThd", 5000).build());
+  ASSERT_EQ(run([] { walk_archive(); }), 0);
+  const int fstats = system_.calls_of("fstat");
+  std::filesystem::remove(folder_ / "TAIL.MID");
+  system_.fail({"fstat", fstats, EIO});
+  EXPECT_EQ(run([] { walk_archive(); }), 2);
+  EXPECT_EQ(system_.standard_output, REPORT_HEAD + processing_line(1, "TAIL", 5000) +
+                                         error_lines("Device I/O error", "0003:0002"));
+  EXPECT_EQ(folder_.read("TAIL.MID"), "MThd");
+  EXPECT_EQ(open_file_count(), 0);
 }
 
 }  // namespace

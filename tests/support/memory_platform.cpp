@@ -122,7 +122,10 @@ SysResult MemoryPlatform::write_file(Handle& handle, const void* buffer, std::si
   if (!handle.writable) return SysResult{0, EBADF};
   MemoryFile& file = files.at(handle.name);
   std::size_t wanted = limited(count);
-  if (file.device) return SysResult{static_cast<std::int64_t>(wanted), 0};
+  if (file.device) {
+    file.bytes.append(static_cast<const char*>(buffer), wanted);  // the stream it was given
+    return SysResult{static_cast<std::int64_t>(wanted), 0};
+  }
   if (offset + static_cast<std::int64_t>(wanted) > LARGEST_STORED_FILE) return SysResult{0, EFBIG};
   if (disk_capacity >= 0) {
     std::int64_t growth = std::max<std::int64_t>(offset + static_cast<std::int64_t>(wanted) -

@@ -17,7 +17,7 @@ struct MemoryFile {
   bool read_only = false;  // grants no write access
   bool directory = false;
   bool symbolic_link = false;  // a link to somewhere outside the folder
-  bool device = false;         // a character device that swallows what it is given
+  bool device = false;         // a character device: `bytes` is the stream it was given
   std::int64_t changes = 0;    // how often its contents changed: the modification time
 };
 
