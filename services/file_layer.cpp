@@ -128,6 +128,15 @@ HandleStatus checked_status(int handle, bool replace, ErrorLocation where) {
   return status;
 }
 
+// Closes the handle through which a file was made or emptied; a refusal is
+// reported as close_file reports one.
+void close_made(int handle, ErrorLocation where) {
+  SysResult closed = platform().close(handle);
+  if (!closed.failed()) return;
+  raise_if_immediate(classify_refusal(SystemCall::CLOSE, closed.error), where);
+  raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+}
+
 struct ExistingOpen {
   int handle = -1;
   Refusal refusal = Refusal::OTHER;  // why the read-write open failed, when it was not access
@@ -162,7 +171,7 @@ std::optional<FileIdentity> create_new(const std::string& name, bool existing_is
   }
   auto handle = static_cast<int>(created.value);
   FileIdentity identity = checked_status(handle, true, where).identity;
-  system.close(handle);
+  close_made(handle, where);
   return identity;
 }
 
@@ -178,7 +187,7 @@ FileIdentity make_empty(const std::string& name, ErrorLocation where) {
   auto handle = static_cast<int>(opened.value);
   HandleStatus status = checked_status(handle, true, where);
   if (status.kind == EntryKind::REGULAR && status.link_count > 1) {
-    system.close(handle);
+    close_made(handle, where);
     SysResult removed = system.unlink(name);
     Refusal refusal = removed.failed() ? classify_refusal(SystemCall::CREATE, removed.error) : Refusal::FILE_NOT_FOUND;
     if (refusal != Refusal::FILE_NOT_FOUND) raise_create_refusal(refusal, where);
@@ -191,7 +200,7 @@ FileIdentity make_empty(const std::string& name, ErrorLocation where) {
       raise_create_refusal(classify_refusal(SystemCall::CREATE, cut.error), where);
     }
   }
-  system.close(handle);
+  close_made(handle, where);
   return status.identity;
 }
 

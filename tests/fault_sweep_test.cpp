@@ -1,8 +1,9 @@
 // The fault sweep: every platform call of a small run is made to fail in
 // turn, once and from then on, with each errno it can really return. Every
-// run must end with a well-formed error report after a prefix of the good
-// report, leave no descriptor open, keep the archive as it was, and keep every
-// track finished before the failure.
+// fault must be noticed: the run ends with a well-formed report of an error
+// that the errno can give, after a prefix of the good report, leaves no
+// descriptor open, keeps the archive as it was, and keeps every track
+// finished before the failure as the good run wrote it.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -32,6 +33,15 @@ std::set<int> errors_for(const std::string& call, int error) {
     case EROFS: return call == "open" ? std::set<int>{70, 75} : is_write(call) ? std::set<int>{70} : std::set<int>{75};
     default: return {75};
   }
+}
+
+// The faults that a run gets past by design. A failed look at an entry or at
+// the folder only means that the open which follows finds and checks the
+// file itself; an access refusal of a read-write open is followed by the
+// write-only one, as the file layer's fallback says.
+bool may_go_unnoticed(const std::string& call, int error, bool persistent) {
+  if (call == "stat" || call == "list_folder") return true;
+  return call == "open" && !persistent && (error == EACCES || error == EROFS);
 }
 
 std::vector<int> errnos_of(const std::string& call) {
@@ -65,6 +75,9 @@ bool take_report(std::string& rest, std::string& message) {
 const std::vector<std::string> ALL_CALLS = {"list_folder", "stat", "open", "close", "fstat", "pread",
                                             "read", "pwrite", "write", "copy_file_range", "ftruncate"};
 
+// The sweep's tracks, in the order the walk exports them.
+const std::vector<std::string> TRACKS = {"ONE.MID", "TWO.MID"};
+
 class FaultSweep : public ::testing::Test {
  protected:
   FaultSweep() {
@@ -97,6 +110,7 @@ class FaultSweep : public ::testing::Test {
       EXPECT_EQ(status, good_status_);
       EXPECT_EQ(out, good_.standard_output);
       EXPECT_EQ(system.files.size(), good_.files.size());
+      for (const std::string& track : TRACKS) EXPECT_EQ(system.contents(track), good_.contents(track)) << track;
       return;
     }
     // A prefix of the good report, then one or more error reports.
@@ -118,13 +132,25 @@ class FaultSweep : public ::testing::Test {
       }
     }
     // Tracks: every one finished before the failure as in the good run; the
-    // one in progress holds a prefix of its bytes.
+    // one whose processing line came last holds a prefix of its bytes; none
+    // after it.
     for (const auto& [name, file] : system.files) {
-      if (name == "ORVANTIS.LFD") continue;
-      ASSERT_TRUE(good_.files.contains(name)) << "unexpected file " << name;
-      std::string expected = good_.contents(name);
-      std::string got = system.contents(name);
-      EXPECT_EQ(expected.compare(0, got.size(), got), 0) << name << " is not a prefix of its good contents";
+      if (name != "ORVANTIS.LFD") {
+        EXPECT_TRUE(good_.files.contains(name)) << "unexpected file " << name;
+      }
+    }
+    std::size_t started = 0;
+    for (std::size_t at = 0; (at = prefix.find("Processing entry", at)) != std::string::npos; ++at) ++started;
+    for (std::size_t i = 0; i < TRACKS.size(); ++i) {
+      const std::string& name = TRACKS[i];
+      if (i >= started) {
+        EXPECT_FALSE(system.files.contains(name)) << name << " was made before its processing line";
+      } else if (i + 1 < started) {
+        EXPECT_EQ(system.contents(name), good_.contents(name)) << name << " was finished before the failure";
+      } else if (system.files.contains(name)) {
+        std::string got = system.contents(name);
+        EXPECT_EQ(good_.contents(name).compare(0, got.size(), got), 0) << name << " is not a prefix of its good contents";
+      }
     }
   }
 
@@ -147,6 +173,9 @@ TEST_F(FaultSweep, EveryCallFailingInTurn) {
         MemoryPlatform system = fresh();
         system.fail({"", n, error, persistent ? FaultPlan::FROM_THEN_ON : FaultPlan::ONCE});
         int status = run_extraction(system);
+        if (!may_go_unnoticed(call, error, persistent)) {
+          EXPECT_EQ(status, 2) << "the fault went unnoticed";
+        }
         std::set<int> allowed = errors_for(call, error);
         if (persistent) {
           for (const std::string& later : ALL_CALLS) allowed.merge(errors_for(later, error));
