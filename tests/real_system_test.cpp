@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "support/program_runner.hpp"
 #include "support/report_lines.hpp"
@@ -42,7 +43,7 @@ TEST_F(RealSystem, FileSizeLimitIsADiskFullAndKeepsTheBytesWritten) {
   write_archive(ArchiveBuilder().add("GMID", "FIRST", first).add("GMID", "SECOND", second).build());
   RunOptions options;
   options.in_child = [] {
-    ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_DFL);  // the program ignores it itself
     rlimit limit{20000, 20000};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   };
@@ -104,19 +105,45 @@ TEST_F(RealSystem, ReadOnlyTrackOrDirectoryUnderATrackName) {
   EXPECT_EQ(folder_.read("ONE.MID"), "MThd1");
 }
 
-TEST_F(RealSystem, FolderTheUserMayNotWriteTo) {
+TEST_F(RealSystem, AsAnUnprivilegedUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
+  const uid_t nobody = 65534;
+  struct Case {
+    const char* what;
+    mode_t folder_mode;
+    std::function<void(const TempFolder&)> prepare;
+    std::string report;
+    int exit_status;
+    Files files;
+  };
   write_archive(ArchiveBuilder().add("GMID", "ONE", "MThd1").build());
-  ::chmod(folder_.path().c_str(), 0555);
-  RunOptions options;
-  options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  ProgramRun run = run_extractor(folder_.path(), options);
-  ::chmod(folder_.path().c_str(), 0700);
-  if (run.exit_status == 126 || run.exit_status == 127) GTEST_SKIP() << "the program cannot be run as nobody here";
-  EXPECT_EQ(run.standard_output,
-            REPORT_HEAD + processing_line(1, "ONE", 5) + error_lines("Path/File access error", "0001:0002"));
-  EXPECT_EQ(run.exit_status, 2);
-  EXPECT_EQ(folder_.files(), (Files{{"ORVANTIS.LFD", archive_}}));
+  const std::vector<Case> cases = {
+      {"a folder the user may not write to", 0555, [](const TempFolder&) {},
+       REPORT_HEAD + processing_line(1, "ONE", 5) + error_lines("Path/File access error", "0001:0002"), 2,
+       {{"ORVANTIS.LFD", archive_}}},
+      {"a track the user may write but not read: opened for writing only", 0777,
+       [&](const TempFolder& folder) {
+         folder.write("ONE.MID", "older and longer");
+         ::chown((folder / "ONE.MID").c_str(), nobody, nobody);
+         ::chmod((folder / "ONE.MID").c_str(), 0222);
+       },
+       REPORT_HEAD + processing_line(1, "ONE", 5) + skip_lines_from(2) + CLOSING_BANNER_LINE, 0,
+       {{"ORVANTIS.LFD", archive_}, {"ONE.MID", "MThd1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(folder_ / "ONE.MID");
+    c.prepare(folder_);
+    ::chmod(folder_.path().c_str(), c.folder_mode);
+    RunOptions options;
+    options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    ProgramRun run = run_extractor(folder_.path(), options);
+    ::chmod(folder_.path().c_str(), 0700);
+    if (run.exit_status == 126 || run.exit_status == 127) GTEST_SKIP() << "the program cannot be run as nobody here";
+    EXPECT_EQ(run.standard_output, c.report);
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    EXPECT_EQ(folder_.files(), c.files);
+  }
 }
 
 TEST_F(RealSystem, ReadOnlyMountGivesPermissionDeniedAtTheFirstTrack) {
