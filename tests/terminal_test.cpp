@@ -92,20 +92,47 @@ TEST(Terminal, FortyColumnsNarrowTheLines) {
 }
 
 TEST(Terminal, EndPromptWaitsForAKeyTypedAfterIt) {
+  // A key typed before the prompt, or during the pause after it, does not
+  // answer it.
+  for (bool during_the_pause : {false, true}) {
+    SCOPED_TRACE(during_the_pause ? "typed during the pause" : "typed before the prompt");
+    TempFolder folder;
+    folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", ".", "MThd").build());
+    PtySession session(folder.path());
+    termios before = session.settings();
+    if (!during_the_pause) session.type("#");
+    ASSERT_TRUE(session.read_until(PROMPT));
+    if (during_the_pause) {
+      session.read_for(100);  // well inside the quarter-second pause
+      session.type("#");
+    }
+    session.read_for(800);
+    EXPECT_TRUE(session.running()) << "a key typed early ended the wait";
+    session.type("\x03");  // Ctrl-C is a key like any other here
+    EXPECT_EQ(session.finish(), 2);
+    std::string screen = session.screen_bytes();
+    screen.erase(screen.find('#'), 1);  // the terminal's echo of the early key
+    EXPECT_EQ(screen, HIDE + REPORT_HEAD + "Processing entry 1 : GMID.         Length: 4 \r\n" +
+                          error_lines("Bad file name", "0001:0002") + "\r\n" + PROMPT + "\r\n" + SHOW);
+    EXPECT_TRUE(same_settings(session.settings(), before));
+  }
+}
+
+TEST(Terminal, EndPromptGoesToStandardOutputWhenTheHandlesAreThreeTerminals) {
   TempFolder folder;
   folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", ".", "MThd").build());
-  PtySession session(folder.path());
+  PtyOptions options;
+  options.separate_terminals = true;
+  PtySession session(folder.path(), options);
   termios before = session.settings();
-  session.type("x");  // typed ahead: does not answer the prompt
   ASSERT_TRUE(session.read_until(PROMPT));
-  session.read_for(800);
-  EXPECT_TRUE(session.running()) << "a key typed before the prompt ended the wait";
-  session.type("\x03");  // Ctrl-C is a key like any other here
+  ASSERT_TRUE(wait_until_blocked_in(session.pid(), {"wait_woken", "n_tty_read"}));
+  session.type("k");
   EXPECT_EQ(session.finish(), 2);
-  std::string screen = session.screen_bytes();
-  screen.erase(screen.find('x'), 1);  // the terminal's echo of the key typed ahead
-  EXPECT_EQ(screen, HIDE + REPORT_HEAD + "Processing entry 1 : GMID.         Length: 4 \r\n" +
-                        error_lines("Bad file name", "0001:0002") + "\r\n" + PROMPT + "\r\n" + SHOW);
+  EXPECT_EQ(session.screen_bytes(), HIDE + REPORT_HEAD + "Processing entry 1 : GMID.         Length: 4 \r\n" +
+                                        error_lines("Bad file name", "0001:0002") + "\r\n" + PROMPT + "\r\n" + SHOW);
+  EXPECT_EQ(session.error_terminal_bytes(), "");
+  EXPECT_EQ(session.input_terminal_bytes(), "");  // not even the key: it is read without echo
   EXPECT_TRUE(same_settings(session.settings(), before));
 }
 

@@ -22,16 +22,23 @@ PtySession::PtySession(const std::filesystem::path& folder, const PtyOptions& op
   size.ws_row = 24;
   size.ws_col = static_cast<unsigned short>(options.columns);
   if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+  int input_slave = slave;
+  int error_slave = slave;
+  if (options.separate_terminals &&
+      (::openpty(&input_master_, &input_slave, nullptr, nullptr, &size) != 0 ||
+       ::openpty(&error_master_, &error_slave, nullptr, nullptr, &size) != 0)) {
+    throw std::runtime_error("openpty");
+  }
   std::string program = extractor_path();
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
     ::setsid();
-    ::ioctl(slave, TIOCSCTTY, 0);
-    int input = options.stdin_from_null ? ::open("/dev/null", O_RDONLY) : slave;
+    ::ioctl(input_slave, TIOCSCTTY, 0);
+    int input = options.stdin_from_null ? ::open("/dev/null", O_RDONLY) : input_slave;
     ::dup2(input, 0);
     ::dup2(slave, 1);
-    ::dup2(slave, 2);
+    ::dup2(error_slave, 2);
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
     ::clearenv();
     ::setenv("PATH", "/usr/bin:/bin", 1);
@@ -40,6 +47,10 @@ PtySession::PtySession(const std::filesystem::path& folder, const PtyOptions& op
     ::_exit(127);
   }
   ::close(slave);
+  if (options.separate_terminals) {
+    ::close(input_slave);
+    ::close(error_slave);
+  }
 }
 
 PtySession::~PtySession() {
@@ -48,14 +59,20 @@ PtySession::~PtySession() {
     ::waitpid(pid_, nullptr, 0);
   }
   ::close(master_);
+  if (input_master_ >= 0) ::close(input_master_);
+  if (error_master_ >= 0) ::close(error_master_);
 }
 
 void PtySession::read_some(int timeout_ms) {
-  pollfd wait{master_, POLLIN, 0};
-  if (::poll(&wait, 1, timeout_ms) <= 0) return;
-  char buffer[4096];
-  ssize_t got = ::read(master_, buffer, sizeof buffer);
-  if (got > 0) raw_.append(buffer, static_cast<std::size_t>(got));
+  pollfd wait[3] = {{master_, POLLIN, 0}, {input_master_, POLLIN, 0}, {error_master_, POLLIN, 0}};
+  if (::poll(wait, 3, timeout_ms) <= 0) return;
+  std::string* targets[3] = {&raw_, &input_raw_, &error_raw_};
+  for (int i = 0; i < 3; ++i) {
+    if (wait[i].fd < 0 || (wait[i].revents & POLLIN) == 0) continue;
+    char buffer[4096];
+    ssize_t got = ::read(wait[i].fd, buffer, sizeof buffer);
+    if (got > 0) targets[i]->append(buffer, static_cast<std::size_t>(got));
+  }
 }
 
 std::string PtySession::screen_bytes() const {
@@ -89,7 +106,7 @@ bool PtySession::running() {
 }
 
 void PtySession::type(const std::string& keys) {
-  if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) throw std::runtime_error("type");
+  if (::write(input_master_ >= 0 ? input_master_ : master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) throw std::runtime_error("type");
 }
 
 int PtySession::finish() {
@@ -106,7 +123,7 @@ int PtySession::finish() {
 
 termios PtySession::settings() const {
   termios now{};
-  ::tcgetattr(master_, &now);
+  ::tcgetattr(input_master_ >= 0 ? input_master_ : master_, &now);
   return now;
 }
 

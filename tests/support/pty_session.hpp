@@ -14,6 +14,9 @@ struct PtyOptions {
   std::map<std::string, std::string> environment = {{"TERM", "xterm"}, {"LANG", "C.UTF-8"}};
   int columns = 80;
   bool stdin_from_null = false;  // standard input redirected, standard output on the terminal
+  // Standard input and standard error on two more terminals of their own;
+  // keys are typed on standard input's.
+  bool separate_terminals = false;
 };
 
 class PtySession {
@@ -31,19 +34,27 @@ class PtySession {
   bool read_until(const std::string& text, int timeout_ms = 10000);
   // Reads whatever arrives within `milliseconds`.
   void read_for(int milliseconds);
+  // With separate terminals: what reached standard input's and standard
+  // error's terminal.
+  const std::string& input_terminal_bytes() const { return input_raw_; }
+  const std::string& error_terminal_bytes() const { return error_raw_; }
   bool running();
   void type(const std::string& keys);
   // Reads to the end and gives the exit status (128 + signal for a signal).
   int finish();
-  // The terminal's settings as they are now.
+  // The settings of standard input's terminal as they are now.
   termios settings() const;
 
  private:
   void read_some(int timeout_ms);
 
   int pid_ = -1;
-  int master_ = -1;
+  int master_ = -1;        // standard output's terminal
+  int input_master_ = -1;  // with separate terminals, standard input's ...
+  int error_master_ = -1;  // ... and standard error's
   std::string raw_;
+  std::string input_raw_;
+  std::string error_raw_;
   int status_ = -1;
 };
 
