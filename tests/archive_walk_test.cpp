@@ -112,11 +112,37 @@ TEST_F(ArchiveWalk, PositionBelowOneIsBadRecordNumber) {
 
 TEST_F(ArchiveWalk, ArgumentsAreIgnoredAndStandardErrorStaysEmpty) {
   folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("TEXT", "A", "").build());
-  RunOptions options;
-  options.arguments = {"--help", "other.lfd", "-v"};
-  ProgramRun run = run_extractor(folder_.path(), options);
-  EXPECT_EQ(run.standard_output, REPORT_HEAD + skip_lines_from(1) + CLOSING_BANNER_LINE);
-  EXPECT_EQ(run.standard_error, "");
+  for (std::vector<std::string> arguments : {std::vector<std::string>{"--help", "other.lfd", "-v"},
+                                             {"--version", "--help"}, {"-h"}, {"--HELP"}, {""}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    RunOptions options;
+    options.arguments = arguments;
+    ProgramRun run = run_extractor(folder_.path(), options);
+    EXPECT_EQ(run.standard_output, REPORT_HEAD + skip_lines_from(1) + CLOSING_BANNER_LINE);
+    EXPECT_EQ(run.standard_error, "");
+  }
+}
+
+TEST(CommandLine, HelpAndVersionAnswerAndTouchNoFile) {
+  struct Case {
+    const char* argument;
+    std::vector<std::string> lines;  // lines the answer holds; the first one opens it
+  };
+  for (const Case& c : {Case{"--help",
+                             {"Usage: orvantis-extract [--help | --version]\n", "orvantis.lfd",
+                              "Exit status: 0", "The manual: man orvantis-extract\n"}},
+                        Case{"--version", {"orvantis-extract 1.0\n"}}}) {
+    SCOPED_TRACE(c.argument);
+    TempFolder empty;
+    RunOptions options;
+    options.arguments = {c.argument};
+    ProgramRun run = run_extractor(empty.path(), options);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_output.rfind(c.lines.front(), 0), 0u) << run.standard_output;
+    for (const std::string& line : c.lines) EXPECT_NE(run.standard_output.find(line), std::string::npos) << line;
+    EXPECT_EQ(run.standard_error, "");
+    EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
+  }
 }
 
 }  // namespace
