@@ -2,12 +2,14 @@
 # Installs what building and testing need, from Debian's packages, when it is missing.
 set -euo pipefail
 
-# setup.sh [--tests] [--fuzz]: --tests adds what the test suite reads MIDI files
-# and manual pages with; --fuzz adds clang and its libFuzzer runtime.
+# setup.sh [--tests] [--fuzz] [--package]: --tests adds what the test suite
+# reads MIDI files and manual pages with, and checks packages with; --fuzz adds
+# clang and its libFuzzer runtime; --package adds Debian's packaging tools.
 packages=(cmake ninja-build g++ libgtest-dev)
 for option in "$@"; do
   case "$option" in
-    --tests) packages+=(python3 python3-mido midicsv groff-base gzip) ;;
+    --tests) packages+=(python3 python3-mido midicsv groff-base gzip debhelper dpkg-dev lintian devscripts) ;;
+    --package) packages+=(debhelper dpkg-dev gzip) ;;
     --fuzz) packages+=(clang libclang-rt-dev) ;;
     *) echo "setup: unknown option $option" >&2; exit 2 ;;
   esac

@@ -124,7 +124,7 @@ TEST_F(RealSystem, AsAnUnprivilegedUser) {
       {"a track the user may write but not read: opened for writing only", 0777,
        [&](const TempFolder& folder) {
          folder.write("ONE.MID", "older and longer");
-         ::chown((folder / "ONE.MID").c_str(), nobody, nobody);
+         ASSERT_EQ(::chown((folder / "ONE.MID").c_str(), nobody, nobody), 0);
          ::chmod((folder / "ONE.MID").c_str(), 0222);
        },
        REPORT_HEAD + processing_line(1, "ONE", 5) + skip_lines_from(2) + CLOSING_BANNER_LINE, 0,

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# install_test.sh BUILD_DIR: stages an install with DESTDIR and checks that
+# the program and the manual page land in their folders, and that the manual
+# page renders without warnings.
+set -euo pipefail
+build="$1"
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "install test: $*" >&2; exit 1; }
+
+# The manual page renders cleanly.
+warnings="$(groff -man -ww -z "$source_dir/man/orvantis-extract.1" 2>&1)"
+[ -z "$warnings" ] || fail "groff warns: $warnings"
+
+# A staged install puts the program and the manual page in their folders.
+DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >/dev/null
+[ -x "$work/stage/usr/bin/orvantis-extract" ] || fail "no program in the staged install"
+[ -f "$work/stage/usr/share/man/man1/orvantis-extract.1.gz" ] || fail "no manual page in the staged install"
+zcat "$work/stage/usr/share/man/man1/orvantis-extract.1.gz" | cmp -s - "$source_dir/man/orvantis-extract.1" ||
+  fail "the installed manual page differs from the source"
+"$work/stage/usr/bin/orvantis-extract" --version | grep -q '^orvantis-extract 1.0$' || fail "the installed program does not answer --version"
+echo "install test: the program and its manual page install, and the page renders cleanly"
