@@ -25,8 +25,12 @@ Refusal classify_refusal(SystemCall call, int error_number) {
     case EIO: return Refusal::DEVICE_FAILURE;
     case ENXIO:
     case ENODEV: return Refusal::NO_SUCH_UNIT;
+#ifdef ENOMEDIUM  // Linux's, where the system has them
     case ENOMEDIUM: return Refusal::NOT_READY;
+#endif
+#ifdef EMEDIUMTYPE
     case EMEDIUMTYPE: return Refusal::UNKNOWN_MEDIUM;
+#endif
     case EAGAIN:
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:

@@ -1,4 +1,6 @@
-// The Platform of the real system: thin wrappers over the POSIX calls.
+// The Platform of the real system: thin wrappers over the POSIX calls. The
+// portable build (ORVANTIS_PORTABLE_POSIX) uses POSIX.1-2008 calls only; the
+// Linux build adds the kernel's copy between files.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -175,9 +177,16 @@ class PosixPlatform final : public Platform {
 
   SysResult copy_file_range(int from_handle, std::int64_t from_offset, int to_handle,
                             std::int64_t to_offset, std::size_t count) override {
+#if defined(__linux__) && !defined(ORVANTIS_PORTABLE_POSIX)
     off_t from = from_offset;
     off_t to = to_offset;
     return from_call(::copy_file_range(from_handle, &from, to_handle, &to, count, 0));
+#else
+    // No kernel copy here: the file layer copies through its buffer instead.
+    static_cast<void>(from_handle), static_cast<void>(from_offset), static_cast<void>(to_handle);
+    static_cast<void>(to_offset), static_cast<void>(count);
+    return SysResult{0, ENOSYS};
+#endif
   }
 
   SysResult ftruncate(int handle, std::int64_t length) override {
@@ -187,9 +196,14 @@ class PosixPlatform final : public Platform {
   bool isatty(int handle) override { return ::isatty(handle) == 1; }
 
   int terminal_columns(int handle) override {
+#ifdef TIOCGWINSZ
     winsize size {};
     if (::ioctl(handle, TIOCGWINSZ, &size) != 0) return 0;
     return size.ws_col;
+#else
+    static_cast<void>(handle);
+    return 0;
+#endif
   }
 
   void prepare_signals(const std::string& division_error_report, int division_error_status) override {

@@ -455,6 +455,9 @@ class KernelCopy : public InFolder {
 };
 
 TEST_F(KernelCopy, RefusalsPartWay) {
+#ifdef ORVANTIS_PORTABLE_POSIX
+  GTEST_SKIP() << "the portable build has no kernel copy to refuse";
+#endif
   // The fourth kernel copy is refused: where the kernel cannot copy for this
   // pair of files, the buffer takes over; any other refusal ends the run with
   // the three copied blocks kept.
