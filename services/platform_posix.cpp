@@ -175,16 +175,15 @@ class PosixPlatform final : public Platform {
     return from_call(::write(handle, buffer, count));
   }
 
-  SysResult copy_file_range(int from_handle, std::int64_t from_offset, int to_handle,
-                            std::int64_t to_offset, std::size_t count) override {
+  SysResult copy_file_range([[maybe_unused]] int from_handle, [[maybe_unused]] std::int64_t from_offset,
+                            [[maybe_unused]] int to_handle, [[maybe_unused]] std::int64_t to_offset,
+                            [[maybe_unused]] std::size_t count) override {
 #if defined(__linux__) && !defined(ORVANTIS_PORTABLE_POSIX)
     off_t from = from_offset;
     off_t to = to_offset;
     return from_call(::copy_file_range(from_handle, &from, to_handle, &to, count, 0));
 #else
     // No kernel copy here: the file layer copies through its buffer instead.
-    static_cast<void>(from_handle), static_cast<void>(from_offset), static_cast<void>(to_handle);
-    static_cast<void>(to_offset), static_cast<void>(count);
     return SysResult{0, ENOSYS};
 #endif
   }

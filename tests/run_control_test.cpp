@@ -67,7 +67,7 @@ TEST(DivisionErrorSignal, EndsTheRunWithItsReport) {
   bool blocked = false;
   RunOptions options;
   options.while_running = [&](int pid) {
-    blocked = wait_until_blocked_in(pid, WAITING_FOR_ARCHIVE);
+    blocked = wait_until_blocked_in(pid, TERMINAL_READ);
     ::kill(pid, blocked ? SIGFPE : SIGKILL);
   };
   ProgramRun run = run_extractor(folder.path(), options);

@@ -126,7 +126,7 @@ TEST(Terminal, EndPromptGoesToStandardOutputWhenTheHandlesAreThreeTerminals) {
   PtySession session(folder.path(), options);
   termios before = session.settings();
   ASSERT_TRUE(session.read_until(PROMPT));
-  ASSERT_TRUE(wait_until_blocked_in(session.pid(), {"wait_woken", "n_tty_read"}));
+  ASSERT_TRUE(wait_until_blocked_in(session.pid(), TERMINAL_READ));
   session.type("k");
   EXPECT_EQ(session.finish(), 2);
   EXPECT_EQ(session.screen_bytes(), HIDE + REPORT_HEAD + "Processing entry 1 : GMID.         Length: 4 \r\n" +
@@ -167,7 +167,7 @@ TEST_F(HeldRun, CtrlCDuringTheRunChangesNothing) {
   PtySession session(folder_.path());
   termios before = session.settings();
   ASSERT_TRUE(session.read_until("Processing entry 1"));
-  ASSERT_TRUE(wait_until_blocked_in(session.pid(), WAITING_FOR_ARCHIVE));
+  ASSERT_TRUE(wait_until_blocked_in(session.pid(), TERMINAL_READ));
   session.type("\x03");
   session.read_for(300);
   ASSERT_TRUE(session.running()) << "Ctrl-C ended the run";
@@ -185,7 +185,7 @@ TEST_F(HeldRun, CtrlCDuringTheRunChangesNothing) {
 TEST_F(HeldRun, TerminationRequestEndsTheRunWithTheCursorShown) {
   PtySession session(folder_.path());
   ASSERT_TRUE(session.read_until("Processing entry 1"));
-  ASSERT_TRUE(wait_until_blocked_in(session.pid(), WAITING_FOR_ARCHIVE));
+  ASSERT_TRUE(wait_until_blocked_in(session.pid(), TERMINAL_READ));
   ::kill(session.pid(), SIGTERM);
   EXPECT_EQ(session.finish(), 128 + SIGTERM);
   std::string screen = session.screen_bytes();
@@ -203,7 +203,7 @@ TEST(Terminal, HangupOrTerminationDuringTheEndPromptPutsTheTerminalBack) {
     termios before = session.settings();
     ASSERT_TRUE(session.read_until(PROMPT));
     // Past the pause, the prompt waits for its key with echo and line editing off.
-    ASSERT_TRUE(wait_until_blocked_in(session.pid(), {"wait_woken", "n_tty_read"}));
+    ASSERT_TRUE(wait_until_blocked_in(session.pid(), TERMINAL_READ));
     ::kill(session.pid(), signal_number);
     EXPECT_EQ(session.finish(), 128 + signal_number);
     EXPECT_TRUE(same_settings(session.settings(), before));

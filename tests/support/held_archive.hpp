@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
 namespace orvantis::testing {
 
@@ -26,8 +25,5 @@ class HeldArchive {
   int controller_ = -1;
   int device_ = -1;
 };
-
-// The process functions in which a run waits for a held archive's bytes.
-inline const std::vector<std::string> WAITING_FOR_ARCHIVE = {"wait_woken", "n_tty_read"};
 
 }  // namespace orvantis::testing

@@ -40,4 +40,8 @@ std::string extractor_path();
 // one of `functions` (as /proc/PID/wchan shows it), for 20 seconds at most.
 bool wait_until_blocked_in(int pid, const std::vector<std::string>& functions);
 
+// The kernel functions in which a process waits in a read from a terminal: a
+// held archive's bytes, or the end prompt's key.
+inline const std::vector<std::string> TERMINAL_READ = {"wait_woken", "n_tty_read"};
+
 }  // namespace orvantis::testing
