@@ -308,7 +308,8 @@ TEST_F(ExportInProcess, SearchPastTheLargestPosition) {
 
 TEST_F(ExportInProcess, TheSearchLooksAtEachArchiveByteOnce) {
   // Every case has 32 searches that run on through 4 MiB; the archive is
-  // read at most twice over, and the tracks are those of a literal search.
+  // read at most twice over, and the tracks, written out below, are what a search
+  // window by window gives.
   const std::string filler(4 << 20, 'M');
   struct Case {
     const char* what;
