@@ -1,13 +1,11 @@
-// The one place where errno values are given their meaning.
-#include "services/errno_mapping.hpp"
-
+// The one place where POSIX errno values are given their meaning.
 #include <cerrno>
 
-#include "services/run_errors.hpp"
+#include "services/error_mapping.hpp"
 
 namespace orvantis {
 
-Refusal classify_refusal(SystemCall call, int error_number) {
+Refusal classify_errno(SystemCall call, int error_number) {
   switch (error_number) {
     case ENOENT: return Refusal::FILE_NOT_FOUND;
     case EEXIST: return Refusal::ALREADY_EXISTS;
@@ -18,7 +16,9 @@ Refusal classify_refusal(SystemCall call, int error_number) {
       // An existing file on a read-only file system still opens for reading.
       return call == SystemCall::OPEN_EXISTING ? Refusal::ACCESS_DENIED : Refusal::WRITE_PROTECTED;
     case ENOSPC:
+#ifdef EDQUOT  // not every C library has it
     case EDQUOT:
+#endif
       if (call == SystemCall::CREATE) return Refusal::NO_DIRECTORY_ENTRY;
       return call == SystemCall::WRITE ? Refusal::DISK_FULL : Refusal::OTHER;
     case EFBIG: return call == SystemCall::WRITE ? Refusal::DISK_FULL : Refusal::OTHER;
@@ -40,16 +40,11 @@ Refusal classify_refusal(SystemCall call, int error_number) {
   }
 }
 
-int immediate_run_error(Refusal refusal) {
-  switch (refusal) {
-    case Refusal::SHARING_VIOLATION:
-    case Refusal::WRITE_PROTECTED: return ERROR_PERMISSION_DENIED;
-    case Refusal::NO_SUCH_UNIT: return ERROR_DEVICE_UNAVAILABLE;
-    case Refusal::NOT_READY: return ERROR_DISK_NOT_READY;
-    case Refusal::UNKNOWN_MEDIUM: return ERROR_DISK_MEDIA;
-    case Refusal::DEVICE_FAILURE: return ERROR_DEVICE_IO;
-    default: return 0;
-  }
+bool errno_is_interruption(int error_number) { return error_number == EINTR; }
+
+bool errno_copy_unavailable(int error_number) {
+  return error_number == EXDEV || error_number == EINVAL || error_number == ENOSYS ||
+         error_number == EOPNOTSUPP || error_number == EBADF || error_number == EPERM;
 }
 
 }  // namespace orvantis

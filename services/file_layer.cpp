@@ -3,12 +3,11 @@
 #include "services/file_layer.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <new>
 #include <optional>
 #include <vector>
 
-#include "services/errno_mapping.hpp"
+#include "services/error_mapping.hpp"
 #include "services/platform.hpp"
 #include "services/run_control.hpp"
 #include "services/run_errors.hpp"
@@ -95,8 +94,8 @@ bool is_open_already(const FileIdentity& identity) {
 // What an open's refusal means. The system answers the open of a FIFO
 // without a reader, or of a socket, as if a device unit were missing; such
 // an entry is simply no file to open.
-Refusal open_refusal(SystemCall call, int error_number, const std::string& name, bool follow) {
-  Refusal refusal = classify_refusal(call, error_number);
+Refusal open_refusal(SystemCall call, const SysResult& result, const std::string& name, bool follow) {
+  Refusal refusal = classify_refusal(call, result);
   if (refusal != Refusal::NO_SUCH_UNIT) return refusal;
   EntryStatus status;
   if (!platform().stat(name, follow, status).failed() && status.kind == EntryKind::OTHER) return Refusal::OTHER;
@@ -133,7 +132,7 @@ HandleStatus checked_status(int handle, bool replace, ErrorLocation where) {
 void close_made(int handle, ErrorLocation where) {
   SysResult closed = platform().close(handle);
   if (!closed.failed()) return;
-  raise_if_immediate(classify_refusal(SystemCall::CLOSE, closed.error), where);
+  raise_if_immediate(classify_refusal(SystemCall::CLOSE, closed), where);
   raise_run_error(ERROR_PATH_FILE_ACCESS, where);
 }
 
@@ -150,7 +149,7 @@ ExistingOpen open_existing(const std::string& name, bool no_follow, ErrorLocatio
     if (access != Access::READ_ONLY && is_read_only(name, !no_follow)) continue;
     SysResult opened = system.open(name, OpenRequest{access, false, false, no_follow});
     if (!opened.failed()) return ExistingOpen{static_cast<int>(opened.value)};
-    Refusal refusal = open_refusal(SystemCall::OPEN_EXISTING, opened.error, name, !no_follow);
+    Refusal refusal = open_refusal(SystemCall::OPEN_EXISTING, opened, name, !no_follow);
     raise_if_immediate(refusal, where);
     if (refusal != Refusal::ACCESS_DENIED) return ExistingOpen{-1, refusal};
   }
@@ -165,7 +164,7 @@ std::optional<FileIdentity> create_new(const std::string& name, bool existing_is
   Platform& system = platform();
   SysResult created = system.open(name, OpenRequest{Access::WRITE_ONLY, true, true, true});
   if (created.failed()) {
-    Refusal refusal = open_refusal(SystemCall::CREATE, created.error, name, false);
+    Refusal refusal = open_refusal(SystemCall::CREATE, created, name, false);
     if (refusal == Refusal::ALREADY_EXISTS && existing_is_fine) return std::nullopt;
     raise_create_refusal(refusal, where);
   }
@@ -183,13 +182,13 @@ std::optional<FileIdentity> create_new(const std::string& name, bool existing_is
 FileIdentity make_empty(const std::string& name, ErrorLocation where) {
   Platform& system = platform();
   SysResult opened = system.open(name, OpenRequest{Access::WRITE_ONLY, true, false, true});
-  if (opened.failed()) raise_create_refusal(open_refusal(SystemCall::CREATE, opened.error, name, false), where);
+  if (opened.failed()) raise_create_refusal(open_refusal(SystemCall::CREATE, opened, name, false), where);
   auto handle = static_cast<int>(opened.value);
   HandleStatus status = checked_status(handle, true, where);
   if (status.kind == EntryKind::REGULAR && status.link_count > 1) {
     close_made(handle, where);
     SysResult removed = system.unlink(name);
-    Refusal refusal = removed.failed() ? classify_refusal(SystemCall::CREATE, removed.error) : Refusal::FILE_NOT_FOUND;
+    Refusal refusal = removed.failed() ? classify_refusal(SystemCall::CREATE, removed) : Refusal::FILE_NOT_FOUND;
     if (refusal != Refusal::FILE_NOT_FOUND) raise_create_refusal(refusal, where);
     return *create_new(name, false, where);
   }
@@ -197,7 +196,7 @@ FileIdentity make_empty(const std::string& name, ErrorLocation where) {
     SysResult cut = system.ftruncate(handle, 0);
     if (cut.failed()) {
       system.close(handle);
-      raise_create_refusal(classify_refusal(SystemCall::CREATE, cut.error), where);
+      raise_create_refusal(classify_refusal(SystemCall::CREATE, cut), where);
     }
   }
   close_made(handle, where);
@@ -251,8 +250,8 @@ std::size_t transfer_in(const OpenFile& file, std::int64_t offset, std::span<uns
                                    : system.pread(file.handle, buffer.data() + done, wanted,
                                                   offset + static_cast<std::int64_t>(done));
     if (got.failed()) {
-      if (got.error == EINTR) continue;
-      raise_if_immediate(classify_refusal(SystemCall::READ, got.error), where);
+      if (is_interruption(got)) continue;
+      raise_if_immediate(classify_refusal(SystemCall::READ, got), where);
       raise_run_error(ERROR_PATH_FILE_ACCESS, where);
     }
     if (got.value == 0) break;  // end of file
@@ -263,8 +262,8 @@ std::size_t transfer_in(const OpenFile& file, std::int64_t offset, std::span<uns
 }
 
 // Raises the error of a refused write: a full disk closes the file first.
-[[noreturn]] void raise_write_refusal(const OpenFile& file, int error_number, ErrorLocation where) {
-  Refusal refusal = classify_refusal(SystemCall::WRITE, error_number);
+[[noreturn]] void raise_write_refusal(const OpenFile& file, const SysResult& result, ErrorLocation where) {
+  Refusal refusal = classify_refusal(SystemCall::WRITE, result);
   if (refusal == Refusal::DISK_FULL) raise_disk_full(file, where);
   raise_if_immediate(refusal, where);
   raise_run_error(ERROR_PATH_FILE_ACCESS, where);
@@ -280,18 +279,11 @@ void transfer_out(const OpenFile& file, std::int64_t offset, std::span<const uns
     SysResult put = file.is_device ? system.write(file.handle, bytes.data() + done, wanted)
                                    : system.pwrite(file.handle, bytes.data() + done, wanted,
                                                    offset + static_cast<std::int64_t>(done));
-    if (put.failed() && put.error == EINTR) continue;
-    if (put.failed()) raise_write_refusal(file, put.error, where);
+    if (is_interruption(put)) continue;
+    if (put.failed()) raise_write_refusal(file, put, where);
     if (put.value == 0) raise_disk_full(file, where);
     done += static_cast<std::size_t>(put.value);
   }
-}
-
-// Refusals after which copy_file_range is simply not available for this pair
-// of files; the buffered copy then takes over and meets any real error itself.
-bool kernel_copy_unavailable(int error_number) {
-  return error_number == EXDEV || error_number == EINVAL || error_number == ENOSYS ||
-         error_number == EOPNOTSUPP || error_number == EBADF || error_number == EPERM;
 }
 
 // Copies up to `count` bytes inside the kernel; gives the number copied
@@ -303,9 +295,11 @@ std::int64_t copy_in_kernel(const OpenFile& source, std::int64_t from_offset, co
   while (done < count) {
     std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(count - done, std::int64_t{1} << 30));
     SysResult copied = system.copy_file_range(source.handle, from_offset + done, target.handle, to_offset + done, wanted);
-    if (copied.failed() && copied.error == EINTR) continue;
-    if (copied.failed() && kernel_copy_unavailable(copied.error)) break;
-    if (copied.failed()) raise_write_refusal(target, copied.error, where);
+    if (is_interruption(copied)) continue;
+    // Where the kernel cannot copy this pair, the buffered copy takes over
+    // and meets any real error itself.
+    if (copied.failed() && is_copy_unavailable(copied)) break;
+    if (copied.failed()) raise_write_refusal(target, copied, where);
     if (copied.value == 0) break;
     done += copied.value;
   }
@@ -319,7 +313,7 @@ void extend_with_zeros(const OpenFile& file, std::int64_t length, ErrorLocation 
   if (system.fstat(file.handle, status).failed()) raise_run_error(ERROR_DEVICE_IO, where);
   if (status.size >= length) return;
   SysResult extended = system.ftruncate(file.handle, length);
-  if (extended.failed()) raise_write_refusal(file, extended.error, where);
+  if (extended.failed()) raise_write_refusal(file, extended, where);
 }
 
 }  // namespace
@@ -394,7 +388,7 @@ void close_file(int file_number) {
   system.close(handle);
   remove_open_file(file_number);
   ErrorLocation where = location(CLOSE_SEGMENT, file_number);
-  raise_if_immediate(classify_refusal(SystemCall::CLOSE, closed.error), where);
+  raise_if_immediate(classify_refusal(SystemCall::CLOSE, closed), where);
   raise_run_error(ERROR_PATH_FILE_ACCESS, where);
 }
 

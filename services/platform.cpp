@@ -1,9 +1,10 @@
 // Holds the platform that the current run talks to.
 #include "services/platform.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+
+#include "services/error_mapping.hpp"
 
 namespace orvantis {
 
@@ -24,7 +25,7 @@ Platform& platform() {
 void write_all(Platform& system, int handle, std::string_view bytes) {
   while (!bytes.empty()) {
     SysResult written = system.write(handle, bytes.data(), bytes.size());
-    if (written.failed() && written.error == EINTR) continue;
+    if (written.failed() && is_interruption(written)) continue;
     if (written.failed() || written.value <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(written.value));
   }

@@ -13,10 +13,18 @@
 
 namespace orvantis {
 
-// Outcome of one system call: `value` on success, else `error` holds the errno.
+// The numbering that an error code of a system call belongs to.
+enum class ErrorDomain {
+  ERRNO,  // POSIX errno values
+  WIN32,  // Windows system error codes (GetLastError)
+};
+
+// Outcome of one system call: `value` on success, else `error` holds the
+// system's error code, in the numbering of `domain`.
 struct SysResult {
   std::int64_t value = 0;
   int error = 0;
+  ErrorDomain domain = ErrorDomain::ERRNO;
 
   bool failed() const { return error != 0; }
 };
@@ -112,7 +120,7 @@ class Platform {
   [[noreturn]] virtual void exit(int status) = 0;
 };
 
-// Writes all of `bytes` to `handle`, retrying partial writes and EINTR; stops
+// Writes all of `bytes` to `handle`, retrying partial and interrupted writes; stops
 // silently at the first other failure. The caller does not look at the result.
 void write_all(Platform& system, int handle, std::string_view bytes);
 

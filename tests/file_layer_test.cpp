@@ -355,5 +355,58 @@ TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
   }));
 }
 
+// The same steps with the system's refusals in the numbering of Windows
+// (GetLastError), whose codes are those of DOS: the table beside the errno
+// one, driven through the real layer.
+TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
+  struct Row {
+    const char* what;
+    const char* call;
+    int occurrence;
+    int code;
+    int expected;
+    std::int64_t count = FaultPlan::ONCE;
+  };
+  folder_.write("HERE.BIN", "here");
+  for (const Row& row : {
+           Row{"open existing", "open", 1, 3, 76},     Row{"open existing", "open", 1, 267, 76},
+           Row{"open existing", "open", 1, 32, 70},    Row{"open existing", "open", 1, 33, 70},
+           Row{"open existing", "open", 1, 4, 75},     Row{"open existing", "open", 1, 20, 68},
+           Row{"open existing", "open", 1, 21, 71},    Row{"open existing", "open", 1, 1785, 72},
+           Row{"open existing", "open", 1, 5, 75, FaultPlan::FROM_THEN_ON},
+           Row{"create", "open", 1, 82, 67},           Row{"create", "open", 1, 112, 67},
+           Row{"create", "open", 1, 19, 70},           Row{"create", "open", 1, 5, 75},
+           Row{"create", "open", 1, 2, 53},            Row{"create", "open", 2, 2, 53},
+           Row{"read", "pread", 1, 23, 57},            Row{"read", "pread", 1, 30, 57},
+           Row{"read", "pread", 1, 1117, 57},          Row{"read", "pread", 1, 33, 70},
+           Row{"write", "pwrite", 1, 112, 61},         Row{"write", "pwrite", 1, 39, 61},
+           Row{"write", "pwrite", 1, 1295, 61},        Row{"write", "pwrite", 1, 223, 61},
+           Row{"write", "pwrite", 1, 19, 70},          Row{"write", "pwrite", 1, 28, 27},
+           Row{"write", "pwrite", 1, 29, 25},          Row{"write", "pwrite", 1, 31, 57},
+           Row{"write", "pwrite", 1, 5, 75},           Row{"close", "close", 1, 31, 57},
+           Row{"close", "close", 1, 112, 75},          Row{"replace", "ftruncate", 1, 19, 70},
+       }) {
+    SCOPED_TRACE(std::string(row.what) + " " + row.call + " code " + std::to_string(row.code));
+    std::string what = row.what;
+    system_.fail({row.call, row.occurrence, row.code, row.count, ErrorDomain::WIN32});
+    expect_error(row.expected, [&] {
+      open_binary(what == "create" ? "NEW.BIN" : "HERE.BIN", 1, what == "create" || what == "replace");
+      Bytes buffer(4);
+      if (what == "read") read_at(1, 1, buffer);
+      if (what == "write") write_at(1, 1, buffer);
+      if (what == "close") close_file(1);
+    });
+    EXPECT_EQ(open_file_count(), 0);
+    std::filesystem::remove(folder_ / "NEW.BIN");
+    EXPECT_EQ(folder_.read("HERE.BIN"), "here");
+  }
+  // A write-protected disk still opens an existing file, for reading.
+  system_.fail({"open", 1, 19, 2, ErrorDomain::WIN32});
+  ASSERT_FALSE(run([&] {
+    open_binary("HERE.BIN", 1, false);
+    EXPECT_EQ(read(1, 1, 4), bytes_of("here"));
+  }));
+}
+
 }  // namespace
 }  // namespace orvantis

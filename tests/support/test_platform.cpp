@@ -29,7 +29,7 @@ std::optional<SysResult> TestPlatform::planned(const std::string& call, const st
   std::int64_t seen = ++planned_calls_seen_;
   if (seen < plan_->occurrence || seen - plan_->occurrence >= plan_->count) return std::nullopt;
   if (plan_->error == FaultPlan::NOTHING_MOVED) return SysResult{};
-  return SysResult{0, plan_->error};
+  return SysResult{0, plan_->error, plan_->domain};
 }
 
 SysResult TestPlatform::record_standard_output(const void* buffer, std::size_t count) {

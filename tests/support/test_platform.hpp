@@ -26,8 +26,8 @@ struct CallBudgetExceeded {};
 
 // Which platform calls fail: counted from when the plan is made, the
 // `occurrence`-th call named `call` (of any name when `call` is empty) and
-// the `count` - 1 such calls after it fail with `error`, or with
-// NOTHING_MOVED succeed without moving a byte.
+// the `count` - 1 such calls after it fail with `error` (a code of
+// `domain`), or with NOTHING_MOVED succeed without moving a byte.
 struct FaultPlan {
   static constexpr std::int64_t ONCE = 1;
   static constexpr std::int64_t FROM_THEN_ON = std::numeric_limits<std::int64_t>::max();
@@ -37,6 +37,7 @@ struct FaultPlan {
   std::int64_t occurrence = 1;
   int error = 0;
   std::int64_t count = ONCE;
+  ErrorDomain domain = ErrorDomain::ERRNO;
 };
 
 class TestPlatform : public Platform {
