@@ -2,6 +2,7 @@
 #include "services/display_glyphs.hpp"
 
 #include <array>
+#include <cstddef>
 
 namespace orvantis {
 
@@ -42,7 +43,28 @@ constexpr std::array<std::string_view, 256> CODE_PAGE_437 = {
     "\xC2\xB0", "\xE2\x88\x99", "\xC2\xB7", "\xE2\x88\x9A", "\xE2\x81\xBF", "\xC2\xB2", "\xE2\x96\xA0", "\xC2\xA0",  // F8
 };
 
+// The one character of a glyph's UTF-8 text; every glyph lies in the Basic
+// Multilingual Plane, so it takes at most three bytes.
+char16_t decoded(std::string_view utf8) {
+  auto unit = [&](std::size_t index) { return static_cast<unsigned>(static_cast<unsigned char>(utf8[index])); };
+  if (utf8.size() == 1) return static_cast<char16_t>(unit(0));
+  if (utf8.size() == 2) return static_cast<char16_t>(((unit(0) & 0x1F) << 6) | (unit(1) & 0x3F));
+  return static_cast<char16_t>(((unit(0) & 0x0F) << 12) | ((unit(1) & 0x3F) << 6) | (unit(2) & 0x3F));
+}
+
 }  // namespace
+
+char16_t glyph_unicode(unsigned char byte) { return decoded(CODE_PAGE_437[byte]); }
+
+char16_t code_page_437_character(unsigned char byte) { return byte < 0x80 ? char16_t{byte} : glyph_unicode(byte); }
+
+std::optional<unsigned char> code_page_437_byte(char16_t character) {
+  if (character < 0x80) return static_cast<unsigned char>(character);
+  for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+    if (glyph_unicode(static_cast<unsigned char>(byte)) == character) return static_cast<unsigned char>(byte);
+  }
+  return std::nullopt;
+}
 
 std::string_view glyph_utf8(unsigned char byte) { return CODE_PAGE_437[byte]; }
 

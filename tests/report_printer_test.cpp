@@ -285,6 +285,21 @@ TEST_F(DisplayPrinter, EveryDrawnByteIsItsCodePage437Glyph) {
   }
 }
 
+// The same code page as characters: the glyphs for consoles that take UTF-16,
+// and the characters of file names, whose control bytes are themselves and
+// whose every character maps back to its byte.
+TEST(CodePage437, CharactersOfGlyphsAndNames) {
+  for (int value = 0; value <= 0xFF; ++value) {
+    auto byte = static_cast<unsigned char>(value);
+    SCOPED_TRACE(value);
+    EXPECT_EQ(utf8_of(glyph_unicode(byte)), code_page_437(byte));
+    char16_t character = code_page_437_character(byte);
+    EXPECT_EQ(utf8_of(character), byte < 0x80 ? std::string(1, static_cast<char>(byte)) : code_page_437(byte));
+    EXPECT_EQ(code_page_437_byte(character), byte);
+  }
+  for (char16_t missing : {u'\u20AC', u'\u0100', u'\u263A', u'\uFFFD'}) EXPECT_FALSE(code_page_437_byte(missing)) << int{missing};
+}
+
 TEST_F(DisplayPrinter, LocaleDecidesTheGlyphsAsTheCLibraryWould) {
   struct Case {
     const char* lc_all;
