@@ -26,7 +26,7 @@ constexpr std::string_view VERSION = "orvantis-extract " ORVANTIS_VERSION "\n";
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  orvantis::Platform& system = orvantis::posix_platform();
+  orvantis::Platform& system = orvantis::system_platform();
   if (argc == 2 && (argv[1] == std::string_view("--help") || argv[1] == std::string_view("--version"))) {
     orvantis::write_all(system, 1, argv[1] == std::string_view("--help") ? USAGE : VERSION);
     return 0;

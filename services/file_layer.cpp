@@ -334,6 +334,8 @@ void open_binary(std::string_view name, int file_number, bool replace) {
   ErrorLocation where = location(OPEN_SEGMENT, file_number);
   if (int error = file_name_error(name)) raise_run_error(error, where);
   std::string capitals = in_capitals(name);
+  // A name that the system takes for a device reaches out of the folder.
+  if (platform().is_device_name(capitals)) raise_run_error(ERROR_BAD_FILE_NAME, where);
   if (file_number < 1 || file_number > MAX_FILE_NUMBER) raise_run_error(ERROR_BAD_FILE_NAME_OR_NUMBER, where);
   if (find_open_file(file_number) != nullptr) raise_run_error(ERROR_FILE_ALREADY_OPEN, where);
 

@@ -77,6 +77,9 @@ class Platform {
   // Opens `name` in the current folder; the value is the new handle.
   virtual SysResult open(const std::string& name, const OpenRequest& request) = 0;
   virtual SysResult close(int handle) = 0;
+  // Whether the system opens a device of its own rather than a file of the
+  // folder for `name`, whatever the folder holds (Windows' CON, NUL, COM1...).
+  virtual bool is_device_name(const std::string& name) = 0;
   // Removes the name `name` from the current folder.
   virtual SysResult unlink(const std::string& name) = 0;
   virtual SysResult fstat(int handle, HandleStatus& status) = 0;
@@ -130,6 +133,6 @@ Platform& platform();
 void use_platform(Platform& system);
 
 // The real operating system.
-Platform& posix_platform();
+Platform& system_platform();
 
 }  // namespace orvantis

@@ -146,6 +146,8 @@ class PosixPlatform final : public Platform {
 
   SysResult close(int handle) override { return from_call(::close(handle)); }
 
+  bool is_device_name(const std::string&) override { return false; }
+
   SysResult unlink(const std::string& name) override { return from_call(::unlink(name.c_str())); }
 
   SysResult fstat(int handle, HandleStatus& status) override {
@@ -288,7 +290,7 @@ class PosixPlatform final : public Platform {
 
 }  // namespace
 
-Platform& posix_platform() {
+Platform& system_platform() {
   static PosixPlatform system;
   return system;
 }

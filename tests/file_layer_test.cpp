@@ -408,5 +408,28 @@ TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
   }));
 }
 
+// Where the system takes a name for one of its devices (Windows), an open of
+// that name is refused as a bad name, and nothing reaches a device or the
+// folder; names that only look alike are files.
+TEST_F(FileLayer, DeviceNamesAreRefusedAsBadNames) {
+  system_.windows_device_names = true;
+  for (const char* name : {"CON", "con.mid", "Nul.MID", "PRN.TXT", "AUX", "COM1.MID", "com9", "LPT1.X", "lpt9.mid",
+                           "CON .MID", "NUL  ", "CONIN$", "conout$", "COM\xFD.MID", "AUX.", "LPT3.MID."}) {
+    SCOPED_TRACE(name);
+    for (bool replace : {false, true}) expect_error(64, [&] { open_binary(name, 2, replace); });
+  }
+  EXPECT_TRUE(folder_.files().empty());
+  EXPECT_EQ(system_.calls_of("open"), 0);
+  for (const char* name : {"CONSOLE.MID", "COM10.MID", "COM0.MID", "LPT.MID", "NULL.MID", "ACON.MID", "CONIN.MID",
+                           "XCON", "PRN1.MID", "COM1X.MID", " CON.MID"}) {
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(run([&] {
+      open_binary(name, 2, true);
+      close_file(2);
+    }));
+  }
+  EXPECT_EQ(folder_.files().size(), 11u);
+}
+
 }  // namespace
 }  // namespace orvantis

@@ -30,6 +30,10 @@ SysResult RecordingPlatform::close(int handle) {
   return real_.close(handle);
 }
 
+bool RecordingPlatform::is_device_name(const std::string& name) {
+  return TestPlatform::is_device_name(name) || real_.is_device_name(name);
+}
+
 SysResult RecordingPlatform::unlink(const std::string& name) {
   if (auto outcome = planned("unlink", name)) return *outcome;
   return real_.unlink(name);

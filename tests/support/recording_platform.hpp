@@ -18,6 +18,7 @@ class RecordingPlatform final : public TestPlatform {
   SysResult stat(const std::string& name, bool follow, EntryStatus& status) override;
   SysResult open(const std::string& name, const OpenRequest& request) override;
   SysResult close(int handle) override;
+  bool is_device_name(const std::string& name) override;
   SysResult unlink(const std::string& name) override;
   SysResult fstat(int handle, HandleStatus& status) override;
   SysResult pread(int handle, void* buffer, std::size_t count, std::int64_t offset) override;
@@ -29,7 +30,7 @@ class RecordingPlatform final : public TestPlatform {
   SysResult ftruncate(int handle, std::int64_t length) override;
 
  private:
-  Platform& real_ = posix_platform();
+  Platform& real_ = system_platform();
 };
 
 // Starts a run on `system`, calls `body` and gives the exit status that ended

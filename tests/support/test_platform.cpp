@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "services/windows_names.hpp"
+
 namespace orvantis::testing {
 
 void TestPlatform::fail(const FaultPlan& plan) {
@@ -13,6 +15,10 @@ void TestPlatform::fail(const FaultPlan& plan) {
 int TestPlatform::calls_of(const std::string& call) const {
   auto found = counts_.find(call);
   return found == counts_.end() ? 0 : found->second;
+}
+
+bool TestPlatform::is_device_name(const std::string& name) {
+  return windows_device_names && is_windows_device_name(name);
 }
 
 std::string TestPlatform::environment(const char* name) {
