@@ -6,7 +6,7 @@
 namespace orvantis {
 
 Refusal classify_refusal(SystemCall call, const SysResult& result) {
-  return result.domain == ErrorDomain::WIN32 ? classify_win32_error(call, result.error)
+  return result.domain == ErrorDomain::WINDOWS ? classify_win32_error(call, result.error)
                                              : classify_errno(call, result.error);
 }
 
@@ -15,7 +15,7 @@ bool is_interruption(const SysResult& result) {
 }
 
 bool is_copy_unavailable(const SysResult& result) {
-  return result.domain == ErrorDomain::WIN32 ? win32_copy_unavailable(result.error)
+  return result.domain == ErrorDomain::WINDOWS ? win32_copy_unavailable(result.error)
                                              : errno_copy_unavailable(result.error);
 }
 

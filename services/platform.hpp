@@ -16,7 +16,7 @@ namespace orvantis {
 // The numbering that an error code of a system call belongs to.
 enum class ErrorDomain {
   ERRNO,  // POSIX errno values
-  WIN32,  // Windows system error codes (GetLastError)
+  WINDOWS,  // Windows system error codes (GetLastError)
 };
 
 // Outcome of one system call: `value` on success, else `error` holds the

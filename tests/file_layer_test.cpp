@@ -388,7 +388,7 @@ TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
        }) {
     SCOPED_TRACE(std::string(row.what) + " " + row.call + " code " + std::to_string(row.code));
     std::string what = row.what;
-    system_.fail({row.call, row.occurrence, row.code, row.count, ErrorDomain::WIN32});
+    system_.fail({row.call, row.occurrence, row.code, row.count, ErrorDomain::WINDOWS});
     expect_error(row.expected, [&] {
       open_binary(what == "create" ? "NEW.BIN" : "HERE.BIN", 1, what == "create" || what == "replace");
       Bytes buffer(4);
@@ -401,7 +401,7 @@ TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
     EXPECT_EQ(folder_.read("HERE.BIN"), "here");
   }
   // A write-protected disk still opens an existing file, for reading.
-  system_.fail({"open", 1, 19, 2, ErrorDomain::WIN32});
+  system_.fail({"open", 1, 19, 2, ErrorDomain::WINDOWS});
   ASSERT_FALSE(run([&] {
     open_binary("HERE.BIN", 1, false);
     EXPECT_EQ(read(1, 1, 4), bytes_of("here"));

@@ -1,0 +1,343 @@
+// The Platform of Windows: thin wrappers over the Win32 calls. Handles are
+// small numbers, as on POSIX: 0 to 2 are the standard handles, and the files
+// the run opens take the numbers above them.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "services/display_glyphs.hpp"
+#include "services/platform.hpp"
+#include "services/windows_names.hpp"
+
+namespace orvantis {
+
+namespace {
+
+constexpr int FIRST_FILE_HANDLE = 3;
+// The largest transfer of one call: ReadFile and WriteFile count in 32 bits.
+constexpr std::size_t MAX_TRANSFER = std::size_t{1} << 30;
+
+SysResult failure(DWORD code) { return SysResult{0, static_cast<int>(code), ErrorDomain::WINDOWS}; }
+SysResult last_error() { return failure(::GetLastError()); }
+
+// A file name of code page 437 bytes as Windows' UTF-16.
+std::wstring wide_name(const std::string& name) {
+  std::wstring wide;
+  wide.reserve(name.size());
+  for (char byte : name) wide += static_cast<wchar_t>(code_page_437_character(static_cast<unsigned char>(byte)));
+  return wide;
+}
+
+// A folder entry's UTF-16 name as code page 437 bytes; nothing when the code
+// page cannot spell it (no resource name can then match it).
+std::optional<std::string> narrow_name(const wchar_t* wide) {
+  std::string name;
+  for (; *wide != L'\0'; ++wide) {
+    std::optional<unsigned char> byte = code_page_437_byte(static_cast<char16_t>(*wide));
+    if (!byte) return std::nullopt;
+    name += static_cast<char>(*byte);
+  }
+  return name;
+}
+
+std::int64_t joined(DWORD high, DWORD low) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+}
+
+OVERLAPPED at_offset(std::int64_t offset) {
+  OVERLAPPED position{};
+  position.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+  position.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  return position;
+}
+
+DWORD transfer_size(std::size_t count) { return static_cast<DWORD>(std::min(count, MAX_TRANSFER)); }
+
+// FILETIME counts 100-nanosecond steps.
+std::int64_t nanoseconds(const FILETIME& time) { return joined(time.dwHighDateTime, time.dwLowDateTime) * 100; }
+
+EntryKind kind_of_attributes(DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::SYMBOLIC_LINK;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::DIRECTORY;
+  return EntryKind::REGULAR;
+}
+
+// Filled in by prepare_signals and set_farewell, read by the handlers.
+char division_report[256];
+std::size_t division_report_length = 0;
+int division_status = 0;
+
+void write_from_handler(const char* bytes, std::size_t length) {
+  HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  while (length > 0) {
+    DWORD written = 0;
+    if (!::WriteFile(output, bytes, static_cast<DWORD>(length), &written, nullptr) || written == 0) return;
+    bytes += written;
+    length -= written;
+  }
+}
+
+extern "C" void on_division_error(int) {
+  write_from_handler(division_report, division_report_length);
+  std::_Exit(division_status);
+}
+
+// Ctrl-C and Ctrl-Break are passed over while the run ignores interrupts.
+BOOL WINAPI on_console_control(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
+}
+
+// A key that DOS would have given: the shift keys, the locks and the Windows
+// keys alone are no key.
+bool is_key(const KEY_EVENT_RECORD& key) {
+  if (!key.bKeyDown) return false;
+  switch (key.wVirtualKeyCode) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+    case VK_LWIN:
+    case VK_RWIN: return false;
+    default: return true;
+  }
+}
+
+class Win32Platform final : public Platform {
+ public:
+  SysResult list_folder(std::vector<std::string>& names) override {
+    names.clear();
+    WIN32_FIND_DATAW entry{};
+    HANDLE search = ::FindFirstFileExW(L"*", FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+      DWORD error = ::GetLastError();
+      return error == ERROR_FILE_NOT_FOUND ? SysResult{} : failure(error);
+    }
+    DWORD error = ERROR_SUCCESS;
+    do {
+      std::optional<std::string> name = narrow_name(entry.cFileName);
+      if (name && *name != "." && *name != "..") names.push_back(std::move(*name));
+    } while (::FindNextFileW(search, &entry));
+    error = ::GetLastError();
+    ::FindClose(search);
+    return error == ERROR_NO_MORE_FILES ? SysResult{} : failure(error);
+  }
+
+  SysResult stat(const std::string& name, bool follow, EntryStatus& status) override {
+    // A handle that reads nothing, only the entry's attributes; a folder
+    // opens for that too.
+    DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    HANDLE entry = ::CreateFileW(wide_name(name).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 flags, nullptr);
+    if (entry == INVALID_HANDLE_VALUE) return last_error();
+    BY_HANDLE_FILE_INFORMATION info{};
+    BOOL known = ::GetFileInformationByHandle(entry, &info);
+    DWORD error = ::GetLastError();
+    DWORD type = ::GetFileType(entry);
+    ::CloseHandle(entry);
+    if (!known) return failure(error);
+    status.kind = type == FILE_TYPE_DISK ? kind_of_attributes(info.dwFileAttributes) : EntryKind::OTHER;
+    status.grants_write = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+    return {};
+  }
+
+  SysResult open(const std::string& name, const OpenRequest& request) override {
+    DWORD access = GENERIC_READ | GENERIC_WRITE;
+    if (request.access == Access::WRITE_ONLY) access = GENERIC_WRITE;
+    if (request.access == Access::READ_ONLY) access = GENERIC_READ;
+    DWORD disposition = !request.create ? OPEN_EXISTING : request.exclusive ? CREATE_NEW : OPEN_ALWAYS;
+    DWORD flags = FILE_ATTRIBUTE_NORMAL | (request.no_follow ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    // The compatibility sharing of DOS: others may read and write the file too.
+    HANDLE file = ::CreateFileW(wide_name(name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                disposition, flags, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return last_error();
+    return SysResult{enter(file), 0};
+  }
+
+  SysResult close(int handle) override {
+    HANDLE file = take(handle);
+    if (file == INVALID_HANDLE_VALUE) return failure(ERROR_INVALID_HANDLE);
+    return ::CloseHandle(file) ? SysResult{} : last_error();
+  }
+
+  bool is_device_name(const std::string& name) override { return is_windows_device_name(name); }
+
+  SysResult unlink(const std::string& name) override {
+    return ::DeleteFileW(wide_name(name).c_str()) ? SysResult{} : last_error();
+  }
+
+  SysResult fstat(int handle, HandleStatus& status) override {
+    HANDLE file = handle_of(handle);
+    DWORD type = ::GetFileType(file);
+    if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return last_error();
+    status = HandleStatus{};
+    if (type != FILE_TYPE_DISK) {
+      status.kind = type == FILE_TYPE_CHAR ? EntryKind::CHARACTER_DEVICE : EntryKind::OTHER;
+      status.identity = FileIdentity{~std::uint64_t{0}, static_cast<std::uint64_t>(handle)};
+      return {};
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info)) return last_error();
+    status.kind = kind_of_attributes(info.dwFileAttributes);
+    status.size = joined(info.nFileSizeHigh, info.nFileSizeLow);
+    status.identity = FileIdentity{info.dwVolumeSerialNumber,
+                                   static_cast<std::uint64_t>(joined(info.nFileIndexHigh, info.nFileIndexLow))};
+    status.link_count = info.nNumberOfLinks;
+    status.modified_nanoseconds = nanoseconds(info.ftLastWriteTime);
+    return {};
+  }
+
+  SysResult pread(int handle, void* buffer, std::size_t count, std::int64_t offset) override {
+    OVERLAPPED position = at_offset(offset);
+    DWORD got = 0;
+    if (::ReadFile(handle_of(handle), buffer, transfer_size(count), &got, &position)) return SysResult{got, 0};
+    DWORD error = ::GetLastError();
+    return error == ERROR_HANDLE_EOF ? SysResult{} : failure(error);
+  }
+
+  SysResult pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) override {
+    OVERLAPPED position = at_offset(offset);
+    DWORD put = 0;
+    if (::WriteFile(handle_of(handle), buffer, transfer_size(count), &put, &position)) return SysResult{put, 0};
+    return last_error();
+  }
+
+  SysResult read(int handle, void* buffer, std::size_t count) override {
+    DWORD got = 0;
+    if (::ReadFile(handle_of(handle), buffer, transfer_size(count), &got, nullptr)) return SysResult{got, 0};
+    DWORD error = ::GetLastError();
+    return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE ? SysResult{} : failure(error);
+  }
+
+  SysResult write(int handle, const void* buffer, std::size_t count) override {
+    DWORD put = 0;
+    if (::WriteFile(handle_of(handle), buffer, transfer_size(count), &put, nullptr)) return SysResult{put, 0};
+    return last_error();
+  }
+
+  SysResult copy_file_range(int, std::int64_t, int, std::int64_t, std::size_t) override {
+    // No copy between two open files: the file layer copies through its buffer.
+    return failure(ERROR_NOT_SUPPORTED);
+  }
+
+  SysResult ftruncate(int handle, std::int64_t length) override {
+    // Every transfer names its offset, so moving the file pointer is harmless.
+    HANDLE file = handle_of(handle);
+    LARGE_INTEGER end{};
+    end.QuadPart = length;
+    if (!::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(file)) return last_error();
+    return {};
+  }
+
+  bool isatty(int handle) override {
+    DWORD mode = 0;
+    return handle >= 0 && handle <= 2 && ::GetConsoleMode(handle_of(handle), &mode) != 0;
+  }
+
+  int terminal_columns(int handle) override {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (handle < 0 || handle > 2 || !::GetConsoleScreenBufferInfo(handle_of(handle), &info)) return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+  }
+
+  void keep_standard_handles_open() override {
+    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+      HANDLE current = ::GetStdHandle(which);
+      if (current != nullptr && current != INVALID_HANDLE_VALUE) continue;
+      HANDLE nothing = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+      if (nothing != INVALID_HANDLE_VALUE) ::SetStdHandle(which, nothing);
+    }
+  }
+
+  std::string environment(const char* name) override {
+    const char* value = std::getenv(name);
+    return value == nullptr ? "" : value;
+  }
+
+  void sleep_milliseconds(int milliseconds) override { ::Sleep(static_cast<DWORD>(milliseconds)); }
+
+  void wait_for_key() override {
+    HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD saved = 0;
+    if (!::GetConsoleMode(input, &saved)) return;
+    // No line editing, no echo, and Ctrl-C arrives as a key.
+    ::SetConsoleMode(input, 0);
+    ::FlushConsoleInputBuffer(input);
+    INPUT_RECORD record{};
+    DWORD got = 0;
+    while (::ReadConsoleInputW(input, &record, 1, &got)) {
+      if (got == 1 && record.EventType == KEY_EVENT && is_key(record.Event.KeyEvent)) break;
+    }
+    ::SetConsoleMode(input, saved);
+  }
+
+  void prepare_signals(const std::string& division_error_report, int division_error_status) override {
+    division_report_length = std::min(division_error_report.size(), sizeof division_report);
+    std::memcpy(division_report, division_error_report.data(), division_report_length);
+    division_status = division_error_status;
+    std::signal(SIGFPE, on_division_error);
+    // A failing drive is reported to the program, never asked about in a
+    // window of the system's own.
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  }
+
+  void ignore_interrupts() override { ::SetConsoleCtrlHandler(on_console_control, TRUE); }
+
+  void restore_interrupts() override { ::SetConsoleCtrlHandler(on_console_control, FALSE); }
+
+  // The console's cursor is set through calls, not bytes: there is nothing
+  // to write when the process is ended from outside.
+  void set_farewell(std::string_view) override {}
+
+  [[noreturn]] void exit(int status) override { std::exit(status); }
+
+ private:
+  std::vector<HANDLE> files_;  // handle FIRST_FILE_HANDLE + i is files_[i]; free slots hold INVALID_HANDLE_VALUE
+
+  HANDLE handle_of(int handle) const {
+    switch (handle) {
+      case 0: return ::GetStdHandle(STD_INPUT_HANDLE);
+      case 1: return ::GetStdHandle(STD_OUTPUT_HANDLE);
+      case 2: return ::GetStdHandle(STD_ERROR_HANDLE);
+      default: break;
+    }
+    auto slot = static_cast<std::size_t>(handle - FIRST_FILE_HANDLE);
+    return handle >= FIRST_FILE_HANDLE && slot < files_.size() ? files_[slot] : INVALID_HANDLE_VALUE;
+  }
+
+  int enter(HANDLE file) {
+    auto free_slot = std::find(files_.begin(), files_.end(), INVALID_HANDLE_VALUE);
+    if (free_slot == files_.end()) free_slot = files_.insert(files_.end(), file);
+    *free_slot = file;
+    return FIRST_FILE_HANDLE + static_cast<int>(free_slot - files_.begin());
+  }
+
+  HANDLE take(int handle) {
+    auto slot = static_cast<std::size_t>(handle - FIRST_FILE_HANDLE);
+    if (handle < FIRST_FILE_HANDLE || slot >= files_.size()) return INVALID_HANDLE_VALUE;
+    return std::exchange(files_[slot], INVALID_HANDLE_VALUE);
+  }
+};
+
+}  // namespace
+
+Platform& system_platform() {
+  static Win32Platform system;
+  return system;
+}
+
+}  // namespace orvantis
