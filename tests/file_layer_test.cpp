@@ -1,12 +1,10 @@
 // The file layer on a real temporary folder.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 
 #include "extraction/resource_header.hpp"
 #include "support/file_layer_fixture.hpp"
+#include "support/links.hpp"
 
 namespace orvantis {
 namespace {
@@ -83,6 +81,15 @@ TEST_F(FileLayer, MissingFileIsCreatedEmptyInCapitals) {
 
 TEST_F(FileLayer, LetterCaseDoesNotMatterWhenOpening) {
   folder_.write("Orvantis.Lfd", "mixed");
+#ifdef _WIN32
+  // One file, whatever the spelling: the file system itself ignores case.
+  ASSERT_FALSE(run([&] {
+    open_binary("orvantis.lfd", 1, false);
+    EXPECT_EQ(read(1, 1, 5), bytes_of("mixed"));
+  }));
+  EXPECT_EQ(folder_.files().size(), 1u);
+  return;
+#endif
   folder_.write("orvantis.LFD", "second");
   ASSERT_FALSE(run([&] {
     open_binary("orvantis.lfd", 1, false);  // no exact spelling: first in byte order
@@ -240,7 +247,8 @@ TEST_F(FileLayer, WriteThatMovesNothingIsADiskFull) {
 
 TEST_F(FileLayer, ReadOnlyFileOpensForReadingOnly) {
   folder_.write("RO.BIN", "locked");
-  ::chmod((folder_ / "RO.BIN").c_str(), 0444);
+  std::filesystem::permissions(folder_ / "RO.BIN", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                       std::filesystem::perms::others_read);
   expect_error(75, [&] {
     open_binary("RO.BIN", 1, false);
     EXPECT_EQ(read(1, 1, 6), bytes_of("locked"));
@@ -255,7 +263,7 @@ TEST_F(FileLayer, DirectoryOrLinkUnderTheNameIsRefusedWithReplace) {
   expect_error(75, [] { open_binary("DIR.MID", 2, true); });
 
   testing::TempFolder elsewhere;
-  std::filesystem::create_symlink(elsewhere / "TARGET", folder_ / "LINK.MID");
+  if (!testing::make_symbolic_link(elsewhere / "TARGET", folder_ / "LINK.MID")) GTEST_SKIP() << testing::NO_SYMBOLIC_LINKS;
   expect_error(75, [] { open_binary("LINK.MID", 2, true); });
   EXPECT_TRUE(elsewhere.files().empty());
 }
@@ -282,6 +290,7 @@ TEST_F(FileLayer, FullDiskClosesTheFileAndKeepsTheBytesWritten) {
   EXPECT_EQ(open_file_count(), 0);
 }
 
+#ifndef _WIN32  // the errno values of Linux
 // Each refusal that the system gives maps to one run-time error, per kind of
 // call: the failure table as far as Linux can produce it. It drives the real
 // layer with the refusal injected. (52, 55, 63 and 64 need no refusal: see
@@ -354,6 +363,8 @@ TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
     EXPECT_EQ(read(1, 1, 4), bytes_of("here"));
   }));
 }
+
+#endif
 
 // The same steps with the system's refusals in the numbering of Windows
 // (GetLastError), whose codes are those of DOS: the table beside the errno

@@ -1,7 +1,11 @@
 // Item texts, the line-fit rule, the bytes of the report stream and what the
 // terminal is sent.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <array>
 #include <cstdio>
@@ -220,7 +224,7 @@ TEST_F(DisplayPrinter, ControlBytesActAsTheDisplayTableSays) {
   }
 }
 
-// Code page 437 as UTF-8, independently of the program's table: glibc's
+// Code page 437 as UTF-8, independently of the program's table: the system's
 // converter for the printable bytes, the standard chart's glyphs for the
 // control bytes (which converters map to the control characters), and a
 // blank for the empty cell of 0x00.
@@ -239,16 +243,18 @@ std::string utf8_of(char32_t code) {
   return out;
 }
 
-std::string code_page_437(unsigned char byte) {
-  static constexpr char32_t CONTROL_GLYPHS[32] = {
-      0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
-      0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
-      0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
-  if (byte < 0x20) return utf8_of(CONTROL_GLYPHS[byte]);
-  if (byte == 0x7F) return utf8_of(0x2302);  // the house
+// The system's own converter: the C library's on POSIX, Windows' code page 437.
+std::string system_code_page_437(unsigned char byte) {
+  char in[1] = {static_cast<char>(byte)};
+#ifdef _WIN32
+  wchar_t wide[2] = {};
+  if (::MultiByteToWideChar(437, MB_ERR_INVALID_CHARS, in, 1, wide, 2) != 1) {
+    throw std::runtime_error("CP437 byte not converted");
+  }
+  return utf8_of(static_cast<char32_t>(wide[0]));
+#else
   iconv_t converter = ::iconv_open("UTF-8", "CP437");
   if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP437 converter in the C library");
-  char in[1] = {static_cast<char>(byte)};
   char out[8] = {};
   char* in_at = in;
   char* out_at = out;
@@ -258,6 +264,17 @@ std::string code_page_437(unsigned char byte) {
   ::iconv_close(converter);
   if (converted == static_cast<std::size_t>(-1)) throw std::runtime_error("CP437 byte not converted");
   return std::string(out, sizeof out - out_left);
+#endif
+}
+
+std::string code_page_437(unsigned char byte) {
+  static constexpr char32_t CONTROL_GLYPHS[32] = {
+      0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+      0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+      0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+  if (byte < 0x20) return utf8_of(CONTROL_GLYPHS[byte]);
+  if (byte == 0x7F) return utf8_of(0x2302);  // the house
+  return system_code_page_437(byte);
 }
 
 std::string ascii_glyph(unsigned char byte) {

@@ -2,7 +2,6 @@
 // a division-error signal.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -11,10 +10,12 @@
 #include "services/report_printer.hpp"
 #include "services/run_control.hpp"
 #include "support/file_layer_fixture.hpp"
-#include "support/held_archive.hpp"
 #include "support/program_runner.hpp"
 #include "support/report_lines.hpp"
 #include "tools/archive_builder.hpp"
+#ifndef _WIN32
+#include "support/held_archive.hpp"
+#endif
 
 namespace orvantis::testing {
 namespace {
@@ -42,6 +43,7 @@ TEST_F(RunEnds, RefusedCloseInTheEndStepsTurnsTheEndIntoAnErrorEnd) {
   EXPECT_EQ(open_file_count(), 0);
 }
 
+#ifndef _WIN32  // descriptors and signals are POSIX's
 int open_descriptors() {
   return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                                         std::filesystem::directory_iterator()));
@@ -76,6 +78,8 @@ TEST(DivisionErrorSignal, EndsTheRunWithItsReport) {
             REPORT_HEAD + processing_line(1, "SLOW", 0) + error_lines("Division by zero", "0000:0000"));
   EXPECT_EQ(run.exit_status, 2);
 }
+
+#endif
 
 TEST(ReaderOfTheReport, GoingAwayDoesNotCutTheRunShort) {
   TempFolder folder;

@@ -2,7 +2,9 @@
 // the fast export held against the literal one on many generated archives.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/sysmacros.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "extraction/archive_walk.hpp"
 #include "extraction/track_export.hpp"
 #include "support/file_layer_fixture.hpp"
+#include "support/links.hpp"
 #include "support/literal_extractor.hpp"
 #include "support/memory_platform.hpp"
 #include "support/program_runner.hpp"
@@ -142,8 +145,8 @@ TEST_F(TrackExport, RefusedNameEndsTheRunAndEarlierTracksStayComplete) {
 TEST_F(TrackExport, SymbolicLinkUnderATrackNameIsNotFollowed) {
   TempFolder elsewhere;
   elsewhere.write("victim", "keep me");
-  std::filesystem::create_symlink(elsewhere / "victim", folder() / "T.MID");
-  std::filesystem::create_symlink(elsewhere / "new", folder() / "U.MID");
+  if (!make_symbolic_link(elsewhere / "victim", folder() / "T.MID")) GTEST_SKIP() << NO_SYMBOLIC_LINKS;
+  ASSERT_TRUE(make_symbolic_link(elsewhere / "new", folder() / "U.MID"));
   ProgramRun run = run_with(ArchiveBuilder().add("GMID", "T", "MThd").build());
   EXPECT_EQ(run.standard_output,
             REPORT_HEAD + processing_line(1, "T", 4) + error_lines("Path/File access error", "0001:0002"));
@@ -417,6 +420,7 @@ TEST_F(ExportInProcess, ArchiveChangingDuringTheRun) {
   }
 }
 
+#ifndef _WIN32  // a device node in the folder
 TEST_F(ExportInProcess, CharacterDeviceUnderATrackNameIsWrittenAsAStream) {
   if (::mknod((folder_ / "NULL.MID").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
     GTEST_SKIP() << "cannot make a character device here: " << std::strerror(errno);
@@ -427,6 +431,8 @@ TEST_F(ExportInProcess, CharacterDeviceUnderATrackNameIsWrittenAsAStream) {
   EXPECT_GE(system_.calls_of("write"), 2);     // the data, then the zero tail written out
   EXPECT_EQ(system_.calls_of("ftruncate"), 0);
 }
+
+#endif
 
 TEST(ExportToADevice, TheZeroTailArrivesAsZeros) {
   // The in-memory device keeps the stream it was given.
@@ -455,6 +461,7 @@ class KernelCopy : public InFolder {
   std::string archive_;
 };
 
+#ifndef _WIN32  // Linux's kernel copy and its errno values
 TEST_F(KernelCopy, RefusalsPartWay) {
 #ifdef ORVANTIS_PORTABLE_POSIX
   GTEST_SKIP() << "the portable build has no kernel copy to refuse";
@@ -489,6 +496,8 @@ TEST_F(KernelCopy, RefusalsPartWay) {
     EXPECT_EQ(open_file_count(), 0);
   }
 }
+
+#endif
 
 TEST_F(KernelCopy, UsedOnlyWhereArchiveAndTrackShareTheirPlaceInAPage) {
   // The track starts at its first byte, so the kernel copies only where the

@@ -30,12 +30,14 @@ struct ProgramRun {
 };
 
 // Runs orvantis-extract with `folder` as its current folder, standard input
-// from /dev/null and standard output and error into pipes.
+// from the null device and standard output and error collected. On Windows
+// there are no wrappers and no hooks in the child.
 ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& options = {});
 
 // The path of the built program.
 std::string extractor_path();
 
+#ifndef _WIN32
 // Waits until the process is blocked in a kernel function whose name holds
 // one of `functions` (as /proc/PID/wchan shows it), for 20 seconds at most.
 bool wait_until_blocked_in(int pid, const std::vector<std::string>& functions);
@@ -43,5 +45,6 @@ bool wait_until_blocked_in(int pid, const std::vector<std::string>& functions);
 // The kernel functions in which a process waits in a read from a terminal: a
 // held archive's bytes, or the end prompt's key.
 inline const std::vector<std::string> TERMINAL_READ = {"wait_woken", "n_tty_read"};
+#endif
 
 }  // namespace orvantis::testing

@@ -1,0 +1,15 @@
+// Symbolic links for tests, on every system that has them.
+#pragma once
+
+#include <filesystem>
+
+namespace orvantis::testing {
+
+// Makes `link` a symbolic link to the file `target`. False where the system
+// made none (Wine answers the call but makes no reparse point); the test is
+// then skipped.
+bool make_symbolic_link(const std::filesystem::path& target, const std::filesystem::path& link);
+
+inline constexpr const char* NO_SYMBOLIC_LINKS = "the system makes no symbolic links here";
+
+}  // namespace orvantis::testing

@@ -1,0 +1,107 @@
+// CreateProcessW of the extractor, with its output collected in files.
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "support/program_runner.hpp"
+#include "support/temp_folder.hpp"
+
+namespace orvantis::testing {
+
+namespace {
+
+// A run that takes longer than this is ended and fails its test.
+constexpr DWORD RUN_TIMEOUT_MILLISECONDS = 60000;
+
+std::filesystem::path this_program() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) throw std::runtime_error("GetModuleFileNameW");
+    if (length < path.size()) return path.substr(0, length);
+    path.resize(path.size() * 2);
+  }
+}
+
+// One word of a command line, quoted as the C runtime reads it back.
+std::wstring command_word(const std::wstring& word) {
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : word) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
+
+HANDLE inheritable_file(const std::filesystem::path& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE file = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path.string());
+  return file;
+}
+
+}  // namespace
+
+// The program is built beside the tests' folder.
+std::string extractor_path() { return (this_program().parent_path().parent_path() / "orvantis-extract.exe").string(); }
+
+ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& options) {
+  if (!options.wrapper.empty() || options.in_child || options.while_running) {
+    throw std::logic_error("wrappers and hooks in the child are POSIX's");
+  }
+  std::wstring program = std::filesystem::path(extractor_path()).wstring();
+  std::wstring command_line = command_word(program);
+  for (const std::string& argument : options.arguments) command_line += L" " + command_word(std::filesystem::path(argument).wstring());
+
+  TempFolder streams;
+  HANDLE input = inheritable_file(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  HANDLE output = nullptr;
+  HANDLE error = inheritable_file(streams / "stderr", GENERIC_WRITE, CREATE_ALWAYS);
+  if (options.reader_gone) {
+    HANDLE reader = nullptr;
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    if (!::CreatePipe(&reader, &output, &inherit, 0)) throw std::runtime_error("CreatePipe");
+    ::CloseHandle(reader);
+  } else if (!options.output_closed) {
+    output = inheritable_file(streams / "stdout", GENERIC_WRITE, CREATE_ALWAYS);
+  }
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = error;
+  PROCESS_INFORMATION process{};
+  std::wstring folder_name = folder.wstring();
+  BOOL started = ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                  nullptr, folder_name.c_str(), &startup, &process);
+  for (HANDLE handle : {input, output, error}) {
+    if (handle != nullptr) ::CloseHandle(handle);
+  }
+  if (!started) throw std::runtime_error("CreateProcessW: error " + std::to_string(::GetLastError()));
+
+  ProgramRun run;
+  if (::WaitForSingleObject(process.hProcess, RUN_TIMEOUT_MILLISECONDS) != WAIT_OBJECT_0) {
+    ::TerminateProcess(process.hProcess, 137);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  DWORD status = 0;
+  ::GetExitCodeProcess(process.hProcess, &status);
+  run.exit_status = static_cast<int>(status);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  if (!options.reader_gone && !options.output_closed) run.standard_output = streams.read("stdout");
+  run.standard_error = streams.read("stderr");
+  return run;
+}
+
+}  // namespace orvantis::testing
