@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# windows_zip_test.sh BUILD_DIR SAMPLE_MAKER: makes the Windows zip with cpack
+# and checks it: the program, the README and the manual as text, a program
+# that needs no DLL beyond Windows' own and has ASLR and DEP, and that runs
+# (under Wine) on the sample archive.
+set -euo pipefail
+build="$1"
+sample_maker="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "windows zip test: $*" >&2; exit 1; }
+
+(cd "$build" && cpack -G ZIP >/dev/null)
+zip_file="$build/package/orvantis-extract-1.0-windows-x86_64.zip"
+[ -f "$zip_file" ] || fail "no zip at $zip_file"
+python3 - "$zip_file" "$work/unpacked" <<'PY' || fail "the zip does not hold what it should"
+import sys, zipfile
+names = sorted(n.split("/", 1)[1] for n in zipfile.ZipFile(sys.argv[1]).namelist() if not n.endswith("/"))
+assert names == ["README.md", "orvantis-extract.exe", "orvantis-extract.txt"], names
+zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])
+PY
+program="$(find "$work/unpacked" -name orvantis-extract.exe)"
+manual="$(dirname "$program")/orvantis-extract.txt"
+grep -q "^NAME" "$manual" || fail "the manual text has no NAME section"
+! grep -q $'\b' "$manual" || fail "the manual text holds overstrikes"
+[ "$(grep -c $'\r$' "$manual")" -eq "$(wc -l < "$manual")" ] || fail "the manual text's lines do not end in CR LF"
+
+dlls="$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p' | sort | tr '\n' ' ')"
+[ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || fail "the program needs DLLs beyond Windows' own: $dlls"
+characteristics="$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^DllCharacteristics\s*//p')"
+(( (16#$characteristics & 0x0140) == 0x0140 )) || fail "no ASLR or DEP (DllCharacteristics $characteristics)"
+
+mkdir "$work/run"
+(cd "$work/run" && wine "$sample_maker" . >/dev/null && wine "$program" > "$work/report") ||
+  fail "the zipped program did not complete its run"
+tail -n 1 "$work/report" | grep -q "^ORVANTIS Extractor v1.0" || fail "no closing banner"
+[ "$(ls "$work/run"/*.MID | wc -l)" -eq 4 ] || fail "not four tracks from the sample archive"
+echo "windows zip test: $(basename "$zip_file") holds the program, the README and the manual, and the program runs"
