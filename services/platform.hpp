@@ -65,6 +65,31 @@ struct HandleStatus {
   std::int64_t modified_nanoseconds = 0;  // time of the last change of its contents
 };
 
+// A console whose cells are set through calls rather than through a byte
+// stream (the Windows console). Columns count from 1; moves stop at the
+// edges of the visible window, as a terminal's cursor moves do.
+class ConsoleScreen {
+ public:
+  virtual ~ConsoleScreen() = default;
+  // Sets the cell under the cursor to `glyph`; the cursor moves one column
+  // right, but never past the last column of the buffer.
+  virtual void draw(char16_t glyph) = 0;
+  // To column 1 of the next row; on the last row the contents move up one row.
+  virtual void new_row() = 0;
+  virtual void bell() = 0;
+  // To the window's first row and column; clear blanks the window too.
+  virtual void home() = 0;
+  virtual void clear() = 0;
+  // One column or row in each direction.
+  virtual void right() = 0;
+  virtual void left() = 0;
+  virtual void up() = 0;
+  virtual void down() = 0;
+  // To `column` of the current row.
+  virtual void to_column(unsigned column) = 0;
+  virtual void show_cursor(bool shown) = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -94,6 +119,9 @@ class Platform {
   virtual SysResult ftruncate(int handle, std::int64_t length) = 0;
 
   virtual bool isatty(int handle) = 0;
+  // The console that standard output is, when the system draws on it through
+  // calls (Windows); nullptr where a terminal takes bytes.
+  virtual ConsoleScreen* console_screen() = 0;
   // Column count of the terminal on `handle`, or 0 when it is no terminal.
   virtual int terminal_columns(int handle) = 0;
 

@@ -196,6 +196,9 @@ class PosixPlatform final : public Platform {
 
   bool isatty(int handle) override { return ::isatty(handle) == 1; }
 
+  // A terminal takes the report as bytes.
+  ConsoleScreen* console_screen() override { return nullptr; }
+
   int terminal_columns(int handle) override {
 #ifdef TIOCGWINSZ
     winsize size {};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "services/display_glyphs.hpp"
 #include "services/platform.hpp"
@@ -57,24 +58,90 @@ std::string stream_bytes(std::string_view item) {
   return out;
 }
 
-// Drawing on the terminal: glyphs, and the moves the control bytes ask for.
-class DisplayWriter {
+// Where the report is drawn: the glyph of a byte, and the cursor's moves.
+class Screen {
+ public:
+  virtual ~Screen() = default;
+  virtual void glyph(unsigned char byte) = 0;
+  virtual void new_row() = 0;
+  virtual void bell() = 0;
+  virtual void home() = 0;
+  virtual void clear() = 0;
+  virtual void right() = 0;
+  virtual void left() = 0;
+  virtual void up() = 0;
+  virtual void down() = 0;
+  // Down one row, to its first column.
+  virtual void next_row_start() = 0;
+  // Up one row, to `column`.
+  virtual void row_above_at(unsigned column) = 0;
+};
+
+// A terminal: the glyphs as UTF-8 or ASCII, the moves as escape sequences,
+// all gathered for one write.
+class TerminalScreen final : public Screen {
  public:
   std::string out;
 
+  void glyph(unsigned char byte) override { out += console.display_utf8 ? glyph_utf8(byte) : glyph_ascii(byte); }
+  void new_row() override { out += "\r\n"; }
+  void bell() override { out += '\a'; }
+  void home() override { out += "\x1b[H"; }
+  void clear() override { out += "\x1b[H\x1b[2J"; }
+  void right() override { out += "\x1b[C"; }
+  void left() override { out += "\x1b[D"; }
+  void up() override { out += "\x1b[A"; }
+  void down() override { out += "\x1b[B"; }
+  void next_row_start() override { out += "\x1b[B\r"; }
+  void row_above_at(unsigned column) override { out += "\x1b[A\x1b[" + std::to_string(column) + "G"; }
+};
+
+// A console drawn through the system's calls, cell by cell.
+class CallScreen final : public Screen {
+ public:
+  explicit CallScreen(ConsoleScreen& screen) : screen_(screen) {}
+
+  void glyph(unsigned char byte) override { screen_.draw(glyph_unicode(byte)); }
+  void new_row() override { screen_.new_row(); }
+  void bell() override { screen_.bell(); }
+  void home() override { screen_.home(); }
+  void clear() override { screen_.clear(); }
+  void right() override { screen_.right(); }
+  void left() override { screen_.left(); }
+  void up() override { screen_.up(); }
+  void down() override { screen_.down(); }
+  void next_row_start() override {
+    screen_.down();
+    screen_.to_column(1);
+  }
+  void row_above_at(unsigned column) override {
+    screen_.up();
+    screen_.to_column(column);
+  }
+
+ private:
+  ConsoleScreen& screen_;
+};
+
+// Drawing on the display: glyphs, and the moves the control bytes ask for,
+// with the cursor's column kept here.
+class DisplayWriter {
+ public:
+  explicit DisplayWriter(Screen& screen) : screen_(screen) {}
+
   void glyph(unsigned char byte) {
     if (console.display_column > console.line_width) new_row();
-    out += console.display_utf8 ? glyph_utf8(byte) : glyph_ascii(byte);
+    screen_.glyph(byte);
     ++console.display_column;
   }
   void new_row() {
-    out += "\r\n";
+    screen_.new_row();
     console.display_column = 1;
   }
 
   void byte(unsigned char byte) {
     switch (byte) {
-      case 0x07: out += '\a'; break;
+      case 0x07: screen_.bell(); break;
       case 0x09:
         do glyph(' ');
         while ((console.display_column - 1) % 8 != 0);
@@ -87,7 +154,7 @@ class DisplayWriter {
       case 0x1D:
       case 0x1E:
       case 0x1F:
-        // Without cursor sequences the cursor cannot move: nothing happens.
+        // Without cursor moves the cursor cannot move: nothing happens.
         if (console.display_moves) move_cursor(byte);
         break;
       default: glyph(byte); break;
@@ -95,57 +162,75 @@ class DisplayWriter {
   }
 
  private:
+  Screen& screen_;
+
   void move_cursor(unsigned char byte) {
     const unsigned width = console.line_width;
     switch (byte) {
       case 0x0B:
-        out += "\x1b[H";
+        screen_.home();
         console.display_column = 1;
         break;
       case 0x0C:
-        out += "\x1b[H\x1b[2J";
+        screen_.clear();
         console.display_column = 1;
         break;
       case 0x1C:  // right; from the last column to the start of the next row
         if (console.display_column < width) {
-          out += "\x1b[C";
+          screen_.right();
           ++console.display_column;
         } else {
-          out += "\x1b[B\r";
+          screen_.next_row_start();
           console.display_column = 1;
         }
         break;
       case 0x1D:  // left; from the first column to the end of the row above
         if (console.display_column > width) console.display_column = width;
         if (console.display_column > 1) {
-          out += "\x1b[D";
+          screen_.left();
           --console.display_column;
         } else {
-          out += "\x1b[A\x1b[" + std::to_string(width) + "G";
+          screen_.row_above_at(width);
           console.display_column = width;
         }
         break;
-      case 0x1E: out += "\x1b[A"; break;
-      default: out += "\x1b[B"; break;  // 0x1F
+      case 0x1E: screen_.up(); break;
+      default: screen_.down(); break;  // 0x1F
     }
   }
 };
 
-std::string display_bytes(std::string_view item) {
-  DisplayWriter display;
-  if (console.display_moves && !console.cursor_hidden) {
-    display.out += HIDE_CURSOR;
-    console.cursor_hidden = true;
-    platform().set_farewell(SHOW_CURSOR);
+// The cursor is hidden while the report is drawn, from its first item on.
+void hide_cursor(TerminalScreen& terminal) {
+  if (!console.display_moves || console.cursor_hidden) return;
+  console.cursor_hidden = true;
+  if (ConsoleScreen* screen = platform().console_screen()) {
+    screen->show_cursor(false);
+    return;
   }
+  terminal.out += HIDE_CURSOR;
+  platform().set_farewell(SHOW_CURSOR);
+}
+
+void draw_item(std::string_view item) {
+  TerminalScreen terminal;
+  hide_cursor(terminal);
+  ConsoleScreen* screen = platform().console_screen();
+  std::optional<CallScreen> calls;
+  if (screen != nullptr) calls.emplace(*screen);
+  DisplayWriter display(calls ? static_cast<Screen&>(*calls) : terminal);
   for (char byte : item) display.byte(static_cast<unsigned char>(byte));
-  return display.out;
+  write_all(platform(), 1, terminal.out);
 }
 
 void print_item(std::string_view item) {
   unsigned column = current_column();
   if (column > 0 && column + item.size() > console.line_width) end_line();
-  write_all(platform(), 1, console.stdout_redirected ? stream_bytes(item) : display_bytes(item));
+  if (console.stdout_redirected) {
+    write_all(platform(), 1, stream_bytes(item));
+  } else {
+    draw_item(item);
+  }
 }
 
 bool names_utf8(std::string locale) {
@@ -177,11 +262,16 @@ void init_console() {
                     ? has_narrow_terminal(system, 0) || has_narrow_terminal(system, 2)
                     : has_narrow_terminal(system, 1);
   console.line_width = narrow ? NARROW_WIDTH : WIDE_WIDTH;
-  if (!console.stdout_redirected) {
-    std::string terminal = system.environment("TERM");
-    console.display_moves = !terminal.empty() && terminal != "dumb";
-    console.display_utf8 = names_utf8(character_locale(system));
+  if (console.stdout_redirected) return;
+  if (system.console_screen() != nullptr) {
+    // A console drawn through calls moves its cursor and shows every glyph.
+    console.display_moves = true;
+    console.display_utf8 = true;
+    return;
   }
+  std::string terminal = system.environment("TERM");
+  console.display_moves = !terminal.empty() && terminal != "dumb";
+  console.display_utf8 = names_utf8(character_locale(system));
 }
 
 void print_text(std::string_view bytes) { print_item(bytes); }
@@ -191,14 +281,23 @@ void print_integer(std::int32_t value) { print_item(integer_text(value)); }
 void print_counter(float value) { print_item(counter_text(value)); }
 
 void end_line() {
-  write_all(platform(), 1, "\r\n");
+  ConsoleScreen* screen = console.stdout_redirected ? nullptr : platform().console_screen();
+  if (screen != nullptr) {
+    screen->new_row();
+  } else {
+    write_all(platform(), 1, "\r\n");
+  }
   console.stream_column = 1;
   console.display_column = 1;
 }
 
 void finish_console() {
   if (!console.cursor_hidden) return;
-  write_all(platform(), 1, SHOW_CURSOR);
+  if (ConsoleScreen* screen = platform().console_screen()) {
+    screen->show_cursor(true);
+  } else {
+    write_all(platform(), 1, SHOW_CURSOR);
+  }
   console.cursor_hidden = false;
   platform().set_farewell("");
 }

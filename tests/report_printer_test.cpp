@@ -13,6 +13,7 @@
 #include "services/display_glyphs.hpp"
 #include "services/report_printer.hpp"
 #include "services/run_control.hpp"
+#include "support/fake_console.hpp"
 #include "support/recording_platform.hpp"
 
 namespace orvantis {
@@ -376,6 +377,104 @@ TEST_F(DisplayPrinter, CursorIsShownAgainAtTheEnd) {
   print_text("a");
   finish_console();
   EXPECT_EQ(printed(), "\x1b[?25la\x1b[?25h");
+}
+
+// A console drawn through calls (Windows): the same glyphs, columns and
+// moves, set cell by cell; no byte of an item reaches standard output.
+class ConsolePrinter : public ReportPrinter {
+ protected:
+  void start_console(int width = 0) {
+    system_.output_is_terminal = true;
+    system_.console = &screen_;
+    start(width);
+  }
+  testing::FakeConsole screen_{80, 5};
+};
+
+TEST_F(ConsolePrinter, EveryDrawnByteIsItsCodePage437Glyph) {
+  const std::string acting = "\x07\x09\x0a\x0b\x0c\x0d\x1c\x1d\x1e\x1f";
+  start_console();
+  for (int value = 0; value <= 0xFF; ++value) {
+    auto byte = static_cast<unsigned char>(value);
+    if (acting.find(static_cast<char>(byte)) != std::string::npos) continue;
+    SCOPED_TRACE(value);
+    screen_.clear();
+    print_text(std::string(1, static_cast<char>(byte)));
+    end_line();
+    EXPECT_EQ(utf8_of(screen_.cell(1, 1)), code_page_437(byte));
+  }
+  EXPECT_EQ(printed(), "");
+}
+
+TEST_F(ConsolePrinter, ControlBytesActAsTheDisplayTableSays) {
+  struct Case {
+    std::string item;
+    std::vector<std::string> rows;  // the first rows of the window afterwards
+    unsigned column_after;
+    unsigned row_after;
+    int bells = 0;
+  };
+  const std::string w80(80, 'w');
+  for (const Case& c : {
+           Case{std::string("ab\0c", 4), {"ab c"}, 5, 1},
+           Case{"a\tb", {"a       b"}, 10, 1},
+           Case{"x\ay", {"xy"}, 3, 1, 1},
+           Case{"abc\rd\ne", {"abc", "d", "e"}, 2, 3},
+           Case{"ab\x0bX", {"Xb"}, 2, 1},
+           Case{"ab\r\ncd\x0cX", {"X", ""}, 2, 1},
+           Case{"ab\x1cX", {"ab X"}, 5, 1},
+           Case{"ab\x1dX", {"aX"}, 3, 1},
+           Case{"a\r\x1dX", {"a" + std::string(78, ' ') + "X", ""}, 80, 1},
+           Case{w80 + "\x1cX", {w80, "X"}, 2, 2},
+           Case{"a\r\rb\x1e\x1e\x1e" "c\x1f" "d", {"ac", "  d", "b"}, 4, 2},  // up stops at the top
+           Case{std::string(85, 'w'), {w80, "wwwww"}, 6, 2},
+           Case{"\x01\x9b\x7f", {"\xE2\x98\xBA\xC2\xA2\xE2\x8C\x82"}, 4, 1},
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(c.item));
+    testing::FakeConsole fresh(80, 5);
+    screen_ = fresh;
+    start_console();
+    print_text(c.item);
+    for (std::size_t row = 0; row < c.rows.size(); ++row) {
+      EXPECT_EQ(screen_.row_text(static_cast<unsigned>(row + 1)), c.rows[row]) << "row " << row + 1;
+    }
+    EXPECT_EQ(screen_.column, c.column_after);
+    EXPECT_EQ(screen_.row, c.row_after);
+    EXPECT_EQ(screen_.bells, c.bells);
+    EXPECT_EQ(printed(), "");
+  }
+}
+
+TEST_F(ConsolePrinter, ItemsFitTheLineAndTheWindowScrolls) {
+  start_console(40);
+  EXPECT_EQ(console_state().line_width, 40u);
+  for (int line = 1; line <= 6; ++line) {
+    print_text(std::string(30, static_cast<char>('0' + line)));
+    print_text("0123456789");  // ends in the last column: stays on the line
+    print_text("x");           // passes the edge: a new row first
+    end_line();
+  }
+  // Six lines of two rows each, and the row the cursor is on, in a window
+  // of five rows: the last five remain.
+  EXPECT_EQ(screen_.row_text(1), std::string(30, '5') + "0123456789");
+  EXPECT_EQ(screen_.row_text(2), "x");
+  EXPECT_EQ(screen_.row_text(3), std::string(30, '6') + "0123456789");
+  EXPECT_EQ(screen_.row_text(4), "x");
+  EXPECT_EQ(screen_.row_text(5), "");
+  EXPECT_EQ(screen_.row, 5u);
+  EXPECT_EQ(printed(), "");
+}
+
+TEST_F(ConsolePrinter, CursorHiddenWhileDrawnAndShownAtTheEnd) {
+  start_console();
+  EXPECT_TRUE(screen_.cursor_shown);
+  print_text("a");
+  print_text("b");
+  EXPECT_FALSE(screen_.cursor_shown);
+  finish_console();
+  EXPECT_TRUE(screen_.cursor_shown);
+  EXPECT_EQ(screen_.cursor_changes, 2);
+  EXPECT_EQ(printed(), "");
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ class TestPlatform : public Platform {
   // Columns of the terminal on standard input, output and error; 0 for no
   // terminal.
   std::array<int, 3> terminal_widths{};
+  // Standard output's console, when it is one drawn through calls.
+  ConsoleScreen* console = nullptr;
   // The names of Windows' devices are taken for devices, as on Windows.
   bool windows_device_names = false;
   // At most this many bytes per transfer; 0 for no limit.
@@ -70,6 +72,7 @@ class TestPlatform : public Platform {
 
   bool is_device_name(const std::string& name) override;
   bool isatty(int handle) override { return handle == 1 && output_is_terminal; }
+  ConsoleScreen* console_screen() override { return output_is_terminal ? console : nullptr; }
   int terminal_columns(int handle) override {
     return handle >= 0 && handle <= 2 ? terminal_widths[static_cast<std::size_t>(handle)] : 0;
   }
