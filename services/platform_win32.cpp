@@ -115,6 +115,97 @@ bool is_key(const KEY_EVENT_RECORD& key) {
   }
 }
 
+// Standard output's console, drawn through the console API. Columns and rows
+// are those of the screen buffer; vertical moves stop at the edges of the
+// window in view.
+class Win32Console final : public ConsoleScreen {
+ public:
+  // Whether standard output is a console with a screen buffer.
+  static bool present() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    return ::GetConsoleScreenBufferInfo(output(), &info) != 0;
+  }
+
+  void draw(char16_t glyph) override {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
+    wchar_t cell = static_cast<wchar_t>(glyph);
+    DWORD written = 0;
+    ::WriteConsoleOutputCharacterW(output(), &cell, 1, info.dwCursorPosition, &written);
+    COORD next = info.dwCursorPosition;
+    if (next.X < info.dwSize.X - 1) ++next.X;
+    ::SetConsoleCursorPosition(output(), next);
+  }
+
+  void new_row() override {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
+    COORD next{0, static_cast<SHORT>(info.dwCursorPosition.Y + 1)};
+    if (next.Y >= info.dwSize.Y) {
+      // The last row of the buffer: everything moves up one row.
+      SMALL_RECT rows{0, 1, static_cast<SHORT>(info.dwSize.X - 1), static_cast<SHORT>(info.dwSize.Y - 1)};
+      CHAR_INFO blank{};
+      blank.Char.UnicodeChar = L' ';
+      blank.Attributes = info.wAttributes;
+      ::ScrollConsoleScreenBufferW(output(), &rows, nullptr, COORD{0, 0}, &blank);
+      next.Y = static_cast<SHORT>(info.dwSize.Y - 1);
+    }
+    ::SetConsoleCursorPosition(output(), next);
+  }
+
+  void bell() override {
+    DWORD written = 0;
+    ::WriteConsoleW(output(), L"\a", 1, &written, nullptr);
+  }
+
+  void home() override {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (::GetConsoleScreenBufferInfo(output(), &info)) ::SetConsoleCursorPosition(output(), COORD{0, info.srWindow.Top});
+  }
+
+  void clear() override {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
+    for (SHORT row = info.srWindow.Top; row <= info.srWindow.Bottom; ++row) {
+      DWORD done = 0;
+      ::FillConsoleOutputCharacterW(output(), L' ', static_cast<DWORD>(info.dwSize.X), COORD{0, row}, &done);
+      ::FillConsoleOutputAttribute(output(), info.wAttributes, static_cast<DWORD>(info.dwSize.X), COORD{0, row}, &done);
+    }
+    ::SetConsoleCursorPosition(output(), COORD{0, info.srWindow.Top});
+  }
+
+  void right() override { move(1, 0); }
+  void left() override { move(-1, 0); }
+  void up() override { move(0, -1); }
+  void down() override { move(0, 1); }
+
+  void to_column(unsigned column) override {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
+    auto x = static_cast<SHORT>(std::min<unsigned>(column, static_cast<unsigned>(info.dwSize.X)) - 1);
+    ::SetConsoleCursorPosition(output(), COORD{x, info.dwCursorPosition.Y});
+  }
+
+  void show_cursor(bool shown) override {
+    CONSOLE_CURSOR_INFO cursor{};
+    if (!::GetConsoleCursorInfo(output(), &cursor)) return;
+    cursor.bVisible = shown ? TRUE : FALSE;
+    ::SetConsoleCursorInfo(output(), &cursor);
+  }
+
+ private:
+  static HANDLE output() { return ::GetStdHandle(STD_OUTPUT_HANDLE); }
+
+  void move(int columns, int rows) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
+    int x = std::clamp(info.dwCursorPosition.X + columns, 0, info.dwSize.X - 1);
+    int y = std::clamp(info.dwCursorPosition.Y + rows, static_cast<int>(info.srWindow.Top),
+                       static_cast<int>(info.srWindow.Bottom));
+    ::SetConsoleCursorPosition(output(), COORD{static_cast<SHORT>(x), static_cast<SHORT>(y)});
+  }
+};
+
 class Win32Platform final : public Platform {
  public:
   SysResult list_folder(std::vector<std::string>& names) override {
@@ -247,6 +338,8 @@ class Win32Platform final : public Platform {
     return handle >= 0 && handle <= 2 && ::GetConsoleMode(handle_of(handle), &mode) != 0;
   }
 
+  ConsoleScreen* console_screen() override { return Win32Console::present() ? &console_ : nullptr; }
+
   int terminal_columns(int handle) override {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (handle < 0 || handle > 2 || !::GetConsoleScreenBufferInfo(handle_of(handle), &info)) return 0;
@@ -306,6 +399,7 @@ class Win32Platform final : public Platform {
   [[noreturn]] void exit(int status) override { std::exit(status); }
 
  private:
+  Win32Console console_;
   std::vector<HANDLE> files_;  // handle FIRST_FILE_HANDLE + i is files_[i]; free slots hold INVALID_HANDLE_VALUE
 
   HANDLE handle_of(int handle) const {

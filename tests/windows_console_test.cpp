@@ -1,0 +1,230 @@
+// The Windows console, for real: this program runs with a console as its
+// standard input and output (under Wine, a pseudo-terminal's), reads back
+// what was drawn through the console API, and types keys into the console.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "services/platform.hpp"
+#include "support/program_runner.hpp"
+#include "support/temp_folder.hpp"
+#include "tools/archive_builder.hpp"
+
+namespace orvantis::testing {
+namespace {
+
+using tools::ArchiveBuilder;
+
+HANDLE console_output() { return ::GetStdHandle(STD_OUTPUT_HANDLE); }
+HANDLE console_input() { return ::GetStdHandle(STD_INPUT_HANDLE); }
+
+CONSOLE_SCREEN_BUFFER_INFO buffer_info() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(console_output(), &info)) throw std::runtime_error("standard output is no console");
+  return info;
+}
+
+// Row `row` of the screen buffer (from 0), without its trailing blanks.
+std::wstring row_text(SHORT row) {
+  std::wstring cells(static_cast<std::size_t>(buffer_info().dwSize.X), L' ');
+  DWORD read = 0;
+  ::ReadConsoleOutputCharacterW(console_output(), cells.data(), static_cast<DWORD>(cells.size()), COORD{0, row}, &read);
+  cells.resize(read);
+  while (!cells.empty() && cells.back() == L' ') cells.pop_back();
+  return cells;
+}
+
+bool cursor_visible() {
+  CONSOLE_CURSOR_INFO cursor{};
+  ::GetConsoleCursorInfo(console_output(), &cursor);
+  return cursor.bVisible != FALSE;
+}
+
+// A blank window with the cursor at its top left.
+void blank_console() {
+  ConsoleScreen* screen = system_platform().console_screen();
+  ASSERT_NE(screen, nullptr);
+  screen->clear();
+}
+
+// Runs the extractor in `folder` on this console, without redirection.
+struct ConsoleRun {
+  explicit ConsoleRun(const std::filesystem::path& folder) {
+    std::wstring program = std::filesystem::path(extractor_path()).wstring();
+    std::wstring command_line = L"\"" + program + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          folder.wstring().c_str(), &startup, &process)) {
+      throw std::runtime_error("CreateProcessW");
+    }
+  }
+  ~ConsoleRun() {
+    if (::WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) ::TerminateProcess(process.hProcess, 137);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+  }
+  // The exit status, or -1 when the run goes on past `seconds`.
+  int wait(int seconds) {
+    if (::WaitForSingleObject(process.hProcess, static_cast<DWORD>(seconds) * 1000) != WAIT_OBJECT_0) return -1;
+    DWORD status = 0;
+    ::GetExitCodeProcess(process.hProcess, &status);
+    return static_cast<int>(status);
+  }
+  PROCESS_INFORMATION process{};
+};
+
+bool wait_for_row(SHORT row, const std::wstring& text) {
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    if (row_text(row) == text) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+void type_key(wchar_t character, WORD virtual_key, DWORD modifiers = 0) {
+  INPUT_RECORD records[2]{};
+  for (int i = 0; i < 2; ++i) {
+    records[i].EventType = KEY_EVENT;
+    KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+    key.bKeyDown = i == 0 ? TRUE : FALSE;
+    key.wRepeatCount = 1;
+    key.wVirtualKeyCode = virtual_key;
+    key.uChar.UnicodeChar = character;
+    key.dwControlKeyState = modifiers;
+  }
+  DWORD written = 0;
+  ::WriteConsoleInputW(console_input(), records, 2, &written);
+}
+
+TEST(WindowsConsole, CallsSetCellsCursorAndVisibility) {
+  blank_console();
+  ConsoleScreen& screen = *system_platform().console_screen();
+  CONSOLE_SCREEN_BUFFER_INFO info = buffer_info();
+  SHORT top = info.srWindow.Top;
+  screen.draw(u'\u263A');
+  screen.draw(u'b');
+  EXPECT_EQ(row_text(top), L"\u263Ab");
+  EXPECT_EQ(buffer_info().dwCursorPosition.X, 2);
+  screen.new_row();
+  screen.draw(u'c');
+  screen.up();
+  screen.up();  // stops at the window's first row
+  screen.to_column(5);
+  screen.draw(u'd');
+  EXPECT_EQ(row_text(top), L"\u263Ab  d");
+  EXPECT_EQ(row_text(static_cast<SHORT>(top + 1)), L"c");
+  screen.home();
+  screen.right();
+  screen.draw(u'B');
+  screen.left();
+  screen.left();
+  screen.left();  // stops at the first column
+  screen.draw(u'A');
+  EXPECT_EQ(row_text(top), L"AB  d");
+
+  // At the buffer's last column the cursor stays there.
+  screen.to_column(static_cast<unsigned>(info.dwSize.X));
+  screen.draw(u'x');
+  screen.draw(u'y');
+  EXPECT_EQ(buffer_info().dwCursorPosition.X, info.dwSize.X - 1);
+  EXPECT_EQ(row_text(top).back(), L'y');
+
+  screen.show_cursor(false);
+  EXPECT_FALSE(cursor_visible());
+  screen.show_cursor(true);
+  EXPECT_TRUE(cursor_visible());
+  screen.clear();
+  EXPECT_EQ(row_text(top), L"");
+  EXPECT_EQ(buffer_info().dwCursorPosition.Y, top);
+}
+
+TEST(WindowsConsole, NewRowOnTheLastRowMovesTheContentsUp) {
+  blank_console();
+  ConsoleScreen& screen = *system_platform().console_screen();
+  SHORT last = static_cast<SHORT>(buffer_info().dwSize.Y - 1);
+  for (SHORT row = buffer_info().dwCursorPosition.Y; row < last; ++row) screen.new_row();
+  screen.draw(u'z');
+  EXPECT_EQ(row_text(last), L"z");
+  screen.new_row();
+  EXPECT_EQ(row_text(static_cast<SHORT>(last - 1)), L"z");
+  EXPECT_EQ(row_text(last), L"");
+  EXPECT_EQ(buffer_info().dwCursorPosition.Y, last);
+  EXPECT_EQ(buffer_info().dwCursorPosition.X, 0);
+}
+
+std::atomic<int> control_events{0};
+
+BOOL WINAPI count_control_event(DWORD) {
+  ++control_events;
+  return FALSE;  // on to the next handler: the system's own ends the process
+}
+
+// Ctrl-C and Ctrl-Break while interrupts are ignored do not end the process.
+TEST(WindowsConsole, InterruptsIgnoredDuringTheRun) {
+  ::SetConsoleCtrlHandler(nullptr, FALSE);  // take Ctrl-C, as a process started without it would
+  system_platform().ignore_interrupts();
+  // Called first, it counts the events and passes them on to the run's.
+  ::SetConsoleCtrlHandler(count_control_event, TRUE);
+  ASSERT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0);  // Wine refuses it for a whole console
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the events arrive on a thread of their own
+  if (control_events == 0) GTEST_SKIP() << "no console control event reaches the process here";
+  SUCCEED() << control_events << " events, and still running";
+}
+
+TEST(WindowsConsole, ReportIsDrawnWithCodePage437Glyphs) {
+  // The music is the last entry, so that its line is among the last rows,
+  // which the window of 25 rows still shows.
+  ArchiveBuilder builder;
+  for (int entry = 1; entry < 32; ++entry) builder.add("TEXT", "WORDS", "x");
+  // The name's bytes: é, n and the house, whose glyph the report shows; the
+  // file's name holds the code page's characters (the last one DEL).
+  TempFolder folder;
+  folder.write("ORVANTIS.LFD", builder.add("GMID", "\x82n\x7F", "MThd1").build());
+  blank_console();
+  ConsoleRun run(folder.path());
+  ASSERT_EQ(run.wait(30), 0);
+  SHORT end = buffer_info().dwCursorPosition.Y;  // the row after the last line
+  EXPECT_EQ(buffer_info().dwCursorPosition.X, 0);
+  EXPECT_EQ(row_text(static_cast<SHORT>(end - 3)), L"Entry 31 not a GMID file; skipping.");
+  // The name's five NUL bytes are blank cells.
+  EXPECT_EQ(row_text(static_cast<SHORT>(end - 2)), L"Processing entry 32 : GMID\u00e9n\u2302       Length: 5");
+  EXPECT_EQ(row_text(static_cast<SHORT>(end - 1)), L"ORVANTIS Extractor v1.0 by the orvantis-extract developers, 2026");
+  EXPECT_TRUE(cursor_visible());
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / std::filesystem::path(L"\u00e9N\u007F.MID")));
+}
+
+// After a run-time error the end prompt waits for one key typed after it
+// appeared; Ctrl-C is such a key, and the console's input mode comes back.
+TEST(WindowsConsole, EndPromptWaitsForAKeyAndCtrlCIsOne) {
+  TempFolder folder;
+  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "CON", "MThd1").build());
+  DWORD mode_before = 0;
+  ASSERT_TRUE(::GetConsoleMode(console_input(), &mode_before));
+  blank_console();
+  SHORT top = buffer_info().srWindow.Top;
+  ConsoleRun run(folder.path());
+  type_key(L'q', 'Q');  // typed ahead: discarded
+  ASSERT_TRUE(wait_for_row(static_cast<SHORT>(top + 8), L"Hit any key to return to system"));
+  EXPECT_EQ(row_text(static_cast<SHORT>(top + 6)), L"Bad file name in module ORVANT2  at address 0001:0002");
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_EQ(run.wait(0), -1) << "the prompt did not wait";
+  type_key(L'\0', VK_SHIFT, SHIFT_PRESSED);  // a shift key alone is no key
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(run.wait(0), -1) << "a shift key ended the prompt";
+  type_key(L'\x03', 'C', LEFT_CTRL_PRESSED);
+  EXPECT_EQ(run.wait(30), 2);
+  DWORD mode_after = 0;
+  ASSERT_TRUE(::GetConsoleMode(console_input(), &mode_after));
+  EXPECT_EQ(mode_after, mode_before);
+  EXPECT_TRUE(cursor_visible());
+}
+
+}  // namespace
+}  // namespace orvantis::testing
