@@ -2,6 +2,7 @@
 // names Windows keeps for its devices, read-only files and names in code
 // page 437. The archive is never written and nothing outside the folder
 // changes.
+#include <windows.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,6 +21,21 @@ namespace {
 using tools::ArchiveBuilder;
 using Files = std::map<std::string, std::string>;
 namespace fs = std::filesystem;
+
+// Another program's handle on `path` that shares nothing, for as long as it lives.
+class Locked {
+ public:
+  explicit Locked(const fs::path& path)
+      : handle_(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {
+    if (handle_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot lock " + path.string());
+  }
+  ~Locked() { ::CloseHandle(handle_); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  HANDLE handle_;
+};
 
 void make_read_only(const fs::path& path) {
   fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -85,6 +101,30 @@ TEST(WindowsFolder, EntriesUnderTheArchiveOrATrackName) {
     EXPECT_EQ(folder.files(), c.folder);
     EXPECT_EQ(elsewhere.files(), c.elsewhere);
   }
+}
+
+// A file that another program holds without sharing it is a sharing
+// violation: "Permission denied", and the file keeps its bytes.
+TEST(WindowsFolder, FileHeldByAnotherProgramWithoutSharing) {
+  const std::string archive = ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "INTRO", "MThd2").build();
+  TempFolder folder;
+  folder.write("ORVANTIS.LFD", archive);
+  folder.write("INTRO.MID", "held");
+  {
+    Locked track(folder / "INTRO.MID");
+    ProgramRun run = run_extractor(folder.path());
+    EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "ONE", 5) + processing_line(2, "INTRO", 5) +
+                                       error_lines("Permission denied", "0001:0002"));
+    EXPECT_EQ(run.exit_status, 2);
+  }
+  EXPECT_EQ(folder.read("INTRO.MID"), "held");
+  {
+    Locked whole_archive(folder / "ORVANTIS.LFD");
+    ProgramRun run = run_extractor(folder.path());
+    EXPECT_EQ(run.standard_output, OPENING_LINE + error_lines("Permission denied", "0001:0001"));
+    EXPECT_EQ(run.exit_status, 2);
+  }
+  EXPECT_EQ(folder.read("ORVANTIS.LFD"), archive);
 }
 
 // An archive must not be able to write to a port, a printer or the console:
