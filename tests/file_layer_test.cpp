@@ -14,12 +14,45 @@ using Bytes = std::vector<unsigned char>;
 
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
+// One step of the layer that the system refuses: the kind of step ("open
+// existing", "create", "replace", "replace linked", "read", "write" or
+// "close"), the refused call and which of its calls from the open, the error
+// code, how often it is refused, and the run-time error it must give.
+struct RefusedStep {
+  const char* what;
+  const char* call;
+  int occurrence;
+  int error;
+  int expected;
+  std::int64_t count = FaultPlan::ONCE;
+};
+
 class FileLayer : public testing::InFolder {
  protected:
   Bytes read(int file_number, std::int32_t position, std::size_t count) {
     Bytes buffer(count, 0xAA);
     read_at(file_number, position, buffer);
     return buffer;
+  }
+
+  // Makes `step` on HERE.BIN ("here"), on NEW.BIN for a create, on LINKED.BIN
+  // for a replace of a linked file, with its refusal in the numbering of
+  // `domain`; nothing stays open, and HERE.BIN keeps its bytes.
+  void expect_refused(const RefusedStep& step, ErrorDomain domain) {
+    SCOPED_TRACE(std::string(step.what) + " " + step.call + " error " + std::to_string(step.error));
+    std::string what = step.what;
+    system_.fail({step.call, step.occurrence, step.error, step.count, domain});
+    expect_error(step.expected, [&] {
+      std::string name = what == "create" ? "NEW.BIN" : what == "replace linked" ? "LINKED.BIN" : "HERE.BIN";
+      open_binary(name, 1, what == "create" || what.starts_with("replace"));
+      Bytes buffer(4);
+      if (what == "read") read_at(1, 1, buffer);
+      if (what == "write") write_at(1, 1, buffer);
+      if (what == "close") close_file(1);
+    });
+    EXPECT_EQ(open_file_count(), 0);
+    std::filesystem::remove(folder_ / "NEW.BIN");
+    EXPECT_EQ(folder_.read("HERE.BIN"), "here");
   }
 };
 
@@ -297,14 +330,7 @@ TEST_F(FileLayer, FullDiskClosesTheFileAndKeepsTheBytesWritten) {
 // the tests above. "Out of memory" for the table of open files cannot be
 // brought about from outside.)
 TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
-  struct Row {
-    const char* what;
-    const char* call;
-    int occurrence;  // of the call, counted from the open
-    int error;
-    int expected;
-    std::int64_t count = FaultPlan::ONCE;
-  };
+  using Row = RefusedStep;
   folder_.write("HERE.BIN", "here");
   testing::TempFolder elsewhere;
   elsewhere.write("OTHER", "other");
@@ -340,20 +366,7 @@ TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
            Row{"open existing", "open", 1, EPERM, 75, FaultPlan::FROM_THEN_ON},
            Row{"close", "close", 1, EDQUOT, 75},               Row{"write", "pwrite", 1, ENXIO, 68},
        }) {
-    SCOPED_TRACE(std::string(row.what) + " " + row.call + " errno " + std::to_string(row.error));
-    std::string what = row.what;
-    system_.fail({row.call, row.occurrence, row.error, row.count});
-    expect_error(row.expected, [&] {
-      std::string name = what == "create" ? "NEW.BIN" : what == "replace linked" ? "LINKED.BIN" : "HERE.BIN";
-      open_binary(name, 1, what == "create" || what.starts_with("replace"));
-      Bytes buffer(4);
-      if (what == "read") read_at(1, 1, buffer);
-      if (what == "write") write_at(1, 1, buffer);
-      if (what == "close") close_file(1);
-    });
-    EXPECT_EQ(open_file_count(), 0);
-    std::filesystem::remove(folder_ / "NEW.BIN");
-    EXPECT_EQ(folder_.read("HERE.BIN"), "here");
+    expect_refused(row, ErrorDomain::ERRNO);
     EXPECT_EQ(elsewhere.read("OTHER"), "other");
   }
   // An existing file on a read-only file system still opens, for reading.
@@ -370,14 +383,7 @@ TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
 // (GetLastError), whose codes are those of DOS: the table beside the errno
 // one, driven through the real layer.
 TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
-  struct Row {
-    const char* what;
-    const char* call;
-    int occurrence;
-    int code;
-    int expected;
-    std::int64_t count = FaultPlan::ONCE;
-  };
+  using Row = RefusedStep;
   folder_.write("HERE.BIN", "here");
   for (const Row& row : {
            Row{"open existing", "open", 1, 3, 76},     Row{"open existing", "open", 1, 267, 76},
@@ -397,19 +403,7 @@ TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
            Row{"write", "pwrite", 1, 5, 75},           Row{"close", "close", 1, 31, 57},
            Row{"close", "close", 1, 112, 75},          Row{"replace", "ftruncate", 1, 19, 70},
        }) {
-    SCOPED_TRACE(std::string(row.what) + " " + row.call + " code " + std::to_string(row.code));
-    std::string what = row.what;
-    system_.fail({row.call, row.occurrence, row.code, row.count, ErrorDomain::WINDOWS});
-    expect_error(row.expected, [&] {
-      open_binary(what == "create" ? "NEW.BIN" : "HERE.BIN", 1, what == "create" || what == "replace");
-      Bytes buffer(4);
-      if (what == "read") read_at(1, 1, buffer);
-      if (what == "write") write_at(1, 1, buffer);
-      if (what == "close") close_file(1);
-    });
-    EXPECT_EQ(open_file_count(), 0);
-    std::filesystem::remove(folder_ / "NEW.BIN");
-    EXPECT_EQ(folder_.read("HERE.BIN"), "here");
+    expect_refused(row, ErrorDomain::WINDOWS);
   }
   // A write-protected disk still opens an existing file, for reading.
   system_.fail({"open", 1, 19, 2, ErrorDomain::WINDOWS});
