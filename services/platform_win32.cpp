@@ -10,7 +10,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -73,10 +72,11 @@ EntryKind kind_of_attributes(DWORD attributes) {
   return EntryKind::REGULAR;
 }
 
-// Filled in by prepare_signals and set_farewell, read by the handlers.
+// Filled in by prepare_signals and the console, read by the handlers.
 char division_report[256];
 std::size_t division_report_length = 0;
 int division_status = 0;
+volatile LONG console_cursor_hidden = 0;
 
 void write_from_handler(const char* bytes, std::size_t length) {
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
@@ -88,9 +88,24 @@ void write_from_handler(const char* bytes, std::size_t length) {
   }
 }
 
-extern "C" void on_division_error(int) {
+void show_console_cursor(bool shown) {
+  HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_CURSOR_INFO cursor{};
+  if (!::GetConsoleCursorInfo(output, &cursor)) return;
+  cursor.bVisible = shown ? TRUE : FALSE;
+  ::SetConsoleCursorInfo(output, &cursor);
+  console_cursor_hidden = shown ? 0 : 1;
+}
+
+// A division error (an integer division by zero, or one whose quotient does
+// not fit) ends the run with its report, the console's cursor shown again.
+// The handler is asked before any other, so that nothing goes on after it.
+LONG WINAPI on_exception(EXCEPTION_POINTERS* exception) {
+  DWORD code = exception->ExceptionRecord->ExceptionCode;
+  if (code != EXCEPTION_INT_DIVIDE_BY_ZERO && code != EXCEPTION_INT_OVERFLOW) return EXCEPTION_CONTINUE_SEARCH;
+  if (console_cursor_hidden != 0) show_console_cursor(true);
   write_from_handler(division_report, division_report_length);
-  std::_Exit(division_status);
+  ::ExitProcess(static_cast<UINT>(division_status));
 }
 
 // Ctrl-C and Ctrl-Break are passed over while the run ignores interrupts.
@@ -186,12 +201,7 @@ class Win32Console final : public ConsoleScreen {
     ::SetConsoleCursorPosition(output(), COORD{x, info.dwCursorPosition.Y});
   }
 
-  void show_cursor(bool shown) override {
-    CONSOLE_CURSOR_INFO cursor{};
-    if (!::GetConsoleCursorInfo(output(), &cursor)) return;
-    cursor.bVisible = shown ? TRUE : FALSE;
-    ::SetConsoleCursorInfo(output(), &cursor);
-  }
+  void show_cursor(bool shown) override { show_console_cursor(shown); }
 
  private:
   static HANDLE output() { return ::GetStdHandle(STD_OUTPUT_HANDLE); }
@@ -382,7 +392,7 @@ class Win32Platform final : public Platform {
     division_report_length = std::min(division_error_report.size(), sizeof division_report);
     std::memcpy(division_report, division_error_report.data(), division_report_length);
     division_status = division_error_status;
-    std::signal(SIGFPE, on_division_error);
+    ::AddVectoredExceptionHandler(1, on_exception);
     // A failing drive is reported to the program, never asked about in a
     // window of the system's own.
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);

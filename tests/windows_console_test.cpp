@@ -226,5 +226,25 @@ TEST(WindowsConsole, EndPromptWaitsForAKeyAndCtrlCIsOne) {
   EXPECT_TRUE(cursor_visible());
 }
 
+// A division error ends the process with its report and exit status, the
+// console's cursor shown again.
+TEST(WindowsConsole, DivisionErrorEndsTheRunWithItsReport) {
+  blank_console();
+  SHORT top = buffer_info().srWindow.Top;
+  EXPECT_EXIT(
+      {
+        Platform& system = system_platform();
+        system.prepare_signals("Division by zero", 2);
+        system.console_screen()->show_cursor(false);
+        volatile int dividend = 7;  // unknown to the compiler, which must divide
+        volatile int divisor = 0;
+        volatile int quotient = dividend / divisor;
+        static_cast<void>(quotient);
+      },
+      ::testing::ExitedWithCode(2), "");
+  EXPECT_EQ(row_text(top), L"Division by zero");
+  EXPECT_TRUE(cursor_visible());
+}
+
 }  // namespace
 }  // namespace orvantis::testing

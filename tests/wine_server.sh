@@ -5,6 +5,7 @@
 # test program starts quickly; they are started with no pipe of the test run
 # open, so that no test waits for them to end. stop ends them.
 set -euo pipefail
+export WINEPREFIX="${WINEPREFIX:-$HOME/.wine}"  # the windows test preset names the project's own
 case "${1:-}" in
   start)
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
