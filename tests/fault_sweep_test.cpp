@@ -1,7 +1,7 @@
 // The fault sweep: every platform call of a small run is made to fail in
-// turn, once and from then on, with each errno it can really return. Every
-// fault must be noticed: the run ends with a well-formed report of an error
-// that the errno can give, after a prefix of the good report, leaves no
+// turn, once and from then on, with each errno it can really return, and
+// again with each Windows system error code. Every fault must be noticed:
+// the run ends with a well-formed report of an error that the code can give, after a prefix of the good report, leaves no
 // descriptor open, keeps the archive as it was, and keeps every track
 // finished before the failure as the good run wrote it.
 #include <gtest/gtest.h>
@@ -42,6 +42,51 @@ std::set<int> errors_for(const std::string& call, int error) {
 bool may_go_unnoticed(const std::string& call, int error, bool persistent) {
   if (call == "stat" || call == "list_folder") return true;
   return call == "open" && !persistent && (error == EACCES || error == EROFS);
+}
+
+// Windows' codes: access denied, invalid handle, too many open files, not
+// enough memory, write-protected, not ready, write and read faults, general
+// failure, sharing and lock violations, not supported, disk full, I/O device.
+namespace win32 {
+constexpr int ACCESS_DENIED = 5, INVALID_HANDLE = 6, TOO_MANY_OPEN_FILES = 4, NOT_ENOUGH_MEMORY = 8;
+constexpr int WRITE_PROTECT = 19, NOT_READY = 21, WRITE_FAULT = 29, READ_FAULT = 30, GEN_FAILURE = 31;
+constexpr int SHARING_VIOLATION = 32, LOCK_VIOLATION = 33, NOT_SUPPORTED = 50, DISK_FULL = 112, IO_DEVICE = 1117;
+}  // namespace win32
+
+std::set<int> windows_errors_for(const std::string& call, int code) {
+  if (call == "fstat") return {57};
+  switch (code) {
+    case win32::NOT_READY: return {71};
+    case win32::WRITE_FAULT: return {25};
+    case win32::READ_FAULT:
+    case win32::GEN_FAILURE:
+    case win32::IO_DEVICE: return {57};
+    case win32::SHARING_VIOLATION:
+    case win32::LOCK_VIOLATION: return {70};
+    case win32::WRITE_PROTECT: return call == "open" ? std::set<int>{70, 75} : is_write(call) ? std::set<int>{70} : std::set<int>{75};
+    case win32::DISK_FULL: return call == "open" ? std::set<int>{67, 75} : is_write(call) ? std::set<int>{61} : std::set<int>{75};
+    default: return {75};
+  }
+}
+
+bool windows_may_go_unnoticed(const std::string& call, int code, bool persistent) {
+  if (call == "stat" || call == "list_folder") return true;
+  if (call == "copy_file_range") return code == win32::NOT_SUPPORTED;  // the buffer copies instead
+  return call == "open" && !persistent && (code == win32::ACCESS_DENIED || code == win32::WRITE_PROTECT);
+}
+
+std::vector<int> windows_codes_of(const std::string& call) {
+  using namespace win32;
+  if (call == "list_folder") return {ACCESS_DENIED, NOT_ENOUGH_MEMORY, NOT_READY};
+  if (call == "stat") return {ACCESS_DENIED, SHARING_VIOLATION, NOT_READY};
+  if (call == "open") {
+    return {ACCESS_DENIED, TOO_MANY_OPEN_FILES, WRITE_PROTECT, NOT_READY, SHARING_VIOLATION, DISK_FULL, IO_DEVICE};
+  }
+  if (call == "close") return {INVALID_HANDLE, IO_DEVICE, DISK_FULL};
+  if (call == "fstat") return {INVALID_HANDLE, IO_DEVICE};
+  if (call == "pread" || call == "read") return {READ_FAULT, LOCK_VIOLATION, GEN_FAILURE, NOT_READY};
+  if (call == "copy_file_range") return {NOT_SUPPORTED, DISK_FULL, WRITE_FAULT};
+  return {DISK_FULL, WRITE_FAULT, WRITE_PROTECT, LOCK_VIOLATION, IO_DEVICE};
 }
 
 std::vector<int> errnos_of(const std::string& call) {
@@ -154,39 +199,52 @@ class FaultSweep : public ::testing::Test {
     }
   }
 
+  // Every call of the good run failing in turn, with each code of `domain`
+  // that it can give, once and from then on.
+  void sweep(ErrorDomain domain) {
+    ASSERT_EQ(good_status_, 0);
+    ASSERT_EQ(good_.files.size(), 3u);
+    bool windows = domain == ErrorDomain::WINDOWS;
+    int runs = 0;
+    for (std::int64_t n = 1; n <= static_cast<std::int64_t>(good_.trace.size()); ++n) {
+      const std::string& call = good_.trace[static_cast<std::size_t>(n - 1)];
+      for (int error : windows ? windows_codes_of(call) : errnos_of(call)) {
+        for (bool persistent : {false, true}) {
+          SCOPED_TRACE("call " + std::to_string(n) + " (" + call + ") fails with " +
+                       (windows ? "code " + std::to_string(error) : std::string(std::strerror(error))) +
+                       (persistent ? " from then on" : " once"));
+          MemoryPlatform system = fresh();
+          system.fail({"", n, error, persistent ? FaultPlan::FROM_THEN_ON : FaultPlan::ONCE, domain});
+          int status = run_extraction(system);
+          bool unnoticed_by_design = windows ? windows_may_go_unnoticed(call, error, persistent)
+                                             : may_go_unnoticed(call, error, persistent);
+          if (!unnoticed_by_design) {
+            EXPECT_EQ(status, 2) << "the fault went unnoticed";
+          }
+          auto errors_of = [&](const std::string& failing) {
+            return windows ? windows_errors_for(failing, error) : errors_for(failing, error);
+          };
+          std::set<int> allowed = errors_of(call);
+          if (persistent) {
+            for (const std::string& later : ALL_CALLS) allowed.merge(errors_of(later));
+          }
+          check(system, status, allowed);
+          ++runs;
+        }
+      }
+    }
+    std::cout << "fault sweep: " << good_.trace.size() << " calls, " << runs << " faulty runs\n";
+  }
+
   std::string archive_;
   MemoryPlatform good_;
   int good_status_ = -1;
 };
 
-TEST_F(FaultSweep, EveryCallFailingInTurn) {
-  ASSERT_EQ(good_status_, 0);
-  ASSERT_EQ(good_.files.size(), 3u);
-  int runs = 0;
-  for (std::int64_t n = 1;; ++n) {
-    if (n > static_cast<std::int64_t>(good_.trace.size())) break;  // no call reaches this N
-    const std::string& call = good_.trace[static_cast<std::size_t>(n - 1)];
-    for (int error : errnos_of(call)) {
-      for (bool persistent : {false, true}) {
-        SCOPED_TRACE("call " + std::to_string(n) + " (" + call + ") fails with " + std::strerror(error) +
-                     (persistent ? " from then on" : " once"));
-        MemoryPlatform system = fresh();
-        system.fail({"", n, error, persistent ? FaultPlan::FROM_THEN_ON : FaultPlan::ONCE});
-        int status = run_extraction(system);
-        if (!may_go_unnoticed(call, error, persistent)) {
-          EXPECT_EQ(status, 2) << "the fault went unnoticed";
-        }
-        std::set<int> allowed = errors_for(call, error);
-        if (persistent) {
-          for (const std::string& later : ALL_CALLS) allowed.merge(errors_for(later, error));
-        }
-        check(system, status, allowed);
-        ++runs;
-      }
-    }
-  }
-  std::cout << "fault sweep: " << good_.trace.size() << " calls, " << runs << " faulty runs\n";
-}
+TEST_F(FaultSweep, EveryCallFailingInTurn) { sweep(ErrorDomain::ERRNO); }
+
+// The same with Windows' system error codes, through the other table.
+TEST_F(FaultSweep, EveryCallFailingInTurnWithWindowsCodes) { sweep(ErrorDomain::WINDOWS); }
 
 TEST_F(FaultSweep, DiskFullAfterEveryByteCount) {
   std::int64_t stored = 0;
