@@ -20,6 +20,9 @@ constexpr unsigned WIDE_WIDTH = 80;
 constexpr int COUNTER_DIGITS = 7;
 
 ConsoleState console;
+// Standard output's console when the system draws on it through calls, taken
+// once at the start of the run; nullptr for a terminal or a stream.
+ConsoleScreen* console_calls = nullptr;
 
 constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
 constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
@@ -204,8 +207,8 @@ class DisplayWriter {
 void hide_cursor(TerminalScreen& terminal) {
   if (!console.display_moves || console.cursor_hidden) return;
   console.cursor_hidden = true;
-  if (ConsoleScreen* screen = platform().console_screen()) {
-    screen->show_cursor(false);
+  if (console_calls != nullptr) {
+    console_calls->show_cursor(false);
     return;
   }
   terminal.out += HIDE_CURSOR;
@@ -215,9 +218,8 @@ void hide_cursor(TerminalScreen& terminal) {
 void draw_item(std::string_view item) {
   TerminalScreen terminal;
   hide_cursor(terminal);
-  ConsoleScreen* screen = platform().console_screen();
   std::optional<CallScreen> calls;
-  if (screen != nullptr) calls.emplace(*screen);
+  if (console_calls != nullptr) calls.emplace(*console_calls);
   DisplayWriter display(calls ? static_cast<Screen&>(*calls) : terminal);
   for (char byte : item) display.byte(static_cast<unsigned char>(byte));
   write_all(platform(), 1, terminal.out);
@@ -256,6 +258,7 @@ bool has_narrow_terminal(Platform& system, int handle) {
 void init_console() {
   Platform& system = platform();
   console = ConsoleState{};
+  console_calls = nullptr;
   console.stdout_redirected = !system.isatty(1);
   console.stdin_is_console = system.isatty(0);
   bool narrow = console.stdout_redirected
@@ -263,7 +266,8 @@ void init_console() {
                     : has_narrow_terminal(system, 1);
   console.line_width = narrow ? NARROW_WIDTH : WIDE_WIDTH;
   if (console.stdout_redirected) return;
-  if (system.console_screen() != nullptr) {
+  console_calls = system.console_screen();
+  if (console_calls != nullptr) {
     // A console drawn through calls moves its cursor and shows every glyph.
     console.display_moves = true;
     console.display_utf8 = true;
@@ -281,9 +285,8 @@ void print_integer(std::int32_t value) { print_item(integer_text(value)); }
 void print_counter(float value) { print_item(counter_text(value)); }
 
 void end_line() {
-  ConsoleScreen* screen = console.stdout_redirected ? nullptr : platform().console_screen();
-  if (screen != nullptr) {
-    screen->new_row();
+  if (console_calls != nullptr) {
+    console_calls->new_row();
   } else {
     write_all(platform(), 1, "\r\n");
   }
@@ -293,8 +296,8 @@ void end_line() {
 
 void finish_console() {
   if (!console.cursor_hidden) return;
-  if (ConsoleScreen* screen = platform().console_screen()) {
-    screen->show_cursor(true);
+  if (console_calls != nullptr) {
+    console_calls->show_cursor(true);
   } else {
     write_all(platform(), 1, SHOW_CURSOR);
   }
