@@ -105,7 +105,10 @@ LONG WINAPI on_exception(EXCEPTION_POINTERS* exception) {
   if (code != EXCEPTION_INT_DIVIDE_BY_ZERO && code != EXCEPTION_INT_OVERFLOW) return EXCEPTION_CONTINUE_SEARCH;
   if (console_cursor_hidden != 0) show_console_cursor(true);
   write_from_handler(division_report, division_report_length);
-  ::ExitProcess(static_cast<UINT>(division_status));
+  // At once, as _exit does: nothing of the process runs on, not even its
+  // libraries' clean-up, which might wait for a lock held where it failed.
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(division_status));
+  return EXCEPTION_CONTINUE_SEARCH;
 }
 
 // Ctrl-C and Ctrl-Break are passed over while the run ignores interrupts.
