@@ -3,20 +3,17 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
+#include <string>
 
 namespace orvantis {
 
-// The UTF-8 text of the glyph for `byte`; 0x00 is an empty cell (a blank).
-std::string_view glyph_utf8(unsigned char byte);
-
-// The glyph for `byte` on a terminal that can show only ASCII: the byte
-// itself from 0x20 to 0x7E, a blank for 0x00, "?" for every other byte.
-std::string_view glyph_ascii(unsigned char byte);
-
-// The glyph for `byte` as one UTF-16 character (0x00 a blank), for consoles
-// that take characters rather than bytes.
+// The glyph for `byte` as one character; 0x00 is an empty cell (a blank).
 char16_t glyph_unicode(unsigned char byte);
+
+// The text that shows `glyph` on a terminal: its UTF-8, or where the
+// terminal can show only ASCII, the character itself from 0x20 to 0x7E and
+// "?" for every other one.
+std::string glyph_text(char16_t glyph, bool utf8);
 
 // Code page 437 as a character set, for file names: the character of `byte`
 // (ASCII below 0x80, where the control bytes are themselves), and the byte of

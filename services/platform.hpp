@@ -65,9 +65,10 @@ struct HandleStatus {
   std::int64_t modified_nanoseconds = 0;  // time of the last change of its contents
 };
 
-// A console whose cells are set through calls rather than through a byte
-// stream (the Windows console). Columns count from 1; moves stop at the
-// edges of the visible window, as a terminal's cursor moves do.
+// A screen that the report is drawn on: a console whose cells are set
+// through calls (the Windows console), or a terminal that takes bytes.
+// Columns count from 1; moves stop at the edges of the visible window, as a
+// terminal's cursor moves do.
 class ConsoleScreen {
  public:
   virtual ~ConsoleScreen() = default;

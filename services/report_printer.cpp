@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 #include "services/display_glyphs.hpp"
 #include "services/platform.hpp"
@@ -61,32 +60,13 @@ std::string stream_bytes(std::string_view item) {
   return out;
 }
 
-// Where the report is drawn: the glyph of a byte, and the cursor's moves.
-class Screen {
- public:
-  virtual ~Screen() = default;
-  virtual void glyph(unsigned char byte) = 0;
-  virtual void new_row() = 0;
-  virtual void bell() = 0;
-  virtual void home() = 0;
-  virtual void clear() = 0;
-  virtual void right() = 0;
-  virtual void left() = 0;
-  virtual void up() = 0;
-  virtual void down() = 0;
-  // Down one row, to its first column.
-  virtual void next_row_start() = 0;
-  // Up one row, to `column`.
-  virtual void row_above_at(unsigned column) = 0;
-};
-
-// A terminal: the glyphs as UTF-8 or ASCII, the moves as escape sequences,
-// all gathered for one write.
-class TerminalScreen final : public Screen {
+// A terminal as a screen: the glyphs as UTF-8 or ASCII, the moves and the
+// cursor as escape sequences, all gathered for one write.
+class TerminalScreen final : public ConsoleScreen {
  public:
   std::string out;
 
-  void glyph(unsigned char byte) override { out += console.display_utf8 ? glyph_utf8(byte) : glyph_ascii(byte); }
+  void draw(char16_t glyph) override { out += glyph_text(glyph, console.display_utf8); }
   void new_row() override { out += "\r\n"; }
   void bell() override { out += '\a'; }
   void home() override { out += "\x1b[H"; }
@@ -95,46 +75,19 @@ class TerminalScreen final : public Screen {
   void left() override { out += "\x1b[D"; }
   void up() override { out += "\x1b[A"; }
   void down() override { out += "\x1b[B"; }
-  void next_row_start() override { out += "\x1b[B\r"; }
-  void row_above_at(unsigned column) override { out += "\x1b[A\x1b[" + std::to_string(column) + "G"; }
+  void to_column(unsigned column) override { out += column == 1 ? "\r" : "\x1b[" + std::to_string(column) + "G"; }
+  void show_cursor(bool shown) override { out += shown ? SHOW_CURSOR : HIDE_CURSOR; }
 };
 
-// A console drawn through the system's calls, cell by cell.
-class CallScreen final : public Screen {
- public:
-  explicit CallScreen(ConsoleScreen& screen) : screen_(screen) {}
-
-  void glyph(unsigned char byte) override { screen_.draw(glyph_unicode(byte)); }
-  void new_row() override { screen_.new_row(); }
-  void bell() override { screen_.bell(); }
-  void home() override { screen_.home(); }
-  void clear() override { screen_.clear(); }
-  void right() override { screen_.right(); }
-  void left() override { screen_.left(); }
-  void up() override { screen_.up(); }
-  void down() override { screen_.down(); }
-  void next_row_start() override {
-    screen_.down();
-    screen_.to_column(1);
-  }
-  void row_above_at(unsigned column) override {
-    screen_.up();
-    screen_.to_column(column);
-  }
-
- private:
-  ConsoleScreen& screen_;
-};
-
-// Drawing on the display: glyphs, and the moves the control bytes ask for,
-// with the cursor's column kept here.
+// Drawing on the display, a terminal or a console: glyphs, and the moves the
+// control bytes ask for, with the cursor's column kept here.
 class DisplayWriter {
  public:
-  explicit DisplayWriter(Screen& screen) : screen_(screen) {}
+  explicit DisplayWriter(ConsoleScreen& screen) : screen_(screen) {}
 
   void glyph(unsigned char byte) {
     if (console.display_column > console.line_width) new_row();
-    screen_.glyph(byte);
+    screen_.draw(glyph_unicode(byte));
     ++console.display_column;
   }
   void new_row() {
@@ -165,7 +118,7 @@ class DisplayWriter {
   }
 
  private:
-  Screen& screen_;
+  ConsoleScreen& screen_;
 
   void move_cursor(unsigned char byte) {
     const unsigned width = console.line_width;
@@ -183,7 +136,8 @@ class DisplayWriter {
           screen_.right();
           ++console.display_column;
         } else {
-          screen_.next_row_start();
+          screen_.down();
+          screen_.to_column(1);
           console.display_column = 1;
         }
         break;
@@ -193,7 +147,8 @@ class DisplayWriter {
           screen_.left();
           --console.display_column;
         } else {
-          screen_.row_above_at(width);
+          screen_.up();
+          screen_.to_column(width);
           console.display_column = width;
         }
         break;
@@ -203,24 +158,18 @@ class DisplayWriter {
   }
 };
 
-// The cursor is hidden while the report is drawn, from its first item on.
-void hide_cursor(TerminalScreen& terminal) {
-  if (!console.display_moves || console.cursor_hidden) return;
-  console.cursor_hidden = true;
-  if (console_calls != nullptr) {
-    console_calls->show_cursor(false);
-    return;
-  }
-  terminal.out += HIDE_CURSOR;
-  platform().set_farewell(SHOW_CURSOR);
-}
-
+// Draws `item` on the console, or on the terminal in one write. The cursor
+// is hidden while the report is drawn, from its first item on; a process
+// ended by a signal shows a terminal's cursor again on its way out.
 void draw_item(std::string_view item) {
   TerminalScreen terminal;
-  hide_cursor(terminal);
-  std::optional<CallScreen> calls;
-  if (console_calls != nullptr) calls.emplace(*console_calls);
-  DisplayWriter display(calls ? static_cast<Screen&>(*calls) : terminal);
+  ConsoleScreen& screen = console_calls != nullptr ? *console_calls : terminal;
+  if (console.display_moves && !console.cursor_hidden) {
+    console.cursor_hidden = true;
+    screen.show_cursor(false);
+    if (console_calls == nullptr) platform().set_farewell(SHOW_CURSOR);
+  }
+  DisplayWriter display(screen);
   for (char byte : item) display.byte(static_cast<unsigned char>(byte));
   write_all(platform(), 1, terminal.out);
 }
@@ -296,11 +245,9 @@ void end_line() {
 
 void finish_console() {
   if (!console.cursor_hidden) return;
-  if (console_calls != nullptr) {
-    console_calls->show_cursor(true);
-  } else {
-    write_all(platform(), 1, SHOW_CURSOR);
-  }
+  TerminalScreen terminal;
+  (console_calls != nullptr ? *console_calls : terminal).show_cursor(true);
+  write_all(platform(), 1, terminal.out);
   console.cursor_hidden = false;
   platform().set_farewell("");
 }

@@ -291,8 +291,8 @@ TEST_F(DisplayPrinter, EveryDrawnByteIsItsCodePage437Glyph) {
     char name[8];
     std::snprintf(name, sizeof name, "0x%02X", value);
     SCOPED_TRACE(name);
-    EXPECT_EQ(glyph_utf8(byte), code_page_437(byte));
-    EXPECT_EQ(glyph_ascii(byte), ascii_glyph(byte));
+    EXPECT_EQ(glyph_text(glyph_unicode(byte), true), code_page_437(byte));
+    EXPECT_EQ(glyph_text(glyph_unicode(byte), false), ascii_glyph(byte));
     if (acting.find(static_cast<char>(byte)) != std::string::npos) continue;
     start_display("C.UTF-8");
     print_text(std::string(1, static_cast<char>(byte)));
