@@ -2,6 +2,8 @@
 // at the window's edges, as on the system's console.
 #include "support/fake_console.hpp"
 
+#include "services/display_glyphs.hpp"
+
 namespace orvantis::testing {
 
 FakeConsole::FakeConsole(unsigned columns, unsigned rows)
@@ -59,18 +61,7 @@ std::string FakeConsole::row_text(unsigned wanted) const {
   std::u16string cells = cells_[wanted - 1];
   while (!cells.empty() && cells.back() == u' ') cells.pop_back();
   std::string out;
-  for (char16_t c : cells) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (char16_t c : cells) out += glyph_text(c, true);
   return out;
 }
 
