@@ -1,11 +1,14 @@
 // Folders that someone else prepared, end to end: links, FIFOs and sockets
-// under the archive's or a track's name. The archive is never written,
-// nothing outside the folder changes, and no entry makes the run wait.
+// under the archive's or a track's name, and on Windows read-only files and
+// folders there. The archive is never written, nothing outside the folder
+// changes, and no entry makes the run wait.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +17,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "support/links.hpp"
 #include "support/program_runner.hpp"
 #include "support/report_lines.hpp"
 #include "support/temp_folder.hpp"
@@ -26,6 +30,13 @@ using tools::ArchiveBuilder;
 using Files = std::map<std::string, std::string>;
 namespace fs = std::filesystem;
 
+// Whether symbolic links can be made here at all.
+bool symbolic_links_work() {
+  TempFolder probe;
+  return make_symbolic_link(probe / "TARGET", probe / "LINK");
+}
+
+#ifndef _WIN32
 void make_fifo(const fs::path& path, mode_t mode) {
   if (::mkfifo(path.c_str(), mode) != 0) throw std::runtime_error("mkfifo");
 }
@@ -42,6 +53,12 @@ void make_socket(const fs::path& path) {
   }
   ::close(handle);  // the entry stays, with nobody listening
 }
+#else
+void make_read_only(const fs::path& path) {
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
+#endif
 
 TEST(HostileFolder, EntriesUnderTheArchiveOrATrackName) {
   const std::string archive = ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "INTRO", "MThd2").build();
@@ -59,6 +76,7 @@ TEST(HostileFolder, EntriesUnderTheArchiveOrATrackName) {
     // Standard output closed, in a private mount namespace whose /dev is an
     // empty tmpfs, so that /dev/null cannot be opened in its place.
     bool output_closed_without_dev_null = false;
+    bool needs_symbolic_links = false;
   };
   const std::vector<Case> cases = {
       {"the archive hard-linked under a track's name",
@@ -70,17 +88,17 @@ TEST(HostileFolder, EntriesUnderTheArchiveOrATrackName) {
       {"the archive a symbolic link to a file a track would replace",
        [&](const TempFolder& folder, const TempFolder&) {
          folder.write("INTRO.MID", archive);
-         fs::create_symlink("INTRO.MID", folder / "orvantis.lfd");
+         make_symbolic_link("INTRO.MID", folder / "orvantis.lfd");
        },
-       refused_track, 2, {{"orvantis.lfd", archive}, {"INTRO.MID", archive}, {"ONE.MID", "MThd1"}}, {}},
+       refused_track, 2, {{"orvantis.lfd", archive}, {"INTRO.MID", archive}, {"ONE.MID", "MThd1"}}, {}, false, true},
       {"the archive a symbolic link into another folder, where a track has another name",
        [&](const TempFolder& folder, const TempFolder& elsewhere) {
          elsewhere.write("ARCHIVE", archive);
-         fs::create_symlink(elsewhere / "ARCHIVE", folder / "orvantis.lfd");
+         make_symbolic_link(elsewhere / "ARCHIVE", folder / "orvantis.lfd");
          fs::create_hard_link(elsewhere / "ARCHIVE", folder / "ONE.MID");
        },
        REPORT_HEAD + processing_line(1, "ONE", 5) + error_lines("Path/File access error", "0001:0002"), 2,
-       {{"orvantis.lfd", archive}, {"ONE.MID", archive}}, {{"ARCHIVE", archive}}},
+       {{"orvantis.lfd", archive}, {"ONE.MID", archive}}, {{"ARCHIVE", archive}}, false, true},
       {"a track name hard-linked to a file elsewhere is replaced anew",
        [&](const TempFolder& folder, const TempFolder& elsewhere) {
          folder.write("ORVANTIS.LFD", archive);
@@ -91,9 +109,10 @@ TEST(HostileFolder, EntriesUnderTheArchiveOrATrackName) {
        {{"KEEP", "someone else's bytes"}}},
       {"the archive a dangling symbolic link",
        [&](const TempFolder& folder, const TempFolder& elsewhere) {
-         fs::create_symlink(elsewhere / "MADE", folder / "orvantis.lfd");
+         make_symbolic_link(elsewhere / "MADE", folder / "orvantis.lfd");
        },
-       refused_archive, 2, {}, {}},
+       refused_archive, 2, {}, {}, false, true},
+#ifndef _WIN32
       {"a FIFO under a track's name",
        [&](const TempFolder& folder, const TempFolder&) {
          folder.write("ORVANTIS.LFD", archive);
@@ -114,23 +133,53 @@ TEST(HostileFolder, EntriesUnderTheArchiveOrATrackName) {
       {"standard output closed where /dev/null cannot be opened",
        [&](const TempFolder& folder, const TempFolder&) { folder.write("ORVANTIS.LFD", archive); }, "", 0,
        {{"ORVANTIS.LFD", archive}, {"ONE.MID", "MThd1"}, {"INTRO.MID", "MThd2"}}, {}, true},
+#else
+      // The same kinds of entry on Linux are in the real-system tests.
+      {"a read-only file under a track's name",
+       [&](const TempFolder& folder, const TempFolder&) {
+         folder.write("ORVANTIS.LFD", archive);
+         folder.write("INTRO.MID", "kept");
+         make_read_only(folder / "INTRO.MID");
+       },
+       refused_track, 2, {{"ORVANTIS.LFD", archive}, {"INTRO.MID", "kept"}, {"ONE.MID", "MThd1"}}, {}},
+      {"a folder under a track's name",
+       [&](const TempFolder& folder, const TempFolder&) {
+         folder.write("ORVANTIS.LFD", archive);
+         fs::create_directory(folder / "INTRO.MID");
+       },
+       refused_track, 2, {{"ORVANTIS.LFD", archive}, {"ONE.MID", "MThd1"}}, {}},
+      {"a read-only archive",
+       [&](const TempFolder& folder, const TempFolder&) {
+         folder.write("orvantis.lfd", archive);
+         make_read_only(folder / "orvantis.lfd");
+       },
+       completed, 0, {{"orvantis.lfd", archive}, {"INTRO.MID", "MThd2"}, {"ONE.MID", "MThd1"}}, {}},
+#endif
   };
+  const bool links = symbolic_links_work();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.output_closed_without_dev_null && !mount_namespaces_work()) {
-      std::cout << "skipped row \"" << c.what << "\": no private mount namespace here (unshare -m refused)\n";
+    if (c.needs_symbolic_links && !links) {
+      std::cout << "skipped row \"" << c.what << "\": " << NO_SYMBOLIC_LINKS << "\n";
       continue;
     }
     TempFolder folder;
     TempFolder elsewhere;
-    c.prepare(folder, elsewhere);
     RunOptions options;
-    // A run that waits is a failure, not a hung suite.
+#ifndef _WIN32
+    if (c.output_closed_without_dev_null && !mount_namespaces_work()) {
+      std::cout << "skipped row \"" << c.what << "\": no private mount namespace here (unshare -m refused)\n";
+      continue;
+    }
+    // A run that waits is a failure, not a hung suite (on Windows the runner
+    // itself ends a run that takes too long).
     options.wrapper = {"timeout", "-s", "KILL", "30"};
     if (c.output_closed_without_dev_null) {
       options.output_closed = true;
       options.wrapper = {"unshare", "-m", "sh", "-c", "mount -t tmpfs none /dev && exec timeout -s KILL 30 \"$0\""};
     }
+#endif
+    c.prepare(folder, elsewhere);
     ProgramRun run = run_extractor(folder.path(), options);
     EXPECT_EQ(run.standard_output, c.report);
     EXPECT_EQ(run.exit_status, c.exit_status);

@@ -1,13 +1,11 @@
-// The Windows program end to end: folders that someone else prepared, the
-// names Windows keeps for its devices, read-only files and names in code
-// page 437. The archive is never written and nothing outside the folder
-// changes.
+// The Windows program end to end, where Windows differs: the names it keeps
+// for its devices, files held without sharing, and names in code page 437.
+// The archive is never written and nothing outside the folder changes.
 #include <windows.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 
 #include "support/program_runner.hpp"
@@ -36,72 +34,6 @@ class Locked {
  private:
   HANDLE handle_;
 };
-
-void make_read_only(const fs::path& path) {
-  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                  fs::perm_options::remove);
-}
-
-TEST(WindowsFolder, EntriesUnderTheArchiveOrATrackName) {
-  const std::string archive = ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "INTRO", "MThd2").build();
-  const std::string two_tracks = REPORT_HEAD + processing_line(1, "ONE", 5) + processing_line(2, "INTRO", 5);
-  const std::string refused_track = two_tracks + error_lines("Path/File access error", "0001:0002");
-  const std::string completed = two_tracks + skip_lines_from(3) + CLOSING_BANNER_LINE;
-  struct Case {
-    const char* what;
-    std::function<void(const TempFolder& folder, const TempFolder& elsewhere)> prepare;
-    std::string report;
-    int exit_status;
-    Files folder;  // every plain file of the folder afterwards
-    Files elsewhere;
-  };
-  const std::vector<Case> cases = {
-      {"the archive hard-linked under a track's name",
-       [&](const TempFolder& folder, const TempFolder&) {
-         folder.write("ORVANTIS.LFD", archive);
-         fs::create_hard_link(folder / "ORVANTIS.LFD", folder / "INTRO.MID");
-       },
-       refused_track, 2, {{"ORVANTIS.LFD", archive}, {"INTRO.MID", archive}, {"ONE.MID", "MThd1"}}, {}},
-      {"a track name hard-linked to a file elsewhere",
-       [&](const TempFolder& folder, const TempFolder& elsewhere) {
-         folder.write("ORVANTIS.LFD", archive);
-         elsewhere.write("OTHER", "somebody else's");
-         fs::create_hard_link(elsewhere / "OTHER", folder / "INTRO.MID");
-       },
-       completed, 0, {{"ORVANTIS.LFD", archive}, {"INTRO.MID", "MThd2"}, {"ONE.MID", "MThd1"}},
-       {{"OTHER", "somebody else's"}}},
-      {"a read-only file under a track's name",
-       [&](const TempFolder& folder, const TempFolder&) {
-         folder.write("ORVANTIS.LFD", archive);
-         folder.write("INTRO.MID", "kept");
-         make_read_only(folder / "INTRO.MID");
-       },
-       refused_track, 2, {{"ORVANTIS.LFD", archive}, {"INTRO.MID", "kept"}, {"ONE.MID", "MThd1"}}, {}},
-      {"a folder under a track's name",
-       [&](const TempFolder& folder, const TempFolder&) {
-         folder.write("ORVANTIS.LFD", archive);
-         fs::create_directory(folder / "INTRO.MID");
-       },
-       refused_track, 2, {{"ORVANTIS.LFD", archive}, {"ONE.MID", "MThd1"}}, {}},
-      {"a read-only archive",
-       [&](const TempFolder& folder, const TempFolder&) {
-         folder.write("orvantis.lfd", archive);
-         make_read_only(folder / "orvantis.lfd");
-       },
-       completed, 0, {{"orvantis.lfd", archive}, {"INTRO.MID", "MThd2"}, {"ONE.MID", "MThd1"}}, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempFolder folder;
-    TempFolder elsewhere;
-    c.prepare(folder, elsewhere);
-    ProgramRun run = run_extractor(folder.path());
-    EXPECT_EQ(run.standard_output, c.report);
-    EXPECT_EQ(run.exit_status, c.exit_status);
-    EXPECT_EQ(folder.files(), c.folder);
-    EXPECT_EQ(elsewhere.files(), c.elsewhere);
-  }
-}
 
 // A file that another program holds without sharing it is a sharing
 // violation: "Permission denied", and the file keeps its bytes.
