@@ -2,7 +2,6 @@
 #include "services/display_glyphs.hpp"
 
 #include <array>
-#include <cstddef>
 
 namespace orvantis {
 
