@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "extraction/archive_walk.hpp"
-#include "services/platform.hpp"
-#include "services/run_control.hpp"
+#include "platform/platform.hpp"
+#include "runtime/run_control.hpp"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "extraction/resource_header.hpp"
 #include "extraction/track_export.hpp"
-#include "services/file_layer.hpp"
-#include "services/report_printer.hpp"
-#include "services/run_control.hpp"
+#include "runtime/file_layer.hpp"
+#include "runtime/report_printer.hpp"
+#include "runtime/run_control.hpp"
 
 namespace orvantis {
 

@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "services/file_layer.hpp"
-#include "services/run_control.hpp"
-#include "services/run_errors.hpp"
+#include "runtime/file_layer.hpp"
+#include "runtime/run_control.hpp"
+#include "runtime/messages.hpp"
 
 namespace orvantis {
 

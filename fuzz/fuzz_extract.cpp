@@ -7,7 +7,7 @@
 #include <string>
 
 #include "extraction/track_export.hpp"
-#include "services/file_layer.hpp"
+#include "runtime/file_layer.hpp"
 #include "support/literal_extractor.hpp"
 #include "support/memory_platform.hpp"
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <set>
 
-#include "services/run_errors.hpp"
+#include "runtime/messages.hpp"
 #include "support/memory_platform.hpp"
 #include "tools/archive_builder.hpp"
 

@@ -10,9 +10,9 @@
 #include <array>
 #include <cstdio>
 
-#include "services/display_glyphs.hpp"
-#include "services/report_printer.hpp"
-#include "services/run_control.hpp"
+#include "platform/code_page_437.hpp"
+#include "runtime/report_printer.hpp"
+#include "runtime/run_control.hpp"
 #include "support/fake_console.hpp"
 #include "support/recording_platform.hpp"
 

@@ -7,14 +7,14 @@
 #include <filesystem>
 
 #include "extraction/archive_walk.hpp"
-#include "services/report_printer.hpp"
-#include "services/run_control.hpp"
+#include "runtime/report_printer.hpp"
+#include "runtime/run_control.hpp"
 #include "support/file_layer_fixture.hpp"
 #include "support/program_runner.hpp"
 #include "support/report_lines.hpp"
 #include "tools/archive_builder.hpp"
 #ifndef _WIN32
-#include "support/held_archive.hpp"
+#include "posix/support/held_archive.hpp"
 #endif
 
 namespace orvantis::testing {

@@ -2,7 +2,7 @@
 // at the window's edges, as on the system's console.
 #include "support/fake_console.hpp"
 
-#include "services/display_glyphs.hpp"
+#include "platform/code_page_437.hpp"
 
 namespace orvantis::testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "services/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace orvantis::testing {
 

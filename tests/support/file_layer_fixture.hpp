@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "services/file_layer.hpp"
-#include "services/run_errors.hpp"
+#include "runtime/file_layer.hpp"
+#include "runtime/messages.hpp"
 #include "support/recording_platform.hpp"
 #include "support/temp_folder.hpp"
 

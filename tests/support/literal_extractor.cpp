@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "services/file_layer.hpp"
+#include "runtime/file_layer.hpp"
 
 namespace orvantis::testing {
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "extraction/archive_walk.hpp"
-#include "services/run_control.hpp"
+#include "runtime/run_control.hpp"
 
 namespace orvantis::testing {
 

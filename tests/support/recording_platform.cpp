@@ -2,8 +2,8 @@
 // faults says otherwise.
 #include "support/recording_platform.hpp"
 
-#include "services/file_layer.hpp"
-#include "services/run_control.hpp"
+#include "runtime/file_layer.hpp"
+#include "runtime/run_control.hpp"
 
 namespace orvantis::testing {
 

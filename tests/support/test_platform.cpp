@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "services/windows_names.hpp"
+#include "platform/windows/device_names.hpp"
 
 namespace orvantis::testing {
 

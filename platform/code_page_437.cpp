@@ -1,5 +1,5 @@
 // Code page 437: one glyph per byte value, and the text of a glyph.
-#include "services/display_glyphs.hpp"
+#include "platform/code_page_437.hpp"
 
 #include <array>
 

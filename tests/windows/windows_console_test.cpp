@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "services/platform.hpp"
+#include "platform/platform.hpp"
 #include "support/program_runner.hpp"
 #include "support/temp_folder.hpp"
 #include "tools/archive_builder.hpp"

@@ -1,7 +1,7 @@
 // What a refusal by the operating system means to the file layer.
 #pragma once
 
-#include "services/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace orvantis {
 

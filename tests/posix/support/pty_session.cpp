@@ -1,5 +1,5 @@
 // openpty, fork and exec, and the reading of the terminal's side.
-#include "support/pty_session.hpp"
+#include "posix/support/pty_session.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,5 +1,5 @@
 // The message table: every message number beside its text.
-#include "services/run_errors.hpp"
+#include "runtime/messages.hpp"
 
 #include <array>
 

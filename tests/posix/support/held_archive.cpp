@@ -1,5 +1,5 @@
 // The pseudo-terminal behind a held archive.
-#include "support/held_archive.hpp"
+#include "posix/support/held_archive.hpp"
 
 #include <pty.h>
 #include <termios.h>

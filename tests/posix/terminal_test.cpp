@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "support/held_archive.hpp"
+#include "posix/support/held_archive.hpp"
 #include "support/program_runner.hpp"
-#include "support/pty_session.hpp"
+#include "posix/support/pty_session.hpp"
 #include "support/report_lines.hpp"
 #include "support/temp_folder.hpp"
 #include "tools/archive_builder.hpp"

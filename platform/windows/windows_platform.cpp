@@ -15,9 +15,9 @@
 #include <optional>
 #include <utility>
 
-#include "services/display_glyphs.hpp"
-#include "services/platform.hpp"
-#include "services/windows_names.hpp"
+#include "platform/code_page_437.hpp"
+#include "platform/platform.hpp"
+#include "platform/windows/device_names.hpp"
 
 namespace orvantis {
 

@@ -1,7 +1,7 @@
 // What each refusal raises, whichever numbering the system gives it in.
-#include "services/error_mapping.hpp"
+#include "runtime/refusal.hpp"
 
-#include "services/run_errors.hpp"
+#include "runtime/messages.hpp"
 
 namespace orvantis {
 

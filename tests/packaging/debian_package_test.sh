@@ -7,7 +7,7 @@
 # empty folder without touching it, and extracts the sample archive.
 set -euo pipefail
 sample_tool="$1"
-source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "debian package test: $*" >&2; exit 1; }

@@ -1,10 +1,10 @@
 // Holds the platform that the current run talks to.
-#include "services/platform.hpp"
+#include "platform/platform.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "services/error_mapping.hpp"
+#include "runtime/refusal.hpp"
 
 namespace orvantis {
 

@@ -1,14 +1,14 @@
 // Item texts, the line-fit rule, the bytes of the report stream and the
 // drawing of the report on a terminal.
-#include "services/report_printer.hpp"
+#include "runtime/report_printer.hpp"
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "services/display_glyphs.hpp"
-#include "services/platform.hpp"
+#include "platform/code_page_437.hpp"
+#include "platform/platform.hpp"
 
 namespace orvantis {
 

@@ -1,11 +1,11 @@
 // The run's beginning, its two ends and the error report.
-#include "services/run_control.hpp"
+#include "runtime/run_control.hpp"
 
 #include <cstdlib>
 
-#include "services/file_layer.hpp"
-#include "services/report_printer.hpp"
-#include "services/run_errors.hpp"
+#include "runtime/file_layer.hpp"
+#include "runtime/report_printer.hpp"
+#include "runtime/messages.hpp"
 
 namespace orvantis {
 

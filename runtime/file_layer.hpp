@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace orvantis {
 

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "services/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace orvantis {
 

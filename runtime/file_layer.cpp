@@ -1,16 +1,16 @@
 // The file layer: name checks, the open with its fallbacks, positioned
 // transfers with zero-fill, and the table of open files.
-#include "services/file_layer.hpp"
+#include "runtime/file_layer.hpp"
 
 #include <algorithm>
 #include <new>
 #include <optional>
 #include <vector>
 
-#include "services/error_mapping.hpp"
-#include "services/platform.hpp"
-#include "services/run_control.hpp"
-#include "services/run_errors.hpp"
+#include "runtime/refusal.hpp"
+#include "platform/platform.hpp"
+#include "runtime/run_control.hpp"
+#include "runtime/messages.hpp"
 
 namespace orvantis {
 

@@ -1,7 +1,7 @@
 // The one place where POSIX errno values are given their meaning.
 #include <cerrno>
 
-#include "services/error_mapping.hpp"
+#include "runtime/refusal.hpp"
 
 namespace orvantis {
 

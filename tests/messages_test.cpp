@@ -1,8 +1,8 @@
 // The message table and the error report.
 #include <gtest/gtest.h>
 
-#include "services/run_control.hpp"
-#include "services/run_errors.hpp"
+#include "runtime/run_control.hpp"
+#include "runtime/messages.hpp"
 
 namespace orvantis {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "services/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace orvantis {
 

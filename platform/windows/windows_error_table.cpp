@@ -1,7 +1,7 @@
 // The one place where Windows system error codes (GetLastError) are given
 // their meaning. The codes are those of the Windows API, written out here so
 // that the table is the same, and can be tested, on every system.
-#include "services/error_mapping.hpp"
+#include "runtime/refusal.hpp"
 
 namespace orvantis {
 
