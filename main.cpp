@@ -19,11 +19,7 @@ constexpr std::string_view USAGE =
     "Exit status: 0 the run came to its closing banner; 1 the archive failed its\n"
     "signature or directory-length check; 2 a run-time error ended the run.\n"
     "\n"
-#ifdef _WIN32
-    "The manual: orvantis-extract.txt, beside the program\n";
-#else
-    "The manual: man orvantis-extract\n";
-#endif
+    "The manual: " ORVANTIS_MANUAL "\n";
 
 constexpr std::string_view VERSION = "orvantis-extract " ORVANTIS_VERSION "\n";
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runtime/refusal.hpp"
+#include "platform/system_error.hpp"
 
 namespace orvantis {
 

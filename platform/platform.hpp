@@ -1,8 +1,14 @@
 // The one seam between the extractor and the operating system.
 //
-// Every system call the program makes goes through a Platform. The POSIX
-// implementation is the only code that includes operating-system headers;
-// tests put their own Platform in its place to watch or break the system.
+// Every system call the program makes goes through a Platform; tests put
+// their own Platform in its place to watch or break the system.
+//
+// The layer rule: only the files under platform/posix/ and platform/windows/
+// include system headers or ask which system they are built for (the build
+// picks one of the two, and passes what else differs as definitions). All
+// other code, here in platform/, in runtime/ and in extraction/, is the same
+// on every system and reaches it through this interface. The test command
+// checks the rule (scripts/test.sh).
 #pragma once
 
 #include <cstddef>

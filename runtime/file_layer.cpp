@@ -7,10 +7,11 @@
 #include <optional>
 #include <vector>
 
-#include "runtime/refusal.hpp"
 #include "platform/platform.hpp"
-#include "runtime/run_control.hpp"
+#include "platform/system_error.hpp"
 #include "runtime/messages.hpp"
+#include "runtime/refusal.hpp"
+#include "runtime/run_control.hpp"
 
 namespace orvantis {
 
@@ -94,8 +95,8 @@ bool is_open_already(const FileIdentity& identity) {
 // What an open's refusal means. The system answers the open of a FIFO
 // without a reader, or of a socket, as if a device unit were missing; such
 // an entry is simply no file to open.
-Refusal open_refusal(SystemCall call, const SysResult& result, const std::string& name, bool follow) {
-  Refusal refusal = classify_refusal(call, result);
+Refusal open_refusal(FileStep step, const SysResult& result, const std::string& name, bool follow) {
+  Refusal refusal = refusal_in(step, result);
   if (refusal != Refusal::NO_SUCH_UNIT) return refusal;
   EntryStatus status;
   if (!platform().stat(name, follow, status).failed() && status.kind == EntryKind::OTHER) return Refusal::OTHER;
@@ -132,7 +133,7 @@ HandleStatus checked_status(int handle, bool replace, ErrorLocation where) {
 void close_made(int handle, ErrorLocation where) {
   SysResult closed = platform().close(handle);
   if (!closed.failed()) return;
-  raise_if_immediate(classify_refusal(SystemCall::CLOSE, closed), where);
+  raise_if_immediate(refusal_in(FileStep::CLOSE, closed), where);
   raise_run_error(ERROR_PATH_FILE_ACCESS, where);
 }
 
@@ -149,7 +150,7 @@ ExistingOpen open_existing(const std::string& name, bool no_follow, ErrorLocatio
     if (access != Access::READ_ONLY && is_read_only(name, !no_follow)) continue;
     SysResult opened = system.open(name, OpenRequest{access, false, false, no_follow});
     if (!opened.failed()) return ExistingOpen{static_cast<int>(opened.value)};
-    Refusal refusal = open_refusal(SystemCall::OPEN_EXISTING, opened, name, !no_follow);
+    Refusal refusal = open_refusal(FileStep::OPEN_EXISTING, opened, name, !no_follow);
     raise_if_immediate(refusal, where);
     if (refusal != Refusal::ACCESS_DENIED) return ExistingOpen{-1, refusal};
   }
@@ -164,7 +165,7 @@ std::optional<FileIdentity> create_new(const std::string& name, bool existing_is
   Platform& system = platform();
   SysResult created = system.open(name, OpenRequest{Access::WRITE_ONLY, true, true, true});
   if (created.failed()) {
-    Refusal refusal = open_refusal(SystemCall::CREATE, created, name, false);
+    Refusal refusal = open_refusal(FileStep::MAKE, created, name, false);
     if (refusal == Refusal::ALREADY_EXISTS && existing_is_fine) return std::nullopt;
     raise_create_refusal(refusal, where);
   }
@@ -182,13 +183,13 @@ std::optional<FileIdentity> create_new(const std::string& name, bool existing_is
 FileIdentity make_empty(const std::string& name, ErrorLocation where) {
   Platform& system = platform();
   SysResult opened = system.open(name, OpenRequest{Access::WRITE_ONLY, true, false, true});
-  if (opened.failed()) raise_create_refusal(open_refusal(SystemCall::CREATE, opened, name, false), where);
+  if (opened.failed()) raise_create_refusal(open_refusal(FileStep::MAKE, opened, name, false), where);
   auto handle = static_cast<int>(opened.value);
   HandleStatus status = checked_status(handle, true, where);
   if (status.kind == EntryKind::REGULAR && status.link_count > 1) {
     close_made(handle, where);
     SysResult removed = system.unlink(name);
-    Refusal refusal = removed.failed() ? classify_refusal(SystemCall::CREATE, removed) : Refusal::FILE_NOT_FOUND;
+    Refusal refusal = removed.failed() ? refusal_in(FileStep::MAKE, removed) : Refusal::FILE_NOT_FOUND;
     if (refusal != Refusal::FILE_NOT_FOUND) raise_create_refusal(refusal, where);
     return *create_new(name, false, where);
   }
@@ -196,7 +197,7 @@ FileIdentity make_empty(const std::string& name, ErrorLocation where) {
     SysResult cut = system.ftruncate(handle, 0);
     if (cut.failed()) {
       system.close(handle);
-      raise_create_refusal(classify_refusal(SystemCall::CREATE, cut), where);
+      raise_create_refusal(refusal_in(FileStep::MAKE, cut), where);
     }
   }
   close_made(handle, where);
@@ -251,7 +252,7 @@ std::size_t transfer_in(const OpenFile& file, std::int64_t offset, std::span<uns
                                                   offset + static_cast<std::int64_t>(done));
     if (got.failed()) {
       if (is_interruption(got)) continue;
-      raise_if_immediate(classify_refusal(SystemCall::READ, got), where);
+      raise_if_immediate(refusal_in(FileStep::READ, got), where);
       raise_run_error(ERROR_PATH_FILE_ACCESS, where);
     }
     if (got.value == 0) break;  // end of file
@@ -263,7 +264,7 @@ std::size_t transfer_in(const OpenFile& file, std::int64_t offset, std::span<uns
 
 // Raises the error of a refused write: a full disk closes the file first.
 [[noreturn]] void raise_write_refusal(const OpenFile& file, const SysResult& result, ErrorLocation where) {
-  Refusal refusal = classify_refusal(SystemCall::WRITE, result);
+  Refusal refusal = refusal_in(FileStep::WRITE, result);
   if (refusal == Refusal::DISK_FULL) raise_disk_full(file, where);
   raise_if_immediate(refusal, where);
   raise_run_error(ERROR_PATH_FILE_ACCESS, where);
@@ -390,7 +391,7 @@ void close_file(int file_number) {
   system.close(handle);
   remove_open_file(file_number);
   ErrorLocation where = location(CLOSE_SEGMENT, file_number);
-  raise_if_immediate(classify_refusal(SystemCall::CLOSE, closed), where);
+  raise_if_immediate(refusal_in(FileStep::CLOSE, closed), where);
   raise_run_error(ERROR_PATH_FILE_ACCESS, where);
 }
 

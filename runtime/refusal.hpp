@@ -1,14 +1,14 @@
-// What a refusal by the operating system means to the file layer.
+// What a refusal by the operating system means to the file layer's steps.
 #pragma once
 
 #include "platform/platform.hpp"
 
 namespace orvantis {
 
-// The kinds of system call whose refusals the file layer tells apart.
-enum class SystemCall {
+// The steps of the file layer whose refusals it tells apart.
+enum class FileStep {
   OPEN_EXISTING,  // opening a file that is there
-  CREATE,         // creating a file, or cutting an existing one to length 0
+  MAKE,           // making a file, or emptying one: creating it, cutting it to length 0, removing a name
   READ,
   WRITE,          // writing, copying into a file, extending it
   CLOSE,
@@ -33,22 +33,9 @@ enum class Refusal {
   OTHER,               // any other refusal
 };
 
-// The meaning of the refusal `result`, in whichever numbering it comes.
-Refusal classify_refusal(SystemCall call, const SysResult& result);
-
-// The two tables: POSIX errno values and Windows system error codes.
-Refusal classify_errno(SystemCall call, int error_number);
-bool errno_is_interruption(int error_number);
-bool errno_copy_unavailable(int error_number);
-Refusal classify_win32_error(SystemCall call, int error_code);
-bool win32_copy_unavailable(int error_code);
-
-// A call cut short by a signal before it did anything: it is simply made again.
-bool is_interruption(const SysResult& result);
-
-// Refusals of the kernel's copy after which it is simply not available for
-// this pair of files: the copy through a buffer takes over.
-bool is_copy_unavailable(const SysResult& result);
+// What the failed call `result` means in `step`, in whichever numbering the
+// system gave it.
+Refusal refusal_in(FileStep step, const SysResult& result);
 
 // The run-time error that a refusal raises at once, in whatever step it
 // happens (failures of the drive or device, sharing and lock violations, a

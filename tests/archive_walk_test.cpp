@@ -128,11 +128,7 @@ TEST(CommandLine, HelpAndVersionAnswerAndTouchNoFile) {
     const char* argument;
     std::vector<std::string> lines;  // lines the answer holds; the first one opens it
   };
-#ifdef _WIN32
-  const std::string manual = "The manual: orvantis-extract.txt, beside the program\n";
-#else
-  const std::string manual = "The manual: man orvantis-extract\n";
-#endif
+  const std::string manual = "The manual: " ORVANTIS_MANUAL "\n";
   for (const Case& c : {Case{"--help",
                              {"Usage: orvantis-extract [--help | --version]\n", "orvantis.lfd",
                               "Exit status: 0", manual}},

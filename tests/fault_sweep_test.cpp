@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/windows/windows_error_codes.hpp"
 #include "runtime/messages.hpp"
 #include "support/memory_platform.hpp"
 #include "tools/archive_builder.hpp"
@@ -44,39 +45,31 @@ bool may_go_unnoticed(const std::string& call, int error, bool persistent) {
   return call == "open" && !persistent && (error == EACCES || error == EROFS);
 }
 
-// Windows' codes: access denied, invalid handle, too many open files, not
-// enough memory, write-protected, not ready, write and read faults, general
-// failure, sharing and lock violations, not supported, disk full, I/O device.
-namespace win32 {
-constexpr int ACCESS_DENIED = 5, INVALID_HANDLE = 6, TOO_MANY_OPEN_FILES = 4, NOT_ENOUGH_MEMORY = 8;
-constexpr int WRITE_PROTECT = 19, NOT_READY = 21, WRITE_FAULT = 29, READ_FAULT = 30, GEN_FAILURE = 31;
-constexpr int SHARING_VIOLATION = 32, LOCK_VIOLATION = 33, NOT_SUPPORTED = 50, DISK_FULL = 112, IO_DEVICE = 1117;
-}  // namespace win32
 
 std::set<int> windows_errors_for(const std::string& call, int code) {
   if (call == "fstat") return {57};
   switch (code) {
-    case win32::NOT_READY: return {71};
-    case win32::WRITE_FAULT: return {25};
-    case win32::READ_FAULT:
-    case win32::GEN_FAILURE:
-    case win32::IO_DEVICE: return {57};
-    case win32::SHARING_VIOLATION:
-    case win32::LOCK_VIOLATION: return {70};
-    case win32::WRITE_PROTECT: return call == "open" ? std::set<int>{70, 75} : is_write(call) ? std::set<int>{70} : std::set<int>{75};
-    case win32::DISK_FULL: return call == "open" ? std::set<int>{67, 75} : is_write(call) ? std::set<int>{61} : std::set<int>{75};
+    case windows_error::NOT_READY: return {71};
+    case windows_error::WRITE_FAULT: return {25};
+    case windows_error::READ_FAULT:
+    case windows_error::GEN_FAILURE:
+    case windows_error::IO_DEVICE: return {57};
+    case windows_error::SHARING_VIOLATION:
+    case windows_error::LOCK_VIOLATION: return {70};
+    case windows_error::WRITE_PROTECT: return call == "open" ? std::set<int>{70, 75} : is_write(call) ? std::set<int>{70} : std::set<int>{75};
+    case windows_error::DISK_FULL: return call == "open" ? std::set<int>{67, 75} : is_write(call) ? std::set<int>{61} : std::set<int>{75};
     default: return {75};
   }
 }
 
 bool windows_may_go_unnoticed(const std::string& call, int code, bool persistent) {
   if (call == "stat" || call == "list_folder") return true;
-  if (call == "copy_file_range") return code == win32::NOT_SUPPORTED;  // the buffer copies instead
-  return call == "open" && !persistent && (code == win32::ACCESS_DENIED || code == win32::WRITE_PROTECT);
+  if (call == "copy_file_range") return code == windows_error::NOT_SUPPORTED;  // the buffer copies instead
+  return call == "open" && !persistent && (code == windows_error::ACCESS_DENIED || code == windows_error::WRITE_PROTECT);
 }
 
 std::vector<int> windows_codes_of(const std::string& call) {
-  using namespace win32;
+  using namespace windows_error;
   if (call == "list_folder") return {ACCESS_DENIED, NOT_ENOUGH_MEMORY, NOT_READY};
   if (call == "stat") return {ACCESS_DENIED, SHARING_VIOLATION, NOT_READY};
   if (call == "open") {

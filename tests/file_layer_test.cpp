@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "extraction/resource_header.hpp"
+#include "platform/windows/windows_error_codes.hpp"
 #include "support/file_layer_fixture.hpp"
 #include "support/links.hpp"
 
@@ -384,29 +385,30 @@ TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
 // one, driven through the real layer.
 TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
   using Row = RefusedStep;
+  using namespace windows_error;
   folder_.write("HERE.BIN", "here");
   for (const Row& row : {
-           Row{"open existing", "open", 1, 3, 76},     Row{"open existing", "open", 1, 267, 76},
-           Row{"open existing", "open", 1, 32, 70},    Row{"open existing", "open", 1, 33, 70},
-           Row{"open existing", "open", 1, 4, 75},     Row{"open existing", "open", 1, 20, 68},
-           Row{"open existing", "open", 1, 21, 71},    Row{"open existing", "open", 1, 1785, 72},
-           Row{"open existing", "open", 1, 5, 75, FaultPlan::FROM_THEN_ON},
-           Row{"create", "open", 1, 82, 67},           Row{"create", "open", 1, 112, 67},
-           Row{"create", "open", 1, 19, 70},           Row{"create", "open", 1, 5, 75},
-           Row{"create", "open", 1, 2, 53},            Row{"create", "open", 2, 2, 53},
-           Row{"read", "pread", 1, 23, 57},            Row{"read", "pread", 1, 30, 57},
-           Row{"read", "pread", 1, 1117, 57},          Row{"read", "pread", 1, 33, 70},
-           Row{"write", "pwrite", 1, 112, 61},         Row{"write", "pwrite", 1, 39, 61},
-           Row{"write", "pwrite", 1, 1295, 61},        Row{"write", "pwrite", 1, 223, 61},
-           Row{"write", "pwrite", 1, 19, 70},          Row{"write", "pwrite", 1, 28, 27},
-           Row{"write", "pwrite", 1, 29, 25},          Row{"write", "pwrite", 1, 31, 57},
-           Row{"write", "pwrite", 1, 5, 75},           Row{"close", "close", 1, 31, 57},
-           Row{"close", "close", 1, 112, 75},          Row{"replace", "ftruncate", 1, 19, 70},
+           Row{"open existing", "open", 1, PATH_NOT_FOUND, 76},                          Row{"open existing", "open", 1, DIRECTORY, 76},
+           Row{"open existing", "open", 1, SHARING_VIOLATION, 70},                       Row{"open existing", "open", 1, LOCK_VIOLATION, 70},
+           Row{"open existing", "open", 1, TOO_MANY_OPEN_FILES, 75},                     Row{"open existing", "open", 1, BAD_UNIT, 68},
+           Row{"open existing", "open", 1, NOT_READY, 71},                               Row{"open existing", "open", 1, UNRECOGNIZED_MEDIA, 72},
+           Row{"open existing", "open", 1, ACCESS_DENIED, 75, FaultPlan::FROM_THEN_ON},
+           Row{"create", "open", 1, CANNOT_MAKE, 67},                                    Row{"create", "open", 1, DISK_FULL, 67},
+           Row{"create", "open", 1, WRITE_PROTECT, 70},                                  Row{"create", "open", 1, ACCESS_DENIED, 75},
+           Row{"create", "open", 1, FILE_NOT_FOUND, 53},                                 Row{"create", "open", 2, FILE_NOT_FOUND, 53},
+           Row{"read", "pread", 1, CRC, 57},                                             Row{"read", "pread", 1, READ_FAULT, 57},
+           Row{"read", "pread", 1, IO_DEVICE, 57},                                       Row{"read", "pread", 1, LOCK_VIOLATION, 70},
+           Row{"write", "pwrite", 1, DISK_FULL, 61},                                     Row{"write", "pwrite", 1, HANDLE_DISK_FULL, 61},
+           Row{"write", "pwrite", 1, DISK_QUOTA_EXCEEDED, 61},                           Row{"write", "pwrite", 1, FILE_TOO_LARGE, 61},
+           Row{"write", "pwrite", 1, WRITE_PROTECT, 70},                                 Row{"write", "pwrite", 1, OUT_OF_PAPER, 27},
+           Row{"write", "pwrite", 1, WRITE_FAULT, 25},                                   Row{"write", "pwrite", 1, GEN_FAILURE, 57},
+           Row{"write", "pwrite", 1, ACCESS_DENIED, 75},                                 Row{"close", "close", 1, GEN_FAILURE, 57},
+           Row{"close", "close", 1, DISK_FULL, 75},                                      Row{"replace", "ftruncate", 1, WRITE_PROTECT, 70},
        }) {
     expect_refused(row, ErrorDomain::WINDOWS);
   }
   // A write-protected disk still opens an existing file, for reading.
-  system_.fail({"open", 1, 19, 2, ErrorDomain::WINDOWS});
+  system_.fail({"open", 1, WRITE_PROTECT, 2, ErrorDomain::WINDOWS});
   ASSERT_FALSE(run([&] {
     open_binary("HERE.BIN", 1, false);
     EXPECT_EQ(read(1, 1, 4), bytes_of("here"));
