@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "extraction/resource_header.hpp"
+#include "extraction/run_files.hpp"
 #include "extraction/track_export.hpp"
 #include "runtime/file_layer.hpp"
 #include "runtime/report_printer.hpp"
@@ -28,10 +29,10 @@ void print_line(std::string_view text) {
 
 }  // namespace
 
-void walk_archive() {
+void walk_archive(std::int64_t search_block_size) {
   print_line("Opening ORVANTIS.LFD for input.");
   open_binary(ARCHIVE_NAME, ARCHIVE_FILE, false);
-  forget_earlier_searches();
+  MthdSearch search(search_block_size);
 
   ResourceHeader header;
   read_at(ARCHIVE_FILE, 1, header.type_and_name);
@@ -72,7 +73,7 @@ void walk_archive() {
       print_text("  Length:");
       print_integer(header.length);
       end_line();
-      export_track(header.type_and_name, wrapping_add(position, RESOURCE_HEADER_SIZE), header.length);
+      export_track(header.type_and_name, wrapping_add(position, RESOURCE_HEADER_SIZE), header.length, search);
     }
     position = wrapping_add(wrapping_add(position, RESOURCE_HEADER_SIZE), header.length);
   }

@@ -17,13 +17,6 @@ constexpr std::int32_t DIRECTORY_ENTRY_SIZE = 16;
 constexpr std::string_view ARCHIVE_SIGNATURE = "RMAPresource";
 constexpr std::string_view MUSIC_TYPE = "GMID";
 
-// The archive's fixed name, and the file numbers of the run: the archive is
-// open as ARCHIVE_FILE for the whole walk, each track as TRACK_FILE while it
-// is written.
-constexpr char ARCHIVE_NAME[] = "orvantis.lfd";
-constexpr int ARCHIVE_FILE = 1;
-constexpr int TRACK_FILE = 2;
-
 using TypeAndName = std::array<unsigned char, TYPE_AND_NAME_SIZE>;
 
 // A resource header: the type tag (4 bytes), the name (8 bytes, padded on

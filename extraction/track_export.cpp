@@ -18,21 +18,6 @@ namespace {
 constexpr std::size_t WINDOW_SIZE = MTHD_TAG.size();
 constexpr std::int64_t LAST_POSITION = std::numeric_limits<std::int32_t>::max();
 
-// What the searches so far found: the first "MThd" at or after `from` starts
-// at `match`, or there is none up to the end of the archive. A search from a
-// position between the two has the same answer; one from before `from` need
-// only look at the windows before it. The answer holds only for the archive
-// as it was: `archive` is its length and last change at the time.
-struct SearchMemo {
-  bool valid = false;
-  FileStamp archive;
-  std::int64_t from = 0;
-  std::optional<std::int64_t> match;
-};
-
-SearchMemo memo;
-std::int64_t search_block_size = DEFAULT_SEARCH_BLOCK_SIZE;
-
 // Index of the first "MThd" in `bytes`, or bytes.size() when there is none.
 // Blocks of 64 windows are tested without branching, so that the compiler
 // can use vector instructions, and at the same speed whatever the bytes are.
@@ -70,18 +55,23 @@ std::size_t index_of_mthd(std::span<const unsigned char> bytes) {
   raise_run_error(ERROR_BAD_RECORD_NUMBER);  // not reached: the read refuses the position
 }
 
+}  // namespace
+
+MthdSearch::MthdSearch(std::int64_t block_size)
+    : block_size_(std::max(block_size, static_cast<std::int64_t>(WINDOW_SIZE))) {}
+
 // Scans the archive, `archive_length` bytes long, for the first window that
 // reads "MThd" and starts from position `from` up to `until`, block by block;
 // a match may straddle two blocks. Only full windows inside the archive are
 // examined. Without `until` the scan runs to the archive's end.
-std::optional<std::int64_t> scan_for_mthd(std::int64_t from, std::optional<std::int64_t> until,
-                                            std::int64_t archive_length) {
+std::optional<std::int64_t> MthdSearch::scan(std::int64_t from, std::optional<std::int64_t> until,
+                                             std::int64_t archive_length) {
   constexpr auto window = static_cast<std::int64_t>(WINDOW_SIZE);
   const std::int64_t last_window = archive_length - window + 1;
   const std::int64_t last_start = std::min({last_window, LAST_POSITION, until.value_or(LAST_POSITION)});
   std::vector<unsigned char> block;
   for (std::int64_t start = from; start <= last_start;) {
-    std::int64_t length = std::min(search_block_size, last_start - start + window);
+    std::int64_t length = std::min(block_size_, last_start - start + window);
     block.resize(static_cast<std::size_t>(length));
     read_at(ARCHIVE_FILE, static_cast<std::int32_t>(start), block);
     std::size_t found = index_of_mthd(block);
@@ -93,24 +83,20 @@ std::optional<std::int64_t> scan_for_mthd(std::int64_t from, std::optional<std::
   return std::nullopt;
 }
 
-// The position of the first "MThd" at or after `data_position`, or nothing
-// when there is none up to the end of the archive.
-std::optional<std::int64_t> first_mthd_from(std::int32_t data_position) {
+std::optional<std::int64_t> MthdSearch::first_from(std::int32_t data_position) {
   if (data_position < 1) refuse_window_at(data_position);
   FileStamp archive = file_stamp(ARCHIVE_FILE);
-  bool remembered = memo.valid && memo.archive == archive;
-  if (remembered && data_position < memo.from) {
+  bool remembered = memo_ && memo_->archive == archive;
+  if (remembered && data_position < memo_->from) {
     // Moving back: only the windows before the remembered start are new.
-    std::optional<std::int64_t> earlier = scan_for_mthd(data_position, memo.from - 1, archive.length);
-    memo.from = data_position;
-    if (earlier) memo.match = earlier;
-  } else if (!remembered || (memo.match && data_position > *memo.match)) {
-    memo = SearchMemo{true, archive, data_position, scan_for_mthd(data_position, std::nullopt, archive.length)};
+    std::optional<std::int64_t> earlier = scan(data_position, memo_->from - 1, archive.length);
+    memo_->from = data_position;
+    if (earlier) memo_->match = earlier;
+  } else if (!remembered || (memo_->match && data_position > *memo_->match)) {
+    memo_ = Memo{archive, data_position, scan(data_position, std::nullopt, archive.length)};
   }
-  return memo.match;
+  return memo_->match;
 }
-
-}  // namespace
 
 std::string track_name(std::span<const unsigned char, 8> name) {
   std::string text(reinterpret_cast<const char*>(name.data()), name.size());
@@ -119,21 +105,16 @@ std::string track_name(std::span<const unsigned char, 8> name) {
   return text;
 }
 
-void export_track(TypeAndName& type_and_name, std::int32_t data_position, std::int32_t data_length) {
+void export_track(TypeAndName& type_and_name, std::int32_t data_position, std::int32_t data_length,
+                  MthdSearch& search) {
   auto name = std::span(type_and_name).subspan<TYPE_SIZE>();
   std::replace(name.begin(), name.end(), static_cast<unsigned char>(0), static_cast<unsigned char>(' '));
   open_binary(track_name(name), TRACK_FILE, true);
 
-  std::optional<std::int64_t> mthd = first_mthd_from(data_position);
+  std::optional<std::int64_t> mthd = search.first_from(data_position);
   std::int32_t last = wrapping_add(wrapping_add(data_position, data_length), -1);
   if (mthd && *mthd <= last) copy_between(ARCHIVE_FILE, *mthd, TRACK_FILE, 1, last - *mthd + 1);
   close_file(TRACK_FILE);
-}
-
-void forget_earlier_searches() { memo = SearchMemo{}; }
-
-void set_search_block_size(std::int64_t bytes) {
-  search_block_size = std::max(bytes, static_cast<std::int64_t>(WINDOW_SIZE));
 }
 
 }  // namespace orvantis

@@ -45,12 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Two inputs in three are searched in tiny blocks, so that matches meet
   // the blocks' edges; the tracks must not depend on it.
   const std::size_t block_choice = size % 3;
-  orvantis::set_search_block_size(block_choice == 0 ? orvantis::DEFAULT_SEARCH_BLOCK_SIZE
-                                                    : static_cast<std::int64_t>(4 + size % 13));
+  const std::int64_t block_size =
+      block_choice == 0 ? orvantis::DEFAULT_SEARCH_BLOCK_SIZE : static_cast<std::int64_t>(4 + size % 13);
 
   int status = -1;
   try {
-    status = orvantis::testing::run_extraction(system);
+    status = orvantis::testing::run_extraction(system, block_size);
   } catch (const CallBudgetExceeded&) {
     finding("the run did not end within the call budget");
   }

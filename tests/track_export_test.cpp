@@ -174,12 +174,8 @@ TEST_F(TrackExport, DataPositionBelowOneCreatesTheTrackThenEnds) {
   EXPECT_EQ(folder().read("WRAP.MID"), "");
 }
 
-// In-process runs in a fresh folder; the search's block size is put back
-// afterwards.
-class ExportInProcess : public InFolder {
- protected:
-  ~ExportInProcess() override { set_search_block_size(DEFAULT_SEARCH_BLOCK_SIZE); }
-};
+// In-process runs in a fresh folder.
+class ExportInProcess : public InFolder {};
 
 // The fast export against the literal one, in-process, on generated archives.
 class AgainstTheLiteralExport : public ExportInProcess {
@@ -222,14 +218,13 @@ TEST_F(AgainstTheLiteralExport, SameTracksOnGeneratedArchives) {
   for (int round = 0; round < 150; ++round) {
     std::string archive = random_archive(random);
     std::int64_t block_size = block_sizes[round % 6];
-    set_search_block_size(block_size);
     SCOPED_TRACE("round " + std::to_string(round) + ", archive of " + std::to_string(archive.size()) +
                  " bytes, search blocks of " + std::to_string(block_size));
     for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) std::filesystem::remove_all(entry);
     folder_.write("ORVANTIS.LFD", archive);
     LiteralOutcome expected = extract_literally(archive);
 
-    std::optional<int> status = run([] { walk_archive(); });
+    std::optional<int> status = run([&] { walk_archive(block_size); });
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, expected.exit_status);
     if (expected.error != 0) {
@@ -268,10 +263,9 @@ TEST_F(ExportInProcess, MThdStraddlingTwoSearchBlocks) {
     for (std::int64_t before_end : {1, 2, 3}) {
       SCOPED_TRACE("blocks of " + std::to_string(block_size) + ", MThd starting " + std::to_string(before_end) +
                    " bytes before the first block's end");
-      set_search_block_size(block_size);
       std::string lead(static_cast<std::size_t>(block_size - before_end), 'x');
       folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "EDGE", lead + "MThd-tail").build());
-      ASSERT_EQ(run([] { walk_archive(); }), 0);
+      ASSERT_EQ(run([&] { walk_archive(block_size); }), 0);
       EXPECT_EQ(folder_.read("EDGE.MID"), "MThd-tail");
     }
   }

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <functional>
 
-#include "extraction/archive_walk.hpp"
-#include "runtime/run_control.hpp"
 
 namespace orvantis::testing {
 
@@ -202,15 +200,6 @@ SysResult MemoryPlatform::ftruncate(int handle, std::int64_t length) {
   file.size = length;
   ++file.changes;
   return {};
-}
-
-int run_extraction(MemoryPlatform& system) {
-  begin_run(system);
-  try {
-    walk_archive();
-  } catch (const ProcessEnded& ended) {
-    return ended.status;
-  }
 }
 
 }  // namespace orvantis::testing

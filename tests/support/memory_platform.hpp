@@ -63,7 +63,4 @@ class MemoryPlatform final : public TestPlatform {
   std::map<int, Handle> handles_;
 };
 
-// Runs the whole extraction on `system`: the exit status that ended it.
-int run_extraction(MemoryPlatform& system);
-
 }  // namespace orvantis::testing

@@ -2,8 +2,6 @@
 // faults says otherwise.
 #include "support/recording_platform.hpp"
 
-#include "runtime/file_layer.hpp"
-#include "runtime/run_control.hpp"
 
 namespace orvantis::testing {
 
@@ -78,17 +76,6 @@ SysResult RecordingPlatform::copy_file_range(int from_handle, std::int64_t from_
 SysResult RecordingPlatform::ftruncate(int handle, std::int64_t length) {
   if (auto outcome = planned("ftruncate")) return *outcome;
   return real_.ftruncate(handle, length);
-}
-
-std::optional<int> run_in_process(RecordingPlatform& system, const std::function<void()>& body) {
-  begin_run(system);
-  try {
-    body();
-    close_all_files();  // what the body left open, as the end of a run would
-  } catch (const ProcessEnded& ended) {
-    return ended.status;
-  }
-  return std::nullopt;
 }
 
 }  // namespace orvantis::testing

@@ -2,9 +2,6 @@
 // standard output recorded and calls that fail on request.
 #pragma once
 
-#include <functional>
-#include <optional>
-
 #include "support/test_platform.hpp"
 
 namespace orvantis::testing {
@@ -32,10 +29,5 @@ class RecordingPlatform final : public TestPlatform {
  private:
   Platform& real_ = system_platform();
 };
-
-// Starts a run on `system`, calls `body` and gives the exit status that ended
-// the run, or nullopt when `body` came back without ending it (the files it
-// left open are closed then).
-std::optional<int> run_in_process(RecordingPlatform& system, const std::function<void()>& body);
 
 }  // namespace orvantis::testing

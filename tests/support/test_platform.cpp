@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
+#include "extraction/archive_walk.hpp"
 #include "platform/windows/device_names.hpp"
+#include "runtime/file_layer.hpp"
+#include "runtime/run_control.hpp"
 
 namespace orvantis::testing {
 
@@ -45,6 +48,21 @@ SysResult TestPlatform::record_standard_output(const void* buffer, std::size_t c
 
 std::size_t TestPlatform::limited(std::size_t count) const {
   return max_transfer == 0 ? count : std::min(count, max_transfer);
+}
+
+std::optional<int> run_in_process(TestPlatform& system, const std::function<void()>& body) {
+  begin_run(system);
+  try {
+    body();
+    close_all_files();  // what the body left open, as the end of a run would
+  } catch (const ProcessEnded& ended) {
+    return ended.status;
+  }
+  return std::nullopt;
+}
+
+int run_extraction(TestPlatform& system, std::int64_t search_block_size) {
+  return *run_in_process(system, [&] { walk_archive(search_block_size); });
 }
 
 }  // namespace orvantis::testing

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "extraction/track_export.hpp"
 #include "platform/platform.hpp"
 
 namespace orvantis::testing {
@@ -99,5 +100,14 @@ class TestPlatform : public Platform {
   std::int64_t planned_calls_seen_ = 0;  // calls that match the plan, since it was made
   std::map<std::string, int> counts_;
 };
+
+// Starts a run on `system`, calls `body` and gives the exit status that ended
+// the run, or nullopt when `body` came back without ending it (the files it
+// left open are closed then).
+std::optional<int> run_in_process(TestPlatform& system, const std::function<void()>& body);
+
+// Runs the whole extraction on `system`, searching in blocks of
+// `search_block_size` bytes: the exit status that ended it.
+int run_extraction(TestPlatform& system, std::int64_t search_block_size = DEFAULT_SEARCH_BLOCK_SIZE);
 
 }  // namespace orvantis::testing
