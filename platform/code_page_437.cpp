@@ -44,14 +44,14 @@ constexpr std::array<char16_t, 256> CODE_PAGE_437 = {
 
 }  // namespace
 
-char16_t glyph_unicode(unsigned char byte) { return CODE_PAGE_437[byte]; }
+char16_t code_page_437_glyph(unsigned char byte) { return CODE_PAGE_437[byte]; }
 
-char16_t code_page_437_character(unsigned char byte) { return byte < 0x80 ? char16_t{byte} : glyph_unicode(byte); }
+char16_t code_page_437_character(unsigned char byte) { return byte < 0x80 ? char16_t{byte} : code_page_437_glyph(byte); }
 
 std::optional<unsigned char> code_page_437_byte(char16_t character) {
   if (character < 0x80) return static_cast<unsigned char>(character);
   for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
-    if (glyph_unicode(static_cast<unsigned char>(byte)) == character) return static_cast<unsigned char>(byte);
+    if (code_page_437_glyph(static_cast<unsigned char>(byte)) == character) return static_cast<unsigned char>(byte);
   }
   return std::nullopt;
 }

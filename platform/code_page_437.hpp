@@ -8,7 +8,7 @@
 namespace orvantis {
 
 // The glyph for `byte` as one character; 0x00 is an empty cell (a blank).
-char16_t glyph_unicode(unsigned char byte);
+char16_t code_page_437_glyph(unsigned char byte);
 
 // The text that shows `glyph` on a terminal: its UTF-8, or where the
 // terminal can show only ASCII, the character itself from 0x20 to 0x7E and

@@ -37,6 +37,10 @@ struct SysResult {
 
 enum class Access { READ_WRITE, WRITE_ONLY, READ_ONLY };
 
+// Whether a symbolic link under a name is looked through, to the file it
+// names, or taken as itself.
+enum class Links { FOLLOWED, NOT_FOLLOWED };
+
 // Every open is made without waiting (a FIFO or a device is never waited
 // for), never makes the file the process's controlling terminal, and gives a
 // handle above the three standard ones.
@@ -75,9 +79,9 @@ struct HandleStatus {
 // through calls (the Windows console), or a terminal that takes bytes.
 // Columns count from 1; moves stop at the edges of the visible window, as a
 // terminal's cursor moves do.
-class ConsoleScreen {
+class Screen {
  public:
-  virtual ~ConsoleScreen() = default;
+  virtual ~Screen() = default;
   // Sets the cell under the cursor to `glyph`; the cursor moves one column
   // right, but never past the last column of the buffer.
   virtual void draw(char16_t glyph) = 0;
@@ -103,9 +107,8 @@ class Platform {
 
   // Folder entries of the current folder, without "." and "..".
   virtual SysResult list_folder(std::vector<std::string>& names) = 0;
-  // Status of the entry `name` in the current folder; `follow` decides whether
-  // a symbolic link is looked through.
-  virtual SysResult stat(const std::string& name, bool follow, EntryStatus& status) = 0;
+  // Status of the entry `name` in the current folder.
+  virtual SysResult stat(const std::string& name, Links links, EntryStatus& status) = 0;
   // Opens `name` in the current folder; the value is the new handle.
   virtual SysResult open(const std::string& name, const OpenRequest& request) = 0;
   virtual SysResult close(int handle) = 0;
@@ -128,7 +131,7 @@ class Platform {
   virtual bool isatty(int handle) = 0;
   // The console that standard output is, when the system draws on it through
   // calls (Windows); nullptr where a terminal takes bytes.
-  virtual ConsoleScreen* console_screen() = 0;
+  virtual Screen* console_screen() = 0;
   // Column count of the terminal on `handle`, or 0 when it is no terminal.
   virtual int terminal_columns(int handle) = 0;
 
@@ -153,7 +156,7 @@ class Platform {
   virtual void restore_interrupts() = 0;
   // Bytes written to standard output when a signal ends the process (a
   // hangup, a termination request, a division error); "" for none.
-  virtual void set_farewell(std::string_view text) = 0;
+  virtual void set_signal_exit_bytes(std::string_view text) = 0;
 
   [[noreturn]] virtual void exit(int status) = 0;
 };

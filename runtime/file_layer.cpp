@@ -60,7 +60,7 @@ void raise_if_immediate(Refusal refusal, ErrorLocation where) {
 std::optional<std::string> find_entry(const std::string& asked) {
   Platform& system = platform();
   EntryStatus status;
-  if (!system.stat(asked, false, status).failed()) return asked;
+  if (!system.stat(asked, Links::NOT_FOLLOWED, status).failed()) return asked;
   std::vector<std::string> names;
   system.list_folder(names);  // an unreadable folder just has no match
   std::string wanted = in_capitals(asked);
@@ -73,9 +73,9 @@ std::optional<std::string> find_entry(const std::string& asked) {
 
 // A file whose permission bits grant no write access is read-only, whoever
 // runs the program.
-bool is_read_only(const std::string& name, bool follow) {
+bool is_read_only(const std::string& name, Links links) {
   EntryStatus status;
-  if (platform().stat(name, follow, status).failed()) return false;
+  if (platform().stat(name, links, status).failed()) return false;
   return !status.grants_write && status.kind != EntryKind::DIRECTORY && status.kind != EntryKind::SYMBOLIC_LINK;
 }
 
@@ -95,11 +95,11 @@ bool is_open_already(const FileIdentity& identity) {
 // What an open's refusal means. The system answers the open of a FIFO
 // without a reader, or of a socket, as if a device unit were missing; such
 // an entry is simply no file to open.
-Refusal open_refusal(FileStep step, const SysResult& result, const std::string& name, bool follow) {
+Refusal open_refusal(FileStep step, const SysResult& result, const std::string& name, Links links) {
   Refusal refusal = refusal_in(step, result);
   if (refusal != Refusal::NO_SUCH_UNIT) return refusal;
   EntryStatus status;
-  if (!platform().stat(name, follow, status).failed() && status.kind == EntryKind::OTHER) return Refusal::OTHER;
+  if (!platform().stat(name, links, status).failed() && status.kind == EntryKind::OTHER) return Refusal::OTHER;
   return refusal;
 }
 
@@ -110,18 +110,21 @@ Refusal open_refusal(FileStep step, const SysResult& result, const std::string& 
   raise_run_error(ERROR_PATH_FILE_ACCESS, where);
 }
 
+// Whether a handle just opened may reach a file that is open under another
+// number already (the archive, through a link).
+enum class OpenElsewhere { ALLOWED, REFUSED };
+
 // The status of a handle just opened, checked before anything is done with
-// it: a kind the layer does not open, or with `replace` a file that is open
-// under another number already (the archive, through a link), is refused
-// with 75. The handle is closed on every refusal.
-HandleStatus checked_status(int handle, bool replace, ErrorLocation where) {
+// it: a kind the layer does not open, or a file open under another number
+// where that is refused, gives 75. The handle is closed on every refusal.
+HandleStatus checked_status(int handle, OpenElsewhere open_elsewhere, ErrorLocation where) {
   Platform& system = platform();
   HandleStatus status;
   if (system.fstat(handle, status).failed()) {
     system.close(handle);
     raise_run_error(ERROR_DEVICE_IO, where);
   }
-  if (!is_openable(status.kind) || (replace && is_open_already(status.identity))) {
+  if (!is_openable(status.kind) || (open_elsewhere == OpenElsewhere::REFUSED && is_open_already(status.identity))) {
     system.close(handle);
     raise_run_error(ERROR_PATH_FILE_ACCESS, where);
   }
@@ -144,33 +147,38 @@ struct ExistingOpen {
 
 // Opens an existing file for reading and writing; where access is denied,
 // for writing only, then for reading only.
-ExistingOpen open_existing(const std::string& name, bool no_follow, ErrorLocation where) {
+ExistingOpen open_existing(const std::string& name, Links links, ErrorLocation where) {
   Platform& system = platform();
   for (Access access : {Access::READ_WRITE, Access::WRITE_ONLY, Access::READ_ONLY}) {
-    if (access != Access::READ_ONLY && is_read_only(name, !no_follow)) continue;
-    SysResult opened = system.open(name, OpenRequest{access, false, false, no_follow});
+    if (access != Access::READ_ONLY && is_read_only(name, links)) continue;
+    SysResult opened = system.open(name, OpenRequest{.access = access, .no_follow = links == Links::NOT_FOLLOWED});
     if (!opened.failed()) return ExistingOpen{static_cast<int>(opened.value)};
-    Refusal refusal = open_refusal(FileStep::OPEN_EXISTING, opened, name, !no_follow);
+    Refusal refusal = open_refusal(FileStep::OPEN_EXISTING, opened, name, links);
     raise_if_immediate(refusal, where);
     if (refusal != Refusal::ACCESS_DENIED) return ExistingOpen{-1, refusal};
   }
   raise_run_error(ERROR_PATH_FILE_ACCESS, where);
 }
 
-// Makes `name` a new, empty plain file, never through a symbolic link. An
-// entry already under the name is refused, unless `existing_is_fine`: the
-// folder may have failed to show it, and it is then opened as it is. Gives
-// the new file's identity, or nothing when the entry was there.
-std::optional<FileIdentity> create_new(const std::string& name, bool existing_is_fine, ErrorLocation where) {
+// What create_new does with an entry that is already under the name.
+enum class ExistingEntry {
+  REFUSED,
+  KEPT,  // the folder may have failed to show it: it is then opened as it is
+};
+
+// Makes `name` a new, empty plain file, never through a symbolic link. Gives
+// the new file's identity, or nothing when an entry was there and is kept.
+std::optional<FileIdentity> create_new(const std::string& name, ExistingEntry existing, ErrorLocation where) {
   Platform& system = platform();
-  SysResult created = system.open(name, OpenRequest{Access::WRITE_ONLY, true, true, true});
+  SysResult created = system.open(
+      name, OpenRequest{.access = Access::WRITE_ONLY, .create = true, .exclusive = true, .no_follow = true});
   if (created.failed()) {
-    Refusal refusal = open_refusal(FileStep::MAKE, created, name, false);
-    if (refusal == Refusal::ALREADY_EXISTS && existing_is_fine) return std::nullopt;
+    Refusal refusal = open_refusal(FileStep::MAKE, created, name, Links::NOT_FOLLOWED);
+    if (refusal == Refusal::ALREADY_EXISTS && existing == ExistingEntry::KEPT) return std::nullopt;
     raise_create_refusal(refusal, where);
   }
   auto handle = static_cast<int>(created.value);
-  FileIdentity identity = checked_status(handle, true, where).identity;
+  FileIdentity identity = checked_status(handle, OpenElsewhere::REFUSED, where).identity;
   close_made(handle, where);
   return identity;
 }
@@ -182,16 +190,16 @@ std::optional<FileIdentity> create_new(const std::string& name, bool existing_is
 // names keep their contents. A character device stays as it is.
 FileIdentity make_empty(const std::string& name, ErrorLocation where) {
   Platform& system = platform();
-  SysResult opened = system.open(name, OpenRequest{Access::WRITE_ONLY, true, false, true});
-  if (opened.failed()) raise_create_refusal(open_refusal(FileStep::MAKE, opened, name, false), where);
+  SysResult opened = system.open(name, OpenRequest{.access = Access::WRITE_ONLY, .create = true, .no_follow = true});
+  if (opened.failed()) raise_create_refusal(open_refusal(FileStep::MAKE, opened, name, Links::NOT_FOLLOWED), where);
   auto handle = static_cast<int>(opened.value);
-  HandleStatus status = checked_status(handle, true, where);
+  HandleStatus status = checked_status(handle, OpenElsewhere::REFUSED, where);
   if (status.kind == EntryKind::REGULAR && status.link_count > 1) {
     close_made(handle, where);
     SysResult removed = system.unlink(name);
     Refusal refusal = removed.failed() ? refusal_in(FileStep::MAKE, removed) : Refusal::FILE_NOT_FOUND;
     if (refusal != Refusal::FILE_NOT_FOUND) raise_create_refusal(refusal, where);
-    return *create_new(name, false, where);
+    return *create_new(name, ExistingEntry::REFUSED, where);
   }
   if (status.kind == EntryKind::REGULAR && status.size > 0) {
     SysResult cut = system.ftruncate(handle, 0);
@@ -212,9 +220,10 @@ struct PreparedOpen {
 // Creates `name` (with `replace`: makes it empty), closes that handle and
 // opens the file again; the new handle must reach the file that was made.
 PreparedOpen create_and_open(const std::string& name, bool replace, ErrorLocation where) {
-  if (is_read_only(name, !replace)) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
-  std::optional<FileIdentity> made = replace ? make_empty(name, where) : create_new(name, true, where);
-  ExistingOpen opened = open_existing(name, true, where);
+  // With `replace` a link under the name is never looked through: the open refuses it.
+  if (is_read_only(name, replace ? Links::NOT_FOLLOWED : Links::FOLLOWED)) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+  std::optional<FileIdentity> made = replace ? make_empty(name, where) : create_new(name, ExistingEntry::KEPT, where);
+  ExistingOpen opened = open_existing(name, Links::NOT_FOLLOWED, where);
   if (opened.handle >= 0) return PreparedOpen{opened.handle, made};
   raise_run_error(opened.refusal == Refusal::FILE_NOT_FOUND ? ERROR_FILE_NOT_FOUND : ERROR_PATH_FILE_ACCESS,
                   where);
@@ -344,14 +353,15 @@ void open_binary(std::string_view name, int file_number, bool replace) {
   std::optional<std::string> existing = find_entry(std::string(name));
   PreparedOpen opened;
   if (!replace && existing) {
-    ExistingOpen found = open_existing(*existing, false, where);
+    ExistingOpen found = open_existing(*existing, Links::FOLLOWED, where);
     opened.handle = found.handle;
     if (found.handle < 0 && found.refusal == Refusal::PATH_NOT_FOUND) raise_run_error(ERROR_PATH_NOT_FOUND, where);
     if (found.handle < 0 && found.refusal != Refusal::FILE_NOT_FOUND) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
   }
   if (opened.handle < 0) opened = create_and_open(existing.value_or(capitals), replace, where);
 
-  HandleStatus status = checked_status(opened.handle, replace, where);
+  HandleStatus status =
+      checked_status(opened.handle, replace ? OpenElsewhere::REFUSED : OpenElsewhere::ALLOWED, where);
   if (opened.made && status.identity != *opened.made) {
     // The name was given to another file between the two opens.
     system.close(opened.handle);

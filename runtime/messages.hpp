@@ -40,6 +40,11 @@ constexpr int ERROR_DISK_MEDIA = 72;
 constexpr int ERROR_PATH_FILE_ACCESS = 75;
 constexpr int ERROR_PATH_NOT_FOUND = 76;
 
+// The message number of run-time error `error_number`.
+constexpr std::uint16_t error_message_number(int error_number) {
+  return static_cast<std::uint16_t>(ERROR_MESSAGE_BASE + error_number);
+}
+
 // The text of message `number`; a number without an entry gives the text of
 // UNPRINTABLE_ERROR_MESSAGE ("Unprintable error").
 std::string_view message_text(std::uint16_t number);

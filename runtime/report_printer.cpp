@@ -21,7 +21,7 @@ constexpr int COUNTER_DIGITS = 7;
 ConsoleState console;
 // Standard output's console when the system draws on it through calls, taken
 // once at the start of the run; nullptr for a terminal or a stream.
-ConsoleScreen* console_calls = nullptr;
+Screen* console_calls = nullptr;
 
 constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
 constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
@@ -62,11 +62,11 @@ std::string stream_bytes(std::string_view item) {
 
 // A terminal as a screen: the glyphs as UTF-8 or ASCII, the moves and the
 // cursor as escape sequences, all gathered for one write.
-class TerminalScreen final : public ConsoleScreen {
+class TerminalScreen final : public Screen {
  public:
   std::string out;
 
-  void draw(char16_t glyph) override { out += glyph_text(glyph, console.display_utf8); }
+  void draw(char16_t glyph) override { out += glyph_text(glyph, console.display_all_glyphs); }
   void new_row() override { out += "\r\n"; }
   void bell() override { out += '\a'; }
   void home() override { out += "\x1b[H"; }
@@ -83,11 +83,11 @@ class TerminalScreen final : public ConsoleScreen {
 // control bytes ask for, with the cursor's column kept here.
 class DisplayWriter {
  public:
-  explicit DisplayWriter(ConsoleScreen& screen) : screen_(screen) {}
+  explicit DisplayWriter(Screen& screen) : screen_(screen) {}
 
   void glyph(unsigned char byte) {
     if (console.display_column > console.line_width) new_row();
-    screen_.draw(glyph_unicode(byte));
+    screen_.draw(code_page_437_glyph(byte));
     ++console.display_column;
   }
   void new_row() {
@@ -118,7 +118,7 @@ class DisplayWriter {
   }
 
  private:
-  ConsoleScreen& screen_;
+  Screen& screen_;
 
   void move_cursor(unsigned char byte) {
     const unsigned width = console.line_width;
@@ -163,11 +163,11 @@ class DisplayWriter {
 // ended by a signal shows a terminal's cursor again on its way out.
 void draw_item(std::string_view item) {
   TerminalScreen terminal;
-  ConsoleScreen& screen = console_calls != nullptr ? *console_calls : terminal;
+  Screen& screen = console_calls != nullptr ? *console_calls : terminal;
   if (console.display_moves && !console.cursor_hidden) {
     console.cursor_hidden = true;
     screen.show_cursor(false);
-    if (console_calls == nullptr) platform().set_farewell(SHOW_CURSOR);
+    if (console_calls == nullptr) platform().set_signal_exit_bytes(SHOW_CURSOR);
   }
   DisplayWriter display(screen);
   for (char byte : item) display.byte(static_cast<unsigned char>(byte));
@@ -219,12 +219,12 @@ void init_console() {
   if (console_calls != nullptr) {
     // A console drawn through calls moves its cursor and shows every glyph.
     console.display_moves = true;
-    console.display_utf8 = true;
+    console.display_all_glyphs = true;
     return;
   }
   std::string terminal = system.environment("TERM");
   console.display_moves = !terminal.empty() && terminal != "dumb";
-  console.display_utf8 = names_utf8(character_locale(system));
+  console.display_all_glyphs = names_utf8(character_locale(system));
 }
 
 void print_text(std::string_view bytes) { print_item(bytes); }
@@ -249,7 +249,7 @@ void finish_console() {
   (console_calls != nullptr ? *console_calls : terminal).show_cursor(true);
   write_all(platform(), 1, terminal.out);
   console.cursor_hidden = false;
-  platform().set_farewell("");
+  platform().set_signal_exit_bytes("");
 }
 
 const ConsoleState& console_state() { return console; }

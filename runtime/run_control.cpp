@@ -49,7 +49,7 @@ void end_prompt() {
 
 std::string error_report(int error_number, ErrorLocation where) {
   std::string report = "\r\n";
-  report += message_text(static_cast<std::uint16_t>(ERROR_MESSAGE_BASE + error_number));
+  report += message_text(error_message_number(error_number));
   report += message_text(MESSAGE_IN);
   report += message_text(MESSAGE_MODULE);
   report += MODULE_NAME;

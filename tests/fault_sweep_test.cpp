@@ -164,7 +164,7 @@ class FaultSweep : public ::testing::Test {
       ASSERT_TRUE(take_report(reports, message)) << "malformed report: " << reports;
       if (first) {
         bool named = false;
-        for (int error : allowed) named = named || message == message_text(static_cast<std::uint16_t>(0x1000 + error));
+        for (int error : allowed) named = named || message == message_text(error_message_number(error));
         EXPECT_TRUE(named) << "unexpected error: " << message;
         first = false;
       }

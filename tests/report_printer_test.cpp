@@ -291,8 +291,8 @@ TEST_F(DisplayPrinter, EveryDrawnByteIsItsCodePage437Glyph) {
     char name[8];
     std::snprintf(name, sizeof name, "0x%02X", value);
     SCOPED_TRACE(name);
-    EXPECT_EQ(glyph_text(glyph_unicode(byte), true), code_page_437(byte));
-    EXPECT_EQ(glyph_text(glyph_unicode(byte), false), ascii_glyph(byte));
+    EXPECT_EQ(glyph_text(code_page_437_glyph(byte), true), code_page_437(byte));
+    EXPECT_EQ(glyph_text(code_page_437_glyph(byte), false), ascii_glyph(byte));
     if (acting.find(static_cast<char>(byte)) != std::string::npos) continue;
     start_display("C.UTF-8");
     print_text(std::string(1, static_cast<char>(byte)));
@@ -310,7 +310,7 @@ TEST(CodePage437, CharactersOfGlyphsAndNames) {
   for (int value = 0; value <= 0xFF; ++value) {
     auto byte = static_cast<unsigned char>(value);
     SCOPED_TRACE(value);
-    EXPECT_EQ(utf8_of(glyph_unicode(byte)), code_page_437(byte));
+    EXPECT_EQ(utf8_of(code_page_437_glyph(byte)), code_page_437(byte));
     char16_t character = code_page_437_character(byte);
     EXPECT_EQ(utf8_of(character), byte < 0x80 ? std::string(1, static_cast<char>(byte)) : code_page_437(byte));
     EXPECT_EQ(code_page_437_byte(character), byte);

@@ -228,7 +228,7 @@ TEST_F(AgainstTheLiteralExport, SameTracksOnGeneratedArchives) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, expected.exit_status);
     if (expected.error != 0) {
-      EXPECT_NE(system_.standard_output.find(message_text(static_cast<std::uint16_t>(0x1000 + expected.error))),
+      EXPECT_NE(system_.standard_output.find(message_text(error_message_number(expected.error))),
                 std::string::npos);
     }
     Files files = folder_.files();
@@ -482,7 +482,7 @@ TEST_F(KernelCopy, RefusalsPartWay) {
       EXPECT_EQ(folder_.read("NEXT.MID"), "MThd-next");
     } else {
       EXPECT_EQ(status, 2);
-      std::string message(message_text(static_cast<std::uint16_t>(0x1000 + c.run_error)));
+      std::string message(message_text(error_message_number(c.run_error)));
       EXPECT_NE(system_.standard_output.find(error_lines(message, "0003:0002")), std::string::npos);
       EXPECT_EQ(folder_.read("PAGE.MID"), track_.substr(0, 3000));
       EXPECT_FALSE(std::filesystem::exists(folder_ / "NEXT.MID"));

@@ -46,13 +46,13 @@ int above_standard_handles(int handle) {
   return moved;
 }
 
-// Filled in by prepare_signals, set_farewell and wait_for_key, read by the
+// Filled in by prepare_signals, set_signal_exit_bytes and wait_for_key, read by the
 // signal handlers.
 char division_report[256];
 std::size_t division_report_length = 0;
 int division_status = 0;
-char farewell[64];
-volatile sig_atomic_t farewell_length = 0;
+char signal_exit_bytes[64];
+volatile sig_atomic_t signal_exit_length = 0;
 struct sigaction saved_interrupt {};
 termios prompt_saved_settings {};
 volatile sig_atomic_t prompt_waiting = 0;  // the terminal is in the end prompt's raw mode
@@ -73,7 +73,7 @@ void write_from_handler(const char* bytes, std::size_t length) {
 
 extern "C" void on_division_error(int) {
   write_from_handler(division_report, division_report_length);
-  write_from_handler(farewell, static_cast<std::size_t>(farewell_length));
+  write_from_handler(signal_exit_bytes, static_cast<std::size_t>(signal_exit_length));
   _exit(division_status);
 }
 
@@ -81,7 +81,7 @@ extern "C" void on_division_error(int) {
 // as it was found: its settings put back and the cursor shown.
 extern "C" void on_end_request(int signal_number) {
   if (prompt_waiting != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &prompt_saved_settings);
-  write_from_handler(farewell, static_cast<std::size_t>(farewell_length));
+  write_from_handler(signal_exit_bytes, static_cast<std::size_t>(signal_exit_length));
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
@@ -109,9 +109,9 @@ class PosixPlatform final : public Platform {
     return SysResult{0, error};
   }
 
-  SysResult stat(const std::string& name, bool follow, EntryStatus& status) override {
+  SysResult stat(const std::string& name, Links links, EntryStatus& status) override {
     struct stat info {};
-    int result = follow ? ::stat(name.c_str(), &info) : ::lstat(name.c_str(), &info);
+    int result = links == Links::FOLLOWED ? ::stat(name.c_str(), &info) : ::lstat(name.c_str(), &info);
     if (result != 0) return SysResult{0, errno};
     status.kind = kind_of(info.st_mode);
     status.grants_write = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
@@ -197,7 +197,7 @@ class PosixPlatform final : public Platform {
   bool isatty(int handle) override { return ::isatty(handle) == 1; }
 
   // A terminal takes the report as bytes.
-  ConsoleScreen* console_screen() override { return nullptr; }
+  Screen* console_screen() override { return nullptr; }
 
   int terminal_columns(int handle) override {
 #ifdef TIOCGWINSZ
@@ -242,11 +242,11 @@ class PosixPlatform final : public Platform {
 
   void restore_interrupts() override { ::sigaction(SIGINT, &saved_interrupt, nullptr); }
 
-  void set_farewell(std::string_view text) override {
-    farewell_length = 0;
-    std::size_t length = std::min(text.size(), sizeof farewell);
-    std::memcpy(farewell, text.data(), length);
-    farewell_length = static_cast<sig_atomic_t>(length);
+  void set_signal_exit_bytes(std::string_view text) override {
+    signal_exit_length = 0;
+    std::size_t length = std::min(text.size(), sizeof signal_exit_bytes);
+    std::memcpy(signal_exit_bytes, text.data(), length);
+    signal_exit_length = static_cast<sig_atomic_t>(length);
   }
 
   void keep_standard_handles_open() override {

@@ -174,7 +174,7 @@ bool is_key(const KEY_EVENT_RECORD& key) {
 // Standard output's console, drawn through the console API. Columns and rows
 // are those of the screen buffer; vertical moves stop at the edges of the
 // window in view.
-class Win32Console final : public ConsoleScreen {
+class Win32Console final : public Screen {
  public:
   // Whether standard output is a console with a screen buffer.
   static bool present() {
@@ -277,10 +277,10 @@ class Win32Platform final : public Platform {
     return error == ERROR_NO_MORE_FILES ? SysResult{} : failure(error);
   }
 
-  SysResult stat(const std::string& name, bool follow, EntryStatus& status) override {
+  SysResult stat(const std::string& name, Links links, EntryStatus& status) override {
     // A handle that reads nothing, only the entry's attributes; a folder
     // opens for that too.
-    DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (links == Links::FOLLOWED ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     HANDLE entry = ::CreateFileW(wide_name(name).c_str(), FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  flags, nullptr);
@@ -389,7 +389,7 @@ class Win32Platform final : public Platform {
     return handle >= 0 && handle <= 2 && ::GetConsoleMode(handle_of(handle), &mode) != 0;
   }
 
-  ConsoleScreen* console_screen() override { return Win32Console::present() ? &console_ : nullptr; }
+  Screen* console_screen() override { return Win32Console::present() ? &console_ : nullptr; }
 
   int terminal_columns(int handle) override {
     CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -445,7 +445,7 @@ class Win32Platform final : public Platform {
 
   // The console's cursor is set through calls, not bytes: there is nothing
   // to write when the process is ended from outside.
-  void set_farewell(std::string_view) override {}
+  void set_signal_exit_bytes(std::string_view) override {}
 
   [[noreturn]] void exit(int status) override { std::exit(status); }
 

@@ -9,7 +9,7 @@
 
 namespace orvantis::testing {
 
-class FakeConsole final : public ConsoleScreen {
+class FakeConsole final : public Screen {
  public:
   // A window of `columns` x `rows` cells, all blank, the cursor at the top left.
   FakeConsole(unsigned columns, unsigned rows);

@@ -37,7 +37,7 @@ class InFolder : public ::testing::Test {
     std::optional<int> status = run(body);
     ASSERT_TRUE(status.has_value()) << "no run-time error, expected " << error;
     EXPECT_EQ(*status, 2);
-    std::string message = "\r\n" + std::string(message_text(static_cast<std::uint16_t>(0x1000 + error))) +
+    std::string message = "\r\n" + std::string(message_text(error_message_number(error))) +
                           " in module ORVANT2  at address ";
     EXPECT_NE(system_.standard_output.find(message), std::string::npos)
         << "expected error " << error << ", got: " << system_.standard_output;

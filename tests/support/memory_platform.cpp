@@ -46,10 +46,10 @@ SysResult MemoryPlatform::list_folder(std::vector<std::string>& names) {
   return {};
 }
 
-SysResult MemoryPlatform::stat(const std::string& name, bool follow, EntryStatus& status) {
+SysResult MemoryPlatform::stat(const std::string& name, Links links, EntryStatus& status) {
   if (auto outcome = planned("stat", name)) return *outcome;
   auto found = files.find(name);
-  if (found == files.end() || (follow && found->second.symbolic_link)) return SysResult{0, ENOENT};
+  if (found == files.end() || (links == Links::FOLLOWED && found->second.symbolic_link)) return SysResult{0, ENOENT};
   status.kind = kind_of(found->second);
   status.grants_write = !found->second.read_only;
   return {};

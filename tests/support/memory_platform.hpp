@@ -34,7 +34,7 @@ class MemoryPlatform final : public TestPlatform {
   std::string contents(const std::string& name) const;
 
   SysResult list_folder(std::vector<std::string>& names) override;
-  SysResult stat(const std::string& name, bool follow, EntryStatus& status) override;
+  SysResult stat(const std::string& name, Links links, EntryStatus& status) override;
   SysResult open(const std::string& name, const OpenRequest& request) override;
   SysResult close(int handle) override;
   SysResult unlink(const std::string& name) override;

@@ -10,9 +10,9 @@ SysResult RecordingPlatform::list_folder(std::vector<std::string>& names) {
   return real_.list_folder(names);
 }
 
-SysResult RecordingPlatform::stat(const std::string& name, bool follow, EntryStatus& status) {
+SysResult RecordingPlatform::stat(const std::string& name, Links links, EntryStatus& status) {
   if (auto outcome = planned("stat", name)) return *outcome;
-  return real_.stat(name, follow, status);
+  return real_.stat(name, links, status);
 }
 
 SysResult RecordingPlatform::open(const std::string& name, const OpenRequest& request) {

@@ -12,7 +12,7 @@ class RecordingPlatform final : public TestPlatform {
   std::size_t bytes_read = 0;
 
   SysResult list_folder(std::vector<std::string>& names) override;
-  SysResult stat(const std::string& name, bool follow, EntryStatus& status) override;
+  SysResult stat(const std::string& name, Links links, EntryStatus& status) override;
   SysResult open(const std::string& name, const OpenRequest& request) override;
   SysResult close(int handle) override;
   bool is_device_name(const std::string& name) override;

@@ -53,7 +53,7 @@ class TestPlatform : public Platform {
   // terminal.
   std::array<int, 3> terminal_widths{};
   // Standard output's console, when it is one drawn through calls.
-  ConsoleScreen* console = nullptr;
+  Screen* console = nullptr;
   // The names of Windows' devices are taken for devices, as on Windows.
   bool windows_device_names = false;
   // At most this many bytes per transfer; 0 for no limit.
@@ -73,7 +73,7 @@ class TestPlatform : public Platform {
 
   bool is_device_name(const std::string& name) override;
   bool isatty(int handle) override { return handle == 1 && output_is_terminal; }
-  ConsoleScreen* console_screen() override { return output_is_terminal ? console : nullptr; }
+  Screen* console_screen() override { return output_is_terminal ? console : nullptr; }
   int terminal_columns(int handle) override {
     return handle >= 0 && handle <= 2 ? terminal_widths[static_cast<std::size_t>(handle)] : 0;
   }
@@ -84,7 +84,7 @@ class TestPlatform : public Platform {
   void wait_for_key() override { ++counts_["wait_for_key"]; }
   void ignore_interrupts() override {}
   void restore_interrupts() override {}
-  void set_farewell(std::string_view) override {}
+  void set_signal_exit_bytes(std::string_view) override {}
   [[noreturn]] void exit(int status) override { throw ProcessEnded{status}; }
 
  protected:

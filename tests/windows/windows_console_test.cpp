@@ -47,7 +47,7 @@ bool cursor_visible() {
 
 // A blank window with the cursor at its top left.
 void blank_console() {
-  ConsoleScreen* screen = system_platform().console_screen();
+  Screen* screen = system_platform().console_screen();
   ASSERT_NE(screen, nullptr);
   screen->clear();
 }
@@ -104,7 +104,7 @@ void type_key(wchar_t character, WORD virtual_key, DWORD modifiers = 0) {
 
 TEST(WindowsConsole, CallsSetCellsCursorAndVisibility) {
   blank_console();
-  ConsoleScreen& screen = *system_platform().console_screen();
+  Screen& screen = *system_platform().console_screen();
   CONSOLE_SCREEN_BUFFER_INFO info = buffer_info();
   SHORT top = info.srWindow.Top;
   screen.draw(u'\u263A');
@@ -146,7 +146,7 @@ TEST(WindowsConsole, CallsSetCellsCursorAndVisibility) {
 
 TEST(WindowsConsole, NewRowOnTheLastRowMovesTheContentsUp) {
   blank_console();
-  ConsoleScreen& screen = *system_platform().console_screen();
+  Screen& screen = *system_platform().console_screen();
   SHORT last = static_cast<SHORT>(buffer_info().dwSize.Y - 1);
   for (SHORT row = buffer_info().dwCursorPosition.Y; row < last; ++row) screen.new_row();
   screen.draw(u'z');
