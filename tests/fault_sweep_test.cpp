@@ -1,9 +1,10 @@
 // The fault sweep: every platform call of a small run is made to fail in
 // turn, once and from then on, with each errno it can really return, and
 // again with each Windows system error code. Every fault must be noticed:
-// the run ends with a well-formed report of an error that the code can give, after a prefix of the good report, leaves no
-// descriptor open, keeps the archive as it was, and keeps every track
-// finished before the failure as the good run wrote it.
+// the run ends with a well-formed report of an error that the code can give,
+// after a prefix of the good report, leaves no descriptor open, keeps the
+// archive as it was, and keeps every track finished before the failure as the
+// good run wrote it.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -20,77 +21,104 @@ namespace {
 
 using tools::ArchiveBuilder;
 
-bool is_write(const std::string& call) {
-  return call == "pwrite" || call == "write" || call == "copy_file_range" || call == "ftruncate";
+bool is_write(Call call) {
+  return call == Call::PWRITE || call == Call::WRITE || call == Call::COPY_FILE_RANGE || call == Call::FTRUNCATE;
 }
 
-// The run-time errors that a refusal with `error` in `call` may give.
-std::set<int> errors_for(const std::string& call, int error) {
-  if (call == "fstat") return {57};
-  switch (error) {
-    case EIO: return {57};
-    case ENOSPC: return call == "open" ? std::set<int>{67, 75} : is_write(call) ? std::set<int>{61} : std::set<int>{75};
-    case EFBIG: return is_write(call) ? std::set<int>{61} : std::set<int>{75};
-    case EROFS: return call == "open" ? std::set<int>{70, 75} : is_write(call) ? std::set<int>{70} : std::set<int>{75};
-    default: return {75};
-  }
+// The run-time errors that no room, a write-protected medium or any other
+// code gives in `call`: no room is 67 (or 75) on an open, 61 on a write; a
+// write-protected medium is 70 (or 75) on an open, 70 on a write; both are
+// 75 elsewhere, as is every other code.
+std::set<int> space_or_protection_errors(Call call, bool no_room) {
+  if (call == Call::OPEN) return {no_room ? 67 : 70, 75};
+  if (is_write(call)) return {no_room ? 61 : 70};
+  return {75};
 }
 
-// The faults that a run gets past by design. A failed look at an entry or at
-// the folder only means that the open which follows finds and checks the
-// file itself; an access refusal of a read-write open is followed by the
-// write-only one, as the file layer's fallback says.
-bool may_go_unnoticed(const std::string& call, int error, bool persistent) {
-  if (call == "stat" || call == "list_folder") return true;
-  return call == "open" && !persistent && (error == EACCES || error == EROFS);
-}
+// One numbering of the system's error codes, as the sweep uses it.
+struct Numbering {
+  ErrorDomain domain;
+  // The codes that `call` can really give.
+  std::vector<int> (*codes_of)(Call call);
+  // The run-time errors that a refusal with `code` in `call` may give.
+  std::set<int> (*errors_for)(Call call, int code);
+  // The faults that a run gets past by design. A failed look at an entry or
+  // at the folder only means that the open which follows finds and checks the
+  // file itself; an access refusal of a read-write open is followed by the
+  // write-only one, as the file layer's fallback says; a kernel copy that the
+  // system does not offer is made through the buffer.
+  bool (*may_go_unnoticed)(Call call, int code, bool persistent);
+  std::string (*code_text)(int code);
+};
 
+const Numbering ERRNO_VALUES{
+    ErrorDomain::ERRNO,
+    [](Call call) -> std::vector<int> {
+      switch (call) {
+        case Call::LIST_FOLDER: return {EACCES, EIO, EMFILE, ENOMEM};
+        case Call::STAT: return {EACCES, EIO, ENOMEM};
+        case Call::OPEN: return {EACCES, EROFS, EMFILE, ENOMEM, ENOSPC, EIO};
+        case Call::CLOSE: return {EIO, ENOSPC};
+        case Call::FSTAT:
+        case Call::PREAD:
+        case Call::READ: return {EIO, ENOMEM};
+        default: return {ENOSPC, EIO, EFBIG, EROFS};
+      }
+    },
+    [](Call call, int code) -> std::set<int> {
+      if (call == Call::FSTAT || code == EIO) return {57};
+      if (code == ENOSPC || code == EROFS) return space_or_protection_errors(call, code == ENOSPC);
+      if (code == EFBIG && is_write(call)) return {61};
+      return {75};
+    },
+    [](Call call, int code, bool persistent) {
+      if (call == Call::STAT || call == Call::LIST_FOLDER) return true;
+      return call == Call::OPEN && !persistent && (code == EACCES || code == EROFS);
+    },
+    [](int code) { return std::string(std::strerror(code)); },
+};
 
-std::set<int> windows_errors_for(const std::string& call, int code) {
-  if (call == "fstat") return {57};
-  switch (code) {
-    case windows_error::NOT_READY: return {71};
-    case windows_error::WRITE_FAULT: return {25};
-    case windows_error::READ_FAULT:
-    case windows_error::GEN_FAILURE:
-    case windows_error::IO_DEVICE: return {57};
-    case windows_error::SHARING_VIOLATION:
-    case windows_error::LOCK_VIOLATION: return {70};
-    case windows_error::WRITE_PROTECT: return call == "open" ? std::set<int>{70, 75} : is_write(call) ? std::set<int>{70} : std::set<int>{75};
-    case windows_error::DISK_FULL: return call == "open" ? std::set<int>{67, 75} : is_write(call) ? std::set<int>{61} : std::set<int>{75};
-    default: return {75};
-  }
-}
-
-bool windows_may_go_unnoticed(const std::string& call, int code, bool persistent) {
-  if (call == "stat" || call == "list_folder") return true;
-  if (call == "copy_file_range") return code == windows_error::NOT_SUPPORTED;  // the buffer copies instead
-  return call == "open" && !persistent && (code == windows_error::ACCESS_DENIED || code == windows_error::WRITE_PROTECT);
-}
-
-std::vector<int> windows_codes_of(const std::string& call) {
-  using namespace windows_error;
-  if (call == "list_folder") return {ACCESS_DENIED, NOT_ENOUGH_MEMORY, NOT_READY};
-  if (call == "stat") return {ACCESS_DENIED, SHARING_VIOLATION, NOT_READY};
-  if (call == "open") {
-    return {ACCESS_DENIED, TOO_MANY_OPEN_FILES, WRITE_PROTECT, NOT_READY, SHARING_VIOLATION, DISK_FULL, IO_DEVICE};
-  }
-  if (call == "close") return {INVALID_HANDLE, IO_DEVICE, DISK_FULL};
-  if (call == "fstat") return {INVALID_HANDLE, IO_DEVICE};
-  if (call == "pread" || call == "read") return {READ_FAULT, LOCK_VIOLATION, GEN_FAILURE, NOT_READY};
-  if (call == "copy_file_range") return {NOT_SUPPORTED, DISK_FULL, WRITE_FAULT};
-  return {DISK_FULL, WRITE_FAULT, WRITE_PROTECT, LOCK_VIOLATION, IO_DEVICE};
-}
-
-std::vector<int> errnos_of(const std::string& call) {
-  if (call == "list_folder") return {EACCES, EIO, EMFILE, ENOMEM};
-  if (call == "stat") return {EACCES, EIO, ENOMEM};
-  if (call == "open") return {EACCES, EROFS, EMFILE, ENOMEM, ENOSPC, EIO};
-  if (call == "close") return {EIO, ENOSPC};
-  if (call == "fstat") return {EIO, ENOMEM};
-  if (call == "pread" || call == "read") return {EIO, ENOMEM};
-  return {ENOSPC, EIO, EFBIG, EROFS};
-}
+const Numbering WINDOWS_CODES{
+    ErrorDomain::WINDOWS,
+    [](Call call) -> std::vector<int> {
+      using namespace windows_error;
+      switch (call) {
+        case Call::LIST_FOLDER: return {ACCESS_DENIED, NOT_ENOUGH_MEMORY, NOT_READY};
+        case Call::STAT: return {ACCESS_DENIED, SHARING_VIOLATION, NOT_READY};
+        case Call::OPEN:
+          return {ACCESS_DENIED, TOO_MANY_OPEN_FILES, WRITE_PROTECT, NOT_READY, SHARING_VIOLATION, DISK_FULL, IO_DEVICE};
+        case Call::CLOSE: return {INVALID_HANDLE, IO_DEVICE, DISK_FULL};
+        case Call::FSTAT: return {INVALID_HANDLE, IO_DEVICE};
+        case Call::PREAD:
+        case Call::READ: return {READ_FAULT, LOCK_VIOLATION, GEN_FAILURE, NOT_READY};
+        case Call::COPY_FILE_RANGE: return {NOT_SUPPORTED, DISK_FULL, WRITE_FAULT};
+        default: return {DISK_FULL, WRITE_FAULT, WRITE_PROTECT, LOCK_VIOLATION, IO_DEVICE};
+      }
+    },
+    [](Call call, int code) -> std::set<int> {
+      using namespace windows_error;
+      if (call == Call::FSTAT) return {57};
+      switch (code) {
+        case NOT_READY: return {71};
+        case WRITE_FAULT: return {25};
+        case READ_FAULT:
+        case GEN_FAILURE:
+        case IO_DEVICE: return {57};
+        case SHARING_VIOLATION:
+        case LOCK_VIOLATION: return {70};
+        case WRITE_PROTECT:
+        case DISK_FULL: return space_or_protection_errors(call, code == DISK_FULL);
+        default: return {75};
+      }
+    },
+    [](Call call, int code, bool persistent) {
+      using namespace windows_error;
+      if (call == Call::STAT || call == Call::LIST_FOLDER) return true;
+      if (call == Call::COPY_FILE_RANGE) return code == NOT_SUPPORTED;
+      return call == Call::OPEN && !persistent && (code == ACCESS_DENIED || code == WRITE_PROTECT);
+    },
+    [](int code) { return "code " + std::to_string(code); },
+};
 
 // Takes one well-formed error report off the front of `rest`: CR LF, the
 // message, " in module ORVANT2  at address ", SSSS:OOOO, CR LF.
@@ -110,8 +138,9 @@ bool take_report(std::string& rest, std::string& message) {
   return true;
 }
 
-const std::vector<std::string> ALL_CALLS = {"list_folder", "stat", "open", "close", "fstat", "pread",
-                                            "read", "pwrite", "write", "copy_file_range", "ftruncate"};
+const std::vector<Call> ALL_CALLS = {Call::LIST_FOLDER, Call::STAT,  Call::OPEN,  Call::CLOSE,
+                                     Call::FSTAT,       Call::PREAD, Call::READ,  Call::PWRITE,
+                                     Call::WRITE,       Call::COPY_FILE_RANGE,   Call::FTRUNCATE};
 
 // The sweep's tracks, in the order the walk exports them.
 const std::vector<std::string> TRACKS = {"ONE.MID", "TWO.MID"};
@@ -192,34 +221,27 @@ class FaultSweep : public ::testing::Test {
     }
   }
 
-  // Every call of the good run failing in turn, with each code of `domain`
-  // that it can give, once and from then on.
-  void sweep(ErrorDomain domain) {
+  // Every call of the good run failing in turn, with each code of
+  // `numbering` that it can give, once and from then on.
+  void sweep(const Numbering& numbering) {
     ASSERT_EQ(good_status_, 0);
     ASSERT_EQ(good_.files.size(), 3u);
-    bool windows = domain == ErrorDomain::WINDOWS;
     int runs = 0;
     for (std::int64_t n = 1; n <= static_cast<std::int64_t>(good_.trace.size()); ++n) {
-      const std::string& call = good_.trace[static_cast<std::size_t>(n - 1)];
-      for (int error : windows ? windows_codes_of(call) : errnos_of(call)) {
+      const Call call = good_.trace[static_cast<std::size_t>(n - 1)];
+      for (int code : numbering.codes_of(call)) {
         for (bool persistent : {false, true}) {
-          SCOPED_TRACE("call " + std::to_string(n) + " (" + call + ") fails with " +
-                       (windows ? "code " + std::to_string(error) : std::string(std::strerror(error))) +
-                       (persistent ? " from then on" : " once"));
+          SCOPED_TRACE("call " + std::to_string(n) + " (" + call_name(call) + ") fails with " +
+                       numbering.code_text(code) + (persistent ? " from then on" : " once"));
           MemoryPlatform system = fresh();
-          system.fail({"", n, error, persistent ? FaultPlan::FROM_THEN_ON : FaultPlan::ONCE, domain});
+          system.fail({std::nullopt, n, code, persistent ? FaultPlan::FROM_THEN_ON : FaultPlan::ONCE, numbering.domain});
           int status = run_extraction(system);
-          bool unnoticed_by_design = windows ? windows_may_go_unnoticed(call, error, persistent)
-                                             : may_go_unnoticed(call, error, persistent);
-          if (!unnoticed_by_design) {
+          if (!numbering.may_go_unnoticed(call, code, persistent)) {
             EXPECT_EQ(status, 2) << "the fault went unnoticed";
           }
-          auto errors_of = [&](const std::string& failing) {
-            return windows ? windows_errors_for(failing, error) : errors_for(failing, error);
-          };
-          std::set<int> allowed = errors_of(call);
+          std::set<int> allowed = numbering.errors_for(call, code);
           if (persistent) {
-            for (const std::string& later : ALL_CALLS) allowed.merge(errors_of(later));
+            for (Call later : ALL_CALLS) allowed.merge(numbering.errors_for(later, code));
           }
           check(system, status, allowed);
           ++runs;
@@ -234,10 +256,10 @@ class FaultSweep : public ::testing::Test {
   int good_status_ = -1;
 };
 
-TEST_F(FaultSweep, EveryCallFailingInTurn) { sweep(ErrorDomain::ERRNO); }
+TEST_F(FaultSweep, EveryCallFailingInTurn) { sweep(ERRNO_VALUES); }
 
 // The same with Windows' system error codes, through the other table.
-TEST_F(FaultSweep, EveryCallFailingInTurnWithWindowsCodes) { sweep(ErrorDomain::WINDOWS); }
+TEST_F(FaultSweep, EveryCallFailingInTurnWithWindowsCodes) { sweep(WINDOWS_CODES); }
 
 TEST_F(FaultSweep, DiskFullAfterEveryByteCount) {
   std::int64_t stored = 0;

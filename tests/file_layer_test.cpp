@@ -10,18 +10,21 @@
 namespace orvantis {
 namespace {
 
+using testing::Call;
 using testing::FaultPlan;
 using Bytes = std::vector<unsigned char>;
 
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-// One step of the layer that the system refuses: the kind of step ("open
-// existing", "create", "replace", "replace linked", "read", "write" or
-// "close"), the refused call and which of its calls from the open, the error
-// code, how often it is refused, and the run-time error it must give.
+// The steps of the file layer that a table row refuses.
+enum class Step { OPEN_EXISTING, CREATE, REPLACE, REPLACE_LINKED, READ, WRITE, CLOSE };
+
+// One step of the layer that the system refuses: the step, the refused call
+// and which of its calls from the open, the error code, how often it is
+// refused, and the run-time error it must give.
 struct RefusedStep {
-  const char* what;
-  const char* call;
+  Step step;
+  testing::Call call;
   int occurrence;
   int error;
   int expected;
@@ -36,20 +39,20 @@ class FileLayer : public testing::InFolder {
     return buffer;
   }
 
-  // Makes `step` on HERE.BIN ("here"), on NEW.BIN for a create, on LINKED.BIN
-  // for a replace of a linked file, with its refusal in the numbering of
-  // `domain`; nothing stays open, and HERE.BIN keeps its bytes.
-  void expect_refused(const RefusedStep& step, ErrorDomain domain) {
-    SCOPED_TRACE(std::string(step.what) + " " + step.call + " error " + std::to_string(step.error));
-    std::string what = step.what;
-    system_.fail({step.call, step.occurrence, step.error, step.count, domain});
-    expect_error(step.expected, [&] {
-      std::string name = what == "create" ? "NEW.BIN" : what == "replace linked" ? "LINKED.BIN" : "HERE.BIN";
-      open_binary(name, 1, what == "create" || what.starts_with("replace"));
+  // Makes `row`'s step on HERE.BIN ("here"), on NEW.BIN for a create, on
+  // LINKED.BIN for a replace of a linked file, with its refusal in the
+  // numbering of `domain`; nothing stays open, and HERE.BIN keeps its bytes.
+  void expect_refused(const RefusedStep& row, ErrorDomain domain) {
+    SCOPED_TRACE("step " + std::to_string(static_cast<int>(row.step)) + ", " + testing::call_name(row.call) +
+                 " " + std::to_string(row.occurrence) + " fails with " + std::to_string(row.error));
+    system_.fail({row.call, row.occurrence, row.error, row.count, domain});
+    expect_error(row.expected, [&] {
+      std::string name = row.step == Step::CREATE ? "NEW.BIN" : row.step == Step::REPLACE_LINKED ? "LINKED.BIN" : "HERE.BIN";
+      open_binary(name, 1, row.step == Step::CREATE || row.step == Step::REPLACE || row.step == Step::REPLACE_LINKED);
       Bytes buffer(4);
-      if (what == "read") read_at(1, 1, buffer);
-      if (what == "write") write_at(1, 1, buffer);
-      if (what == "close") close_file(1);
+      if (row.step == Step::READ) read_at(1, 1, buffer);
+      if (row.step == Step::WRITE) write_at(1, 1, buffer);
+      if (row.step == Step::CLOSE) close_file(1);
     });
     EXPECT_EQ(open_file_count(), 0);
     std::filesystem::remove(folder_ / "NEW.BIN");
@@ -139,7 +142,7 @@ TEST_F(FileLayer, LetterCaseDoesNotMatterWhenOpening) {
 
 TEST_F(FileLayer, FolderThatCannotBeListedNeverCostsTheArchiveItsBytes) {
   folder_.write("ORVANTIS.LFD", "all of it");
-  system_.fail({"list_folder", 1, EIO});  // the case-blind match finds nothing
+  system_.fail({Call::LIST_FOLDER, 1, EIO});  // the case-blind match finds nothing
   ASSERT_FALSE(run([&] {
     open_binary("orvantis.lfd", 1, false);
     EXPECT_EQ(read(1, 1, 9), bytes_of("all of it"));
@@ -187,10 +190,10 @@ TEST_F(FileLayer, ZeroByteTransfersMakeOnlyTheChecks) {
   folder_.write("A.BIN", "abc");
   ASSERT_FALSE(run([&] {
     open_binary("A.BIN", 1, false);
-    int reads = system_.calls_of("pread");
+    int reads = system_.calls_of(Call::PREAD);
     read(1, 100, 0);
     write_at(1, 100, {});
-    EXPECT_EQ(system_.calls_of("pread") + system_.calls_of("pwrite"), reads);
+    EXPECT_EQ(system_.calls_of(Call::PREAD) + system_.calls_of(Call::PWRITE), reads);
   }));
   EXPECT_EQ(folder_.read("A.BIN"), "abc");
   expect_error(63, [&] { read(1, 0, 0); });
@@ -252,8 +255,8 @@ TEST_F(FileLayer, NameChangedBetweenTheCreateAndTheSecondOpen) {
     SCOPED_TRACE(c.what);
     elsewhere.write("OTHER", "other");
     int opens = 0;
-    system_.before_call = [&](const std::string& call, const std::string& name) {
-      if (call != "open" || name != "NEW.BIN" || ++opens != 2) return;
+    system_.before_call = [&](Call call, const std::string& name) {
+      if (call != Call::OPEN || name != "NEW.BIN" || ++opens != 2) return;
       std::filesystem::remove(folder_ / "NEW.BIN");
       if (c.link_elsewhere) std::filesystem::create_hard_link(elsewhere / "OTHER", folder_ / "NEW.BIN");
     };
@@ -270,7 +273,7 @@ TEST_F(FileLayer, NameChangedBetweenTheCreateAndTheSecondOpen) {
 }
 
 TEST_F(FileLayer, WriteThatMovesNothingIsADiskFull) {
-  system_.fail({"pwrite", 1, FaultPlan::NOTHING_MOVED});
+  system_.fail({Call::PWRITE, 1, FaultPlan::NOTHING_MOVED});
   expect_error(61, [&] {
     open_binary("ZERO.BIN", 2, true);
     write_at(2, 1, bytes_of("0123456789"));
@@ -315,7 +318,7 @@ TEST_F(FileLayer, PartialTransfersAreCompleted) {
 
 TEST_F(FileLayer, FullDiskClosesTheFileAndKeepsTheBytesWritten) {
   system_.max_transfer = 4;
-  system_.fail({"pwrite", 2, ENOSPC});  // the second transfer of the write
+  system_.fail({Call::PWRITE, 2, ENOSPC});  // the second transfer of the write
   expect_error(61, [&] {
     open_binary("FULL.BIN", 2, true);
     write_at(2, 1, bytes_of("0123456789"));
@@ -341,37 +344,37 @@ TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
   // fstat, close. A replace of an existing file opens it, checks it (fstat),
   // cuts it (ftruncate) or, with other names, removes it (unlink).
   for (const Row& row : {
-           Row{"open existing", "open", 1, ENOTDIR, 76},       Row{"open existing", "open", 1, EIO, 57},
-           Row{"open existing", "open", 1, ENXIO, 68},         Row{"open existing", "open", 1, ENODEV, 68},
-           Row{"open existing", "open", 1, EAGAIN, 70},        Row{"open existing", "open", 1, ETXTBSY, 70},
-           Row{"open existing", "open", 1, EMFILE, 75},        Row{"open existing", "open", 1, EISDIR, 75},
-           Row{"create", "open", 1, ENOSPC, 67},
-           Row{"create", "open", 1, EDQUOT, 67},               Row{"create", "open", 1, EROFS, 70},
-           Row{"create", "open", 1, EACCES, 75},               Row{"create", "open", 1, ENOENT, 53},
-           Row{"create", "open", 1, EIO, 57},                  Row{"create", "open", 2, ENOENT, 53},
-           Row{"create", "open", 2, ENOTDIR, 75},              Row{"open existing", "fstat", 1, EBADF, 57},
-           Row{"read", "pread", 1, EIO, 57},                   Row{"read", "pread", 1, EAGAIN, 70},
-           Row{"read", "pread", 1, EACCES, 75},                Row{"read", "pread", 1, EISDIR, 75},
-           Row{"write", "pwrite", 1, ENOSPC, 61},              Row{"write", "pwrite", 1, EDQUOT, 61},
-           Row{"write", "pwrite", 1, EFBIG, 61},               Row{"write", "pwrite", 1, EROFS, 70},
-           Row{"write", "pwrite", 1, EIO, 57},                 Row{"write", "pwrite", 1, EBADF, 75},
-           Row{"read", "pread", 1, ENOMEDIUM, 71},             Row{"open existing", "open", 1, EMEDIUMTYPE, 72},
-           Row{"close", "close", 1, EIO, 57},                  Row{"close", "close", 1, EINTR, 75},
-           Row{"close", "close", 1, ENOSPC, 75},
-           Row{"create", "fstat", 1, EIO, 57},                 Row{"replace", "ftruncate", 1, EIO, 57},
-           Row{"replace", "ftruncate", 1, EPERM, 75},          Row{"replace", "open", 1, ENXIO, 68},
-           Row{"replace linked", "unlink", 1, EROFS, 70},      Row{"replace linked", "unlink", 1, EACCES, 75},
-           Row{"replace linked", "unlink", 1, EBUSY, 75},      Row{"replace linked", "open", 2, EEXIST, 75},
-           Row{"open existing", "open", 1, EFBIG, 75},         Row{"open existing", "open", 1, ENOMEDIUM, 71},
-           Row{"open existing", "open", 1, EACCES, 75, FaultPlan::FROM_THEN_ON},
-           Row{"open existing", "open", 1, EPERM, 75, FaultPlan::FROM_THEN_ON},
-           Row{"close", "close", 1, EDQUOT, 75},               Row{"write", "pwrite", 1, ENXIO, 68},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, ENOTDIR, 76},       Row{Step::OPEN_EXISTING, Call::OPEN, 1, EIO, 57},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, ENXIO, 68},         Row{Step::OPEN_EXISTING, Call::OPEN, 1, ENODEV, 68},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, EAGAIN, 70},        Row{Step::OPEN_EXISTING, Call::OPEN, 1, ETXTBSY, 70},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, EMFILE, 75},        Row{Step::OPEN_EXISTING, Call::OPEN, 1, EISDIR, 75},
+           Row{Step::CREATE, Call::OPEN, 1, ENOSPC, 67},
+           Row{Step::CREATE, Call::OPEN, 1, EDQUOT, 67},               Row{Step::CREATE, Call::OPEN, 1, EROFS, 70},
+           Row{Step::CREATE, Call::OPEN, 1, EACCES, 75},               Row{Step::CREATE, Call::OPEN, 1, ENOENT, 53},
+           Row{Step::CREATE, Call::OPEN, 1, EIO, 57},                  Row{Step::CREATE, Call::OPEN, 2, ENOENT, 53},
+           Row{Step::CREATE, Call::OPEN, 2, ENOTDIR, 75},              Row{Step::OPEN_EXISTING, Call::FSTAT, 1, EBADF, 57},
+           Row{Step::READ, Call::PREAD, 1, EIO, 57},                   Row{Step::READ, Call::PREAD, 1, EAGAIN, 70},
+           Row{Step::READ, Call::PREAD, 1, EACCES, 75},                Row{Step::READ, Call::PREAD, 1, EISDIR, 75},
+           Row{Step::WRITE, Call::PWRITE, 1, ENOSPC, 61},              Row{Step::WRITE, Call::PWRITE, 1, EDQUOT, 61},
+           Row{Step::WRITE, Call::PWRITE, 1, EFBIG, 61},               Row{Step::WRITE, Call::PWRITE, 1, EROFS, 70},
+           Row{Step::WRITE, Call::PWRITE, 1, EIO, 57},                 Row{Step::WRITE, Call::PWRITE, 1, EBADF, 75},
+           Row{Step::READ, Call::PREAD, 1, ENOMEDIUM, 71},             Row{Step::OPEN_EXISTING, Call::OPEN, 1, EMEDIUMTYPE, 72},
+           Row{Step::CLOSE, Call::CLOSE, 1, EIO, 57},                  Row{Step::CLOSE, Call::CLOSE, 1, EINTR, 75},
+           Row{Step::CLOSE, Call::CLOSE, 1, ENOSPC, 75},
+           Row{Step::CREATE, Call::FSTAT, 1, EIO, 57},                 Row{Step::REPLACE, Call::FTRUNCATE, 1, EIO, 57},
+           Row{Step::REPLACE, Call::FTRUNCATE, 1, EPERM, 75},          Row{Step::REPLACE, Call::OPEN, 1, ENXIO, 68},
+           Row{Step::REPLACE_LINKED, Call::UNLINK, 1, EROFS, 70},      Row{Step::REPLACE_LINKED, Call::UNLINK, 1, EACCES, 75},
+           Row{Step::REPLACE_LINKED, Call::UNLINK, 1, EBUSY, 75},      Row{Step::REPLACE_LINKED, Call::OPEN, 2, EEXIST, 75},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, EFBIG, 75},         Row{Step::OPEN_EXISTING, Call::OPEN, 1, ENOMEDIUM, 71},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, EACCES, 75, FaultPlan::FROM_THEN_ON},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, EPERM, 75, FaultPlan::FROM_THEN_ON},
+           Row{Step::CLOSE, Call::CLOSE, 1, EDQUOT, 75},               Row{Step::WRITE, Call::PWRITE, 1, ENXIO, 68},
        }) {
     expect_refused(row, ErrorDomain::ERRNO);
     EXPECT_EQ(elsewhere.read("OTHER"), "other");
   }
   // An existing file on a read-only file system still opens, for reading.
-  system_.fail({"open", 1, EROFS, 2});  // read-write and write-only
+  system_.fail({Call::OPEN, 1, EROFS, 2});  // read-write and write-only
   ASSERT_FALSE(run([&] {
     open_binary("HERE.BIN", 1, false);
     EXPECT_EQ(read(1, 1, 4), bytes_of("here"));
@@ -388,27 +391,27 @@ TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
   using namespace windows_error;
   folder_.write("HERE.BIN", "here");
   for (const Row& row : {
-           Row{"open existing", "open", 1, PATH_NOT_FOUND, 76},                          Row{"open existing", "open", 1, DIRECTORY, 76},
-           Row{"open existing", "open", 1, SHARING_VIOLATION, 70},                       Row{"open existing", "open", 1, LOCK_VIOLATION, 70},
-           Row{"open existing", "open", 1, TOO_MANY_OPEN_FILES, 75},                     Row{"open existing", "open", 1, BAD_UNIT, 68},
-           Row{"open existing", "open", 1, NOT_READY, 71},                               Row{"open existing", "open", 1, UNRECOGNIZED_MEDIA, 72},
-           Row{"open existing", "open", 1, ACCESS_DENIED, 75, FaultPlan::FROM_THEN_ON},
-           Row{"create", "open", 1, CANNOT_MAKE, 67},                                    Row{"create", "open", 1, DISK_FULL, 67},
-           Row{"create", "open", 1, WRITE_PROTECT, 70},                                  Row{"create", "open", 1, ACCESS_DENIED, 75},
-           Row{"create", "open", 1, FILE_NOT_FOUND, 53},                                 Row{"create", "open", 2, FILE_NOT_FOUND, 53},
-           Row{"read", "pread", 1, CRC, 57},                                             Row{"read", "pread", 1, READ_FAULT, 57},
-           Row{"read", "pread", 1, IO_DEVICE, 57},                                       Row{"read", "pread", 1, LOCK_VIOLATION, 70},
-           Row{"write", "pwrite", 1, DISK_FULL, 61},                                     Row{"write", "pwrite", 1, HANDLE_DISK_FULL, 61},
-           Row{"write", "pwrite", 1, DISK_QUOTA_EXCEEDED, 61},                           Row{"write", "pwrite", 1, FILE_TOO_LARGE, 61},
-           Row{"write", "pwrite", 1, WRITE_PROTECT, 70},                                 Row{"write", "pwrite", 1, OUT_OF_PAPER, 27},
-           Row{"write", "pwrite", 1, WRITE_FAULT, 25},                                   Row{"write", "pwrite", 1, GEN_FAILURE, 57},
-           Row{"write", "pwrite", 1, ACCESS_DENIED, 75},                                 Row{"close", "close", 1, GEN_FAILURE, 57},
-           Row{"close", "close", 1, DISK_FULL, 75},                                      Row{"replace", "ftruncate", 1, WRITE_PROTECT, 70},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, PATH_NOT_FOUND, 76},                          Row{Step::OPEN_EXISTING, Call::OPEN, 1, DIRECTORY, 76},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, SHARING_VIOLATION, 70},                       Row{Step::OPEN_EXISTING, Call::OPEN, 1, LOCK_VIOLATION, 70},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, TOO_MANY_OPEN_FILES, 75},                     Row{Step::OPEN_EXISTING, Call::OPEN, 1, BAD_UNIT, 68},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, NOT_READY, 71},                               Row{Step::OPEN_EXISTING, Call::OPEN, 1, UNRECOGNIZED_MEDIA, 72},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, ACCESS_DENIED, 75, FaultPlan::FROM_THEN_ON},
+           Row{Step::CREATE, Call::OPEN, 1, CANNOT_MAKE, 67},                                    Row{Step::CREATE, Call::OPEN, 1, DISK_FULL, 67},
+           Row{Step::CREATE, Call::OPEN, 1, WRITE_PROTECT, 70},                                  Row{Step::CREATE, Call::OPEN, 1, ACCESS_DENIED, 75},
+           Row{Step::CREATE, Call::OPEN, 1, FILE_NOT_FOUND, 53},                                 Row{Step::CREATE, Call::OPEN, 2, FILE_NOT_FOUND, 53},
+           Row{Step::READ, Call::PREAD, 1, CRC, 57},                                             Row{Step::READ, Call::PREAD, 1, READ_FAULT, 57},
+           Row{Step::READ, Call::PREAD, 1, IO_DEVICE, 57},                                       Row{Step::READ, Call::PREAD, 1, LOCK_VIOLATION, 70},
+           Row{Step::WRITE, Call::PWRITE, 1, DISK_FULL, 61},                                     Row{Step::WRITE, Call::PWRITE, 1, HANDLE_DISK_FULL, 61},
+           Row{Step::WRITE, Call::PWRITE, 1, DISK_QUOTA_EXCEEDED, 61},                           Row{Step::WRITE, Call::PWRITE, 1, FILE_TOO_LARGE, 61},
+           Row{Step::WRITE, Call::PWRITE, 1, WRITE_PROTECT, 70},                                 Row{Step::WRITE, Call::PWRITE, 1, OUT_OF_PAPER, 27},
+           Row{Step::WRITE, Call::PWRITE, 1, WRITE_FAULT, 25},                                   Row{Step::WRITE, Call::PWRITE, 1, GEN_FAILURE, 57},
+           Row{Step::WRITE, Call::PWRITE, 1, ACCESS_DENIED, 75},                                 Row{Step::CLOSE, Call::CLOSE, 1, GEN_FAILURE, 57},
+           Row{Step::CLOSE, Call::CLOSE, 1, DISK_FULL, 75},                                      Row{Step::REPLACE, Call::FTRUNCATE, 1, WRITE_PROTECT, 70},
        }) {
     expect_refused(row, ErrorDomain::WINDOWS);
   }
   // A write-protected disk still opens an existing file, for reading.
-  system_.fail({"open", 1, WRITE_PROTECT, 2, ErrorDomain::WINDOWS});
+  system_.fail({Call::OPEN, 1, WRITE_PROTECT, 2, ErrorDomain::WINDOWS});
   ASSERT_FALSE(run([&] {
     open_binary("HERE.BIN", 1, false);
     EXPECT_EQ(read(1, 1, 4), bytes_of("here"));
@@ -426,7 +429,7 @@ TEST_F(FileLayer, DeviceNamesAreRefusedAsBadNames) {
     for (bool replace : {false, true}) expect_error(64, [&] { open_binary(name, 2, replace); });
   }
   EXPECT_TRUE(folder_.files().empty());
-  EXPECT_EQ(system_.calls_of("open"), 0);
+  EXPECT_EQ(system_.calls_of(Call::OPEN), 0);
   for (const char* name : {"CONSOLE.MID", "COM10.MID", "COM0.MID", "LPT.MID", "NULL.MID", "ACON.MID", "CONIN.MID",
                            "XCON", "PRN1.MID", "COM1X.MID", " CON.MID"}) {
     SCOPED_TRACE(name);

@@ -36,7 +36,7 @@ TEST_F(RunEnds, PartlyPrintedLineStaysAndTheReportStartsOnANewLine) {
 
 TEST_F(RunEnds, RefusedCloseInTheEndStepsTurnsTheEndIntoAnErrorEnd) {
   folder_.write("ORVANTIS.LFD", ArchiveBuilder().signature("bad signature").build());
-  system_.fail({"close", 1, EIO});
+  system_.fail({Call::CLOSE, 1, EIO});
   std::optional<int> status = run([] { walk_archive(); });
   EXPECT_EQ(status, 2);
   EXPECT_EQ(system_.standard_output, OPENING_LINE + BAD_SIGNATURE_LINE + error_lines("Device I/O error", "0004:0001"));
@@ -52,7 +52,7 @@ int open_descriptors() {
 TEST_F(RunEnds, EveryFileIsClosedAfterAnError) {
   folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "TWO", "MThd2").build());
   int before = open_descriptors();
-  system_.fail({"open", 5, EIO});  // the second track's reopen, after its create
+  system_.fail({Call::OPEN, 5, EIO});  // the second track's reopen, after its create
   std::optional<int> status = run([] { walk_archive(); });
   EXPECT_EQ(status, 2);
   EXPECT_NE(system_.standard_output.find(error_lines("Device I/O error", "0001:0002")), std::string::npos);

@@ -247,7 +247,7 @@ TEST_F(AgainstTheLiteralExport, ShortTransfersGiveTheSameTracks) {
     std::string archive = random_archive(random);
     for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) std::filesystem::remove_all(entry);
     folder_.write("ORVANTIS.LFD", archive);
-    if (round % 2 == 1) system_.fail({"copy_file_range", 1, EXDEV, FaultPlan::FROM_THEN_ON});
+    if (round % 2 == 1) system_.fail({Call::COPY_FILE_RANGE, 1, EXDEV, FaultPlan::FROM_THEN_ON});
     ASSERT_TRUE(run([] { walk_archive(); }).has_value());
     Files files = folder_.files();
     files.erase("ORVANTIS.LFD");
@@ -370,7 +370,7 @@ TEST_F(ExportInProcess, ArchiveChangingDuringTheRun) {
   struct Case {
     const char* what;
     std::string archive;
-    std::string when_call;  // the first such call ...
+    Call when_call;         // the first such call ...
     std::string when_name;  // ... with this file name
     std::function<void(const TempFolder&)> change;
     Files expected;
@@ -386,21 +386,21 @@ TEST_F(ExportInProcess, ArchiveChangingDuringTheRun) {
   const std::string before_page(4096 - 544, 'j');  // the "MThd" after it starts a page of the archive
   const std::vector<Case> cases = {
       {"cut after the first search found the second track's MThd",
-       ArchiveBuilder().add("GMID", "ONE", "").add("GMID", "TWO", "MThd" + std::string(496, 'x')).build(), "stat",
+       ArchiveBuilder().add("GMID", "ONE", "").add("GMID", "TWO", "MThd" + std::string(496, 'x')).build(), Call::STAT,
        "TWO.MID", cut_to(560), {{"ONE.MID", ""}, {"TWO.MID", ""}}},
       {"extended after the first search found no MThd",
-       ArchiveBuilder().add("GMID", "ONE", "").add_with_length("GMID", "TWO", "xx", 1000).build(), "stat", "TWO.MID",
+       ArchiveBuilder().add("GMID", "ONE", "").add_with_length("GMID", "TWO", "xx", 1000).build(), Call::STAT, "TWO.MID",
        append("MThd1234"), {{"ONE.MID", ""}, {"TWO.MID", "MThd1234" + std::string(990, '\0')}}},
       {"extended while the track is copied",
        ArchiveBuilder().add_with_length("GMID", "PAGE", before_page + "MThdabc", static_cast<std::int32_t>(before_page.size()) + 27).build(),
-       "copy_file_range", "", append("APPENDED"), {{"PAGE.MID", "MThdabcAPPENDED" + std::string(12, '\0')}}},
+       Call::COPY_FILE_RANGE, "", append("APPENDED"), {{"PAGE.MID", "MThdabcAPPENDED" + std::string(12, '\0')}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) std::filesystem::remove_all(entry);
     folder_.write("ORVANTIS.LFD", c.archive);
     bool changed = false;
-    system_.before_call = [&](const std::string& call, const std::string& name) {
+    system_.before_call = [&](Call call, const std::string& name) {
       if (changed || call != c.when_call || name != c.when_name) return;
       changed = true;
       c.change(folder_);
@@ -421,9 +421,9 @@ TEST_F(ExportInProcess, CharacterDeviceUnderATrackNameIsWrittenAsAStream) {
   }
   folder_.write("ORVANTIS.LFD", ArchiveBuilder().add_with_length("GMID", "null", "MThd", 100000).build());
   ASSERT_EQ(run([] { walk_archive(); }), 0);
-  EXPECT_EQ(system_.calls_of("pwrite"), 0);    // no positions on a device
-  EXPECT_GE(system_.calls_of("write"), 2);     // the data, then the zero tail written out
-  EXPECT_EQ(system_.calls_of("ftruncate"), 0);
+  EXPECT_EQ(system_.calls_of(Call::PWRITE), 0);    // no positions on a device
+  EXPECT_GE(system_.calls_of(Call::WRITE), 2);     // the data, then the zero tail written out
+  EXPECT_EQ(system_.calls_of(Call::FTRUNCATE), 0);
 }
 
 #endif
@@ -473,9 +473,9 @@ TEST_F(KernelCopy, RefusalsPartWay) {
     SCOPED_TRACE(std::strerror(c.error));
     for (const char* track : {"PAGE.MID", "NEXT.MID"}) std::filesystem::remove(folder_ / track);
     system_.max_transfer = 1000;
-    system_.fail({"copy_file_range", 4, c.error, c.run_error == 0 ? FaultPlan::FROM_THEN_ON : FaultPlan::ONCE});
+    system_.fail({Call::COPY_FILE_RANGE, 4, c.error, c.run_error == 0 ? FaultPlan::FROM_THEN_ON : FaultPlan::ONCE});
     std::optional<int> status = run([] { walk_archive(); });
-    EXPECT_GE(system_.calls_of("copy_file_range"), 4);
+    EXPECT_GE(system_.calls_of(Call::COPY_FILE_RANGE), 4);
     if (c.run_error == 0) {
       EXPECT_EQ(status, 0);
       EXPECT_EQ(folder_.read("PAGE.MID"), track_);
@@ -501,9 +501,9 @@ TEST_F(KernelCopy, UsedOnlyWhereArchiveAndTrackShareTheirPlaceInAPage) {
     const std::string track = "MThd" + std::string(9000, 't');
     folder_.write("ORVANTIS.LFD",
                   ArchiveBuilder().add("GMID", "SPOT", std::string(mthd_offset - 544, 'j') + track).build());
-    int before = system_.calls_of("copy_file_range");
+    int before = system_.calls_of(Call::COPY_FILE_RANGE);
     ASSERT_EQ(run([] { walk_archive(); }), 0);
-    EXPECT_EQ(system_.calls_of("copy_file_range") > before, mthd_offset % 4096 == 0);
+    EXPECT_EQ(system_.calls_of(Call::COPY_FILE_RANGE) > before, mthd_offset % 4096 == 0);
     EXPECT_EQ(folder_.read("SPOT.MID"), track);
   }
 }
@@ -515,7 +515,7 @@ TEST_F(KernelCopy, ZeroTailPastTheArchiveEndRefused) {
   ASSERT_EQ(run([] { walk_archive(); }), 0);
   EXPECT_EQ(folder_.read("TAIL.MID"), "MThd" + std::string((1 << 20) - 4, '\0'));
   std::filesystem::remove(folder_ / "TAIL.MID");  // so that the first ftruncate makes the tail
-  system_.fail({"ftruncate", 1, EFBIG});
+  system_.fail({Call::FTRUNCATE, 1, EFBIG});
   EXPECT_EQ(run([] { walk_archive(); }), 2);
   EXPECT_NE(system_.standard_output.find(error_lines("Disk full", "0003:0002")), std::string::npos);
   EXPECT_EQ(folder_.read("TAIL.MID"), "MThd");
@@ -526,9 +526,9 @@ TEST_F(KernelCopy, RefusedStatusBeforeTheZeroTail) {
   // with one track that runs past the archive's end.
   folder_.write("ORVANTIS.LFD", ArchiveBuilder().add_with_length("GMID", "TAIL", "MThd", 5000).build());
   ASSERT_EQ(run([] { walk_archive(); }), 0);
-  const int fstats = system_.calls_of("fstat");
+  const int fstats = system_.calls_of(Call::FSTAT);
   std::filesystem::remove(folder_ / "TAIL.MID");
-  system_.fail({"fstat", fstats, EIO});
+  system_.fail({Call::FSTAT, fstats, EIO});
   EXPECT_EQ(run([] { walk_archive(); }), 2);
   EXPECT_EQ(system_.standard_output, REPORT_HEAD + processing_line(1, "TAIL", 5000) +
                                          error_lines("Device I/O error", "0003:0002"));

@@ -41,13 +41,13 @@ std::int64_t MemoryPlatform::stored_bytes() const {
 
 SysResult MemoryPlatform::list_folder(std::vector<std::string>& names) {
   names.clear();
-  if (auto outcome = planned("list_folder")) return *outcome;
+  if (auto outcome = planned(Call::LIST_FOLDER)) return *outcome;
   for (const auto& [name, file] : files) names.push_back(name);
   return {};
 }
 
 SysResult MemoryPlatform::stat(const std::string& name, Links links, EntryStatus& status) {
-  if (auto outcome = planned("stat", name)) return *outcome;
+  if (auto outcome = planned(Call::STAT, name)) return *outcome;
   auto found = files.find(name);
   if (found == files.end() || (links == Links::FOLLOWED && found->second.symbolic_link)) return SysResult{0, ENOENT};
   status.kind = kind_of(found->second);
@@ -56,7 +56,7 @@ SysResult MemoryPlatform::stat(const std::string& name, Links links, EntryStatus
 }
 
 SysResult MemoryPlatform::open(const std::string& name, const OpenRequest& request) {
-  if (auto outcome = planned("open", name)) return *outcome;
+  if (auto outcome = planned(Call::OPEN, name)) return *outcome;
   bool writes = request.access != Access::READ_ONLY;
   auto found = files.find(name);
   if (found != files.end() && request.create && request.exclusive) return SysResult{0, EEXIST};
@@ -80,17 +80,17 @@ SysResult MemoryPlatform::open(const std::string& name, const OpenRequest& reque
 
 SysResult MemoryPlatform::close(int handle) {
   bool known = handles_.erase(handle) == 1;
-  if (auto outcome = planned("close")) return *outcome;  // the handle is gone all the same
+  if (auto outcome = planned(Call::CLOSE)) return *outcome;  // the handle is gone all the same
   return known ? SysResult{} : SysResult{0, EBADF};
 }
 
 SysResult MemoryPlatform::unlink(const std::string& name) {
-  if (auto outcome = planned("unlink", name)) return *outcome;
+  if (auto outcome = planned(Call::UNLINK, name)) return *outcome;
   return files.erase(name) == 1 ? SysResult{} : SysResult{0, ENOENT};
 }
 
 SysResult MemoryPlatform::fstat(int handle, HandleStatus& status) {
-  if (auto outcome = planned("fstat")) return *outcome;
+  if (auto outcome = planned(Call::FSTAT)) return *outcome;
   Handle* open_handle = handle_of(handle);
   if (open_handle == nullptr) return SysResult{0, EBADF};
   const MemoryFile& file = files.at(open_handle->name);
@@ -143,7 +143,7 @@ SysResult MemoryPlatform::write_file(Handle& handle, const void* buffer, std::si
 }
 
 SysResult MemoryPlatform::pread(int handle, void* buffer, std::size_t count, std::int64_t offset) {
-  if (auto outcome = planned("pread")) return *outcome;
+  if (auto outcome = planned(Call::PREAD)) return *outcome;
   Handle* open_handle = handle_of(handle);
   if (open_handle == nullptr) return SysResult{0, EBADF};
   if (files.at(open_handle->name).device) return SysResult{0, ESPIPE};
@@ -151,7 +151,7 @@ SysResult MemoryPlatform::pread(int handle, void* buffer, std::size_t count, std
 }
 
 SysResult MemoryPlatform::pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) {
-  if (auto outcome = planned("pwrite")) return *outcome;
+  if (auto outcome = planned(Call::PWRITE)) return *outcome;
   Handle* open_handle = handle_of(handle);
   if (open_handle == nullptr) return SysResult{0, EBADF};
   if (files.at(open_handle->name).device) return SysResult{0, ESPIPE};
@@ -159,7 +159,7 @@ SysResult MemoryPlatform::pwrite(int handle, const void* buffer, std::size_t cou
 }
 
 SysResult MemoryPlatform::read(int handle, void* buffer, std::size_t count) {
-  if (auto outcome = planned("read")) return *outcome;
+  if (auto outcome = planned(Call::READ)) return *outcome;
   Handle* open_handle = handle_of(handle);
   if (open_handle == nullptr) return SysResult{0, EBADF};
   SysResult got = read_file(*open_handle, buffer, count, open_handle->stream_position);
@@ -169,7 +169,7 @@ SysResult MemoryPlatform::read(int handle, void* buffer, std::size_t count) {
 
 SysResult MemoryPlatform::write(int handle, const void* buffer, std::size_t count) {
   if (handle == 1) return record_standard_output(buffer, count);
-  if (auto outcome = planned("write")) return *outcome;
+  if (auto outcome = planned(Call::WRITE)) return *outcome;
   Handle* open_handle = handle_of(handle);
   if (open_handle == nullptr) return SysResult{0, EBADF};
   SysResult put = write_file(*open_handle, buffer, count, open_handle->stream_position);
@@ -179,7 +179,7 @@ SysResult MemoryPlatform::write(int handle, const void* buffer, std::size_t coun
 
 SysResult MemoryPlatform::copy_file_range(int from_handle, std::int64_t from_offset, int to_handle,
                                           std::int64_t to_offset, std::size_t count) {
-  if (auto outcome = planned("copy_file_range")) return *outcome;
+  if (auto outcome = planned(Call::COPY_FILE_RANGE)) return *outcome;
   Handle* from = handle_of(from_handle);
   Handle* to = handle_of(to_handle);
   if (from == nullptr || to == nullptr || !from->readable || !to->writable) return SysResult{0, EBADF};
@@ -192,7 +192,7 @@ SysResult MemoryPlatform::copy_file_range(int from_handle, std::int64_t from_off
 }
 
 SysResult MemoryPlatform::ftruncate(int handle, std::int64_t length) {
-  if (auto outcome = planned("ftruncate")) return *outcome;
+  if (auto outcome = planned(Call::FTRUNCATE)) return *outcome;
   Handle* open_handle = handle_of(handle);
   if (open_handle == nullptr || !open_handle->writable) return SysResult{0, EINVAL};
   MemoryFile& file = files.at(open_handle->name);

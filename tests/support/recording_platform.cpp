@@ -6,22 +6,22 @@
 namespace orvantis::testing {
 
 SysResult RecordingPlatform::list_folder(std::vector<std::string>& names) {
-  if (auto outcome = planned("list_folder")) return *outcome;
+  if (auto outcome = planned(Call::LIST_FOLDER)) return *outcome;
   return real_.list_folder(names);
 }
 
 SysResult RecordingPlatform::stat(const std::string& name, Links links, EntryStatus& status) {
-  if (auto outcome = planned("stat", name)) return *outcome;
+  if (auto outcome = planned(Call::STAT, name)) return *outcome;
   return real_.stat(name, links, status);
 }
 
 SysResult RecordingPlatform::open(const std::string& name, const OpenRequest& request) {
-  if (auto outcome = planned("open", name)) return *outcome;
+  if (auto outcome = planned(Call::OPEN, name)) return *outcome;
   return real_.open(name, request);
 }
 
 SysResult RecordingPlatform::close(int handle) {
-  if (auto outcome = planned("close")) {
+  if (auto outcome = planned(Call::CLOSE)) {
     real_.close(handle);  // the descriptor is gone, as after a refused close on Linux
     return *outcome;
   }
@@ -33,29 +33,29 @@ bool RecordingPlatform::is_device_name(const std::string& name) {
 }
 
 SysResult RecordingPlatform::unlink(const std::string& name) {
-  if (auto outcome = planned("unlink", name)) return *outcome;
+  if (auto outcome = planned(Call::UNLINK, name)) return *outcome;
   return real_.unlink(name);
 }
 
 SysResult RecordingPlatform::fstat(int handle, HandleStatus& status) {
-  if (auto outcome = planned("fstat")) return *outcome;
+  if (auto outcome = planned(Call::FSTAT)) return *outcome;
   return real_.fstat(handle, status);
 }
 
 SysResult RecordingPlatform::pread(int handle, void* buffer, std::size_t count, std::int64_t offset) {
-  if (auto outcome = planned("pread")) return *outcome;
+  if (auto outcome = planned(Call::PREAD)) return *outcome;
   SysResult got = real_.pread(handle, buffer, limited(count), offset);
   if (!got.failed()) bytes_read += static_cast<std::size_t>(got.value);
   return got;
 }
 
 SysResult RecordingPlatform::pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) {
-  if (auto outcome = planned("pwrite")) return *outcome;
+  if (auto outcome = planned(Call::PWRITE)) return *outcome;
   return real_.pwrite(handle, buffer, limited(count), offset);
 }
 
 SysResult RecordingPlatform::read(int handle, void* buffer, std::size_t count) {
-  if (auto outcome = planned("read")) return *outcome;
+  if (auto outcome = planned(Call::READ)) return *outcome;
   SysResult got = real_.read(handle, buffer, limited(count));
   if (!got.failed()) bytes_read += static_cast<std::size_t>(got.value);
   return got;
@@ -63,18 +63,18 @@ SysResult RecordingPlatform::read(int handle, void* buffer, std::size_t count) {
 
 SysResult RecordingPlatform::write(int handle, const void* buffer, std::size_t count) {
   if (handle == 1) return record_standard_output(buffer, count);
-  if (auto outcome = planned("write")) return *outcome;
+  if (auto outcome = planned(Call::WRITE)) return *outcome;
   return real_.write(handle, buffer, limited(count));
 }
 
 SysResult RecordingPlatform::copy_file_range(int from_handle, std::int64_t from_offset, int to_handle,
                                              std::int64_t to_offset, std::size_t count) {
-  if (auto outcome = planned("copy_file_range")) return *outcome;
+  if (auto outcome = planned(Call::COPY_FILE_RANGE)) return *outcome;
   return real_.copy_file_range(from_handle, from_offset, to_handle, to_offset, limited(count));
 }
 
 SysResult RecordingPlatform::ftruncate(int handle, std::int64_t length) {
-  if (auto outcome = planned("ftruncate")) return *outcome;
+  if (auto outcome = planned(Call::FTRUNCATE)) return *outcome;
   return real_.ftruncate(handle, length);
 }
 

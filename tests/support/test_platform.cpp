@@ -15,7 +15,26 @@ void TestPlatform::fail(const FaultPlan& plan) {
   planned_calls_seen_ = 0;
 }
 
-int TestPlatform::calls_of(const std::string& call) const {
+std::string call_name(Call call) {
+  switch (call) {
+    case Call::LIST_FOLDER: return "list_folder";
+    case Call::STAT: return "stat";
+    case Call::OPEN: return "open";
+    case Call::CLOSE: return "close";
+    case Call::UNLINK: return "unlink";
+    case Call::FSTAT: return "fstat";
+    case Call::PREAD: return "pread";
+    case Call::PWRITE: return "pwrite";
+    case Call::READ: return "read";
+    case Call::WRITE: return "write";
+    case Call::COPY_FILE_RANGE: return "copy_file_range";
+    case Call::FTRUNCATE: return "ftruncate";
+    case Call::WAIT_FOR_KEY: return "wait_for_key";
+  }
+  return "?";
+}
+
+int TestPlatform::calls_of(Call call) const {
   auto found = counts_.find(call);
   return found == counts_.end() ? 0 : found->second;
 }
@@ -29,12 +48,12 @@ std::string TestPlatform::environment(const char* name) {
   return found == variables.end() ? "" : found->second;
 }
 
-std::optional<SysResult> TestPlatform::planned(const std::string& call, const std::string& name) {
+std::optional<SysResult> TestPlatform::planned(Call call, const std::string& name) {
   ++counts_[call];
   trace.push_back(call);
   if (call_budget > 0 && static_cast<std::int64_t>(trace.size()) > call_budget) throw CallBudgetExceeded{};
   if (before_call) before_call(call, name);
-  if (!plan_ || (!plan_->call.empty() && plan_->call != call)) return std::nullopt;
+  if (!plan_ || (plan_->call && *plan_->call != call)) return std::nullopt;
   std::int64_t seen = ++planned_calls_seen_;
   if (seen < plan_->occurrence || seen - plan_->occurrence >= plan_->count) return std::nullopt;
   if (plan_->error == FaultPlan::NOTHING_MOVED) return SysResult{};

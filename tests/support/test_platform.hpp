@@ -25,16 +25,36 @@ struct ProcessEnded {
 // Thrown when a run makes more platform calls than its budget allows.
 struct CallBudgetExceeded {};
 
+// The platform calls that the test platforms count and can make fail.
+enum class Call {
+  LIST_FOLDER,
+  STAT,
+  OPEN,
+  CLOSE,
+  UNLINK,
+  FSTAT,
+  PREAD,
+  PWRITE,
+  READ,
+  WRITE,
+  COPY_FILE_RANGE,
+  FTRUNCATE,
+  WAIT_FOR_KEY,
+};
+
+// The call's name, as the Platform names it ("open", "pread", ...).
+std::string call_name(Call call);
+
 // Which platform calls fail: counted from when the plan is made, the
-// `occurrence`-th call named `call` (of any name when `call` is empty) and
-// the `count` - 1 such calls after it fail with `error` (a code of
-// `domain`), or with NOTHING_MOVED succeed without moving a byte.
+// `occurrence`-th call `call` (any call when it is not given) and the
+// `count` - 1 such calls after it fail with `error` (a code of `domain`), or
+// with NOTHING_MOVED succeed without moving a byte.
 struct FaultPlan {
   static constexpr std::int64_t ONCE = 1;
   static constexpr std::int64_t FROM_THEN_ON = std::numeric_limits<std::int64_t>::max();
   static constexpr int NOTHING_MOVED = -1;
 
-  std::string call;
+  std::optional<Call> call;
   std::int64_t occurrence = 1;
   int error = 0;
   std::int64_t count = ONCE;
@@ -60,16 +80,16 @@ class TestPlatform : public Platform {
   std::size_t max_transfer = 0;
   // More calls than this throw CallBudgetExceeded; 0 for no limit.
   std::int64_t call_budget = 0;
-  // Called before every counted call, with its name ("open", "pread", ...)
-  // and the file name it is given ("" for calls on a handle).
-  std::function<void(const std::string& call, const std::string& name)> before_call;
-  // The name of every counted call, in order.
-  std::vector<std::string> trace;
+  // Called before every counted call, with the file name it is given (""
+  // for calls on a handle).
+  std::function<void(Call call, const std::string& name)> before_call;
+  // Every counted call, in order.
+  std::vector<Call> trace;
 
   // Replaces the plan of faults.
   void fail(const FaultPlan& plan);
   // How often `call` was made.
-  int calls_of(const std::string& call) const;
+  int calls_of(Call call) const;
 
   bool is_device_name(const std::string& name) override;
   bool isatty(int handle) override { return handle == 1 && output_is_terminal; }
@@ -81,7 +101,7 @@ class TestPlatform : public Platform {
   void prepare_signals(const std::string&, int) override {}
   void sleep_milliseconds(int) override {}
   void keep_standard_handles_open() override {}
-  void wait_for_key() override { ++counts_["wait_for_key"]; }
+  void wait_for_key() override { ++counts_[Call::WAIT_FOR_KEY]; }
   void ignore_interrupts() override {}
   void restore_interrupts() override {}
   void set_signal_exit_bytes(std::string_view) override {}
@@ -90,7 +110,7 @@ class TestPlatform : public Platform {
  protected:
   // Counts the call and gives the outcome that the plan gives it instead of
   // the system's: a failure, or a success that moved nothing.
-  std::optional<SysResult> planned(const std::string& call, const std::string& name = "");
+  std::optional<SysResult> planned(Call call, const std::string& name = "");
   // Records a write to standard output.
   SysResult record_standard_output(const void* buffer, std::size_t count);
   std::size_t limited(std::size_t count) const;
@@ -98,7 +118,7 @@ class TestPlatform : public Platform {
  private:
   std::optional<FaultPlan> plan_;
   std::int64_t planned_calls_seen_ = 0;  // calls that match the plan, since it was made
-  std::map<std::string, int> counts_;
+  std::map<Call, int> counts_;
 };
 
 // Starts a run on `system`, calls `body` and gives the exit status that ended
