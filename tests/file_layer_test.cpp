@@ -4,62 +4,19 @@
 
 #include "extraction/resource_header.hpp"
 #include "platform/windows/windows_error_codes.hpp"
-#include "support/file_layer_fixture.hpp"
+#include "support/file_layer_steps.hpp"
 #include "support/links.hpp"
 
 namespace orvantis {
 namespace {
 
+using testing::Bytes;
+using testing::bytes_of;
 using testing::Call;
 using testing::FaultPlan;
-using Bytes = std::vector<unsigned char>;
-
-Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-// The steps of the file layer that a table row refuses.
-enum class Step { OPEN_EXISTING, CREATE, REPLACE, REPLACE_LINKED, READ, WRITE, CLOSE };
-
-// One step of the layer that the system refuses: the step, the refused call
-// and which of its calls from the open, the error code, how often it is
-// refused, and the run-time error it must give.
-struct RefusedStep {
-  Step step;
-  testing::Call call;
-  int occurrence;
-  int error;
-  int expected;
-  std::int64_t count = FaultPlan::ONCE;
-};
-
-class FileLayer : public testing::InFolder {
- protected:
-  Bytes read(int file_number, std::int32_t position, std::size_t count) {
-    Bytes buffer(count, 0xAA);
-    read_at(file_number, position, buffer);
-    return buffer;
-  }
-
-  // Makes `row`'s step on HERE.BIN ("here"), on NEW.BIN for a create, on
-  // LINKED.BIN for a replace of a linked file, with its refusal in the
-  // numbering of `domain`; nothing stays open, and HERE.BIN keeps its bytes.
-  void expect_refused(const RefusedStep& row, ErrorDomain domain) {
-    SCOPED_TRACE("step " + std::to_string(static_cast<int>(row.step)) + ", " + testing::call_name(row.call) +
-                 " " + std::to_string(row.occurrence) + " fails with " + std::to_string(row.error));
-    system_.fail({row.call, row.occurrence, row.error, row.count, domain});
-    expect_error(row.expected, [&] {
-      std::string name = row.step == Step::CREATE ? "NEW.BIN" : row.step == Step::REPLACE_LINKED ? "LINKED.BIN" : "HERE.BIN";
-      open_binary(name, 1, row.step == Step::CREATE || row.step == Step::REPLACE || row.step == Step::REPLACE_LINKED);
-      Bytes buffer(4);
-      if (row.step == Step::READ) read_at(1, 1, buffer);
-      if (row.step == Step::WRITE) write_at(1, 1, buffer);
-      if (row.step == Step::CLOSE) close_file(1);
-    });
-    EXPECT_EQ(open_file_count(), 0);
-    std::filesystem::remove(folder_ / "NEW.BIN");
-    EXPECT_EQ(folder_.read("HERE.BIN"), "here");
-  }
-};
-
+using testing::FileLayer;
+using testing::RefusedStep;
+using testing::Step;
 TEST(FileNames, ChecksOfOpenBinary) {
   struct Case {
     std::string name;
@@ -118,15 +75,15 @@ TEST_F(FileLayer, MissingFileIsCreatedEmptyInCapitals) {
 
 TEST_F(FileLayer, LetterCaseDoesNotMatterWhenOpening) {
   folder_.write("Orvantis.Lfd", "mixed");
-#ifdef _WIN32
-  // One file, whatever the spelling: the file system itself ignores case.
-  ASSERT_FALSE(run([&] {
-    open_binary("orvantis.lfd", 1, false);
-    EXPECT_EQ(read(1, 1, 5), bytes_of("mixed"));
-  }));
-  EXPECT_EQ(folder_.files().size(), 1u);
-  return;
-#endif
+  if (folder_.ignores_letter_case()) {
+    // One file, whatever the spelling: the file system itself ignores case.
+    ASSERT_FALSE(run([&] {
+      open_binary("orvantis.lfd", 1, false);
+      EXPECT_EQ(read(1, 1, 5), bytes_of("mixed"));
+    }));
+    EXPECT_EQ(folder_.files().size(), 1u);
+    return;
+  }
   folder_.write("orvantis.LFD", "second");
   ASSERT_FALSE(run([&] {
     open_binary("orvantis.lfd", 1, false);  // no exact spelling: first in byte order
@@ -327,62 +284,6 @@ TEST_F(FileLayer, FullDiskClosesTheFileAndKeepsTheBytesWritten) {
   EXPECT_EQ(open_file_count(), 0);
 }
 
-#ifndef _WIN32  // the errno values of Linux
-// Each refusal that the system gives maps to one run-time error, per kind of
-// call: the failure table as far as Linux can produce it. It drives the real
-// layer with the refusal injected. (52, 55, 63 and 64 need no refusal: see
-// the tests above. "Out of memory" for the table of open files cannot be
-// brought about from outside.)
-TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
-  using Row = RefusedStep;
-  folder_.write("HERE.BIN", "here");
-  testing::TempFolder elsewhere;
-  elsewhere.write("OTHER", "other");
-  std::filesystem::create_hard_link(elsewhere / "OTHER", folder_ / "LINKED.BIN");
-  // The steps of an open of an existing file: stat (exact name), stat
-  // (read-only check), open. Of a create: stat, list_folder, stat, open,
-  // fstat, close. A replace of an existing file opens it, checks it (fstat),
-  // cuts it (ftruncate) or, with other names, removes it (unlink).
-  for (const Row& row : {
-           Row{Step::OPEN_EXISTING, Call::OPEN, 1, ENOTDIR, 76},       Row{Step::OPEN_EXISTING, Call::OPEN, 1, EIO, 57},
-           Row{Step::OPEN_EXISTING, Call::OPEN, 1, ENXIO, 68},         Row{Step::OPEN_EXISTING, Call::OPEN, 1, ENODEV, 68},
-           Row{Step::OPEN_EXISTING, Call::OPEN, 1, EAGAIN, 70},        Row{Step::OPEN_EXISTING, Call::OPEN, 1, ETXTBSY, 70},
-           Row{Step::OPEN_EXISTING, Call::OPEN, 1, EMFILE, 75},        Row{Step::OPEN_EXISTING, Call::OPEN, 1, EISDIR, 75},
-           Row{Step::CREATE, Call::OPEN, 1, ENOSPC, 67},
-           Row{Step::CREATE, Call::OPEN, 1, EDQUOT, 67},               Row{Step::CREATE, Call::OPEN, 1, EROFS, 70},
-           Row{Step::CREATE, Call::OPEN, 1, EACCES, 75},               Row{Step::CREATE, Call::OPEN, 1, ENOENT, 53},
-           Row{Step::CREATE, Call::OPEN, 1, EIO, 57},                  Row{Step::CREATE, Call::OPEN, 2, ENOENT, 53},
-           Row{Step::CREATE, Call::OPEN, 2, ENOTDIR, 75},              Row{Step::OPEN_EXISTING, Call::FSTAT, 1, EBADF, 57},
-           Row{Step::READ, Call::PREAD, 1, EIO, 57},                   Row{Step::READ, Call::PREAD, 1, EAGAIN, 70},
-           Row{Step::READ, Call::PREAD, 1, EACCES, 75},                Row{Step::READ, Call::PREAD, 1, EISDIR, 75},
-           Row{Step::WRITE, Call::PWRITE, 1, ENOSPC, 61},              Row{Step::WRITE, Call::PWRITE, 1, EDQUOT, 61},
-           Row{Step::WRITE, Call::PWRITE, 1, EFBIG, 61},               Row{Step::WRITE, Call::PWRITE, 1, EROFS, 70},
-           Row{Step::WRITE, Call::PWRITE, 1, EIO, 57},                 Row{Step::WRITE, Call::PWRITE, 1, EBADF, 75},
-           Row{Step::READ, Call::PREAD, 1, ENOMEDIUM, 71},             Row{Step::OPEN_EXISTING, Call::OPEN, 1, EMEDIUMTYPE, 72},
-           Row{Step::CLOSE, Call::CLOSE, 1, EIO, 57},                  Row{Step::CLOSE, Call::CLOSE, 1, EINTR, 75},
-           Row{Step::CLOSE, Call::CLOSE, 1, ENOSPC, 75},
-           Row{Step::CREATE, Call::FSTAT, 1, EIO, 57},                 Row{Step::REPLACE, Call::FTRUNCATE, 1, EIO, 57},
-           Row{Step::REPLACE, Call::FTRUNCATE, 1, EPERM, 75},          Row{Step::REPLACE, Call::OPEN, 1, ENXIO, 68},
-           Row{Step::REPLACE_LINKED, Call::UNLINK, 1, EROFS, 70},      Row{Step::REPLACE_LINKED, Call::UNLINK, 1, EACCES, 75},
-           Row{Step::REPLACE_LINKED, Call::UNLINK, 1, EBUSY, 75},      Row{Step::REPLACE_LINKED, Call::OPEN, 2, EEXIST, 75},
-           Row{Step::OPEN_EXISTING, Call::OPEN, 1, EFBIG, 75},         Row{Step::OPEN_EXISTING, Call::OPEN, 1, ENOMEDIUM, 71},
-           Row{Step::OPEN_EXISTING, Call::OPEN, 1, EACCES, 75, FaultPlan::FROM_THEN_ON},
-           Row{Step::OPEN_EXISTING, Call::OPEN, 1, EPERM, 75, FaultPlan::FROM_THEN_ON},
-           Row{Step::CLOSE, Call::CLOSE, 1, EDQUOT, 75},               Row{Step::WRITE, Call::PWRITE, 1, ENXIO, 68},
-       }) {
-    expect_refused(row, ErrorDomain::ERRNO);
-    EXPECT_EQ(elsewhere.read("OTHER"), "other");
-  }
-  // An existing file on a read-only file system still opens, for reading.
-  system_.fail({Call::OPEN, 1, EROFS, 2});  // read-write and write-only
-  ASSERT_FALSE(run([&] {
-    open_binary("HERE.BIN", 1, false);
-    EXPECT_EQ(read(1, 1, 4), bytes_of("here"));
-  }));
-}
-
-#endif
-
 // The same steps with the system's refusals in the numbering of Windows
 // (GetLastError), whose codes are those of DOS: the table beside the errno
 // one, driven through the real layer.
@@ -391,22 +292,37 @@ TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
   using namespace windows_error;
   folder_.write("HERE.BIN", "here");
   for (const Row& row : {
-           Row{Step::OPEN_EXISTING, Call::OPEN, 1, PATH_NOT_FOUND, 76},                          Row{Step::OPEN_EXISTING, Call::OPEN, 1, DIRECTORY, 76},
-           Row{Step::OPEN_EXISTING, Call::OPEN, 1, SHARING_VIOLATION, 70},                       Row{Step::OPEN_EXISTING, Call::OPEN, 1, LOCK_VIOLATION, 70},
-           Row{Step::OPEN_EXISTING, Call::OPEN, 1, TOO_MANY_OPEN_FILES, 75},                     Row{Step::OPEN_EXISTING, Call::OPEN, 1, BAD_UNIT, 68},
-           Row{Step::OPEN_EXISTING, Call::OPEN, 1, NOT_READY, 71},                               Row{Step::OPEN_EXISTING, Call::OPEN, 1, UNRECOGNIZED_MEDIA, 72},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, PATH_NOT_FOUND, 76},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, DIRECTORY, 76},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, SHARING_VIOLATION, 70},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, LOCK_VIOLATION, 70},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, TOO_MANY_OPEN_FILES, 75},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, BAD_UNIT, 68},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, NOT_READY, 71},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, UNRECOGNIZED_MEDIA, 72},
            Row{Step::OPEN_EXISTING, Call::OPEN, 1, ACCESS_DENIED, 75, FaultPlan::FROM_THEN_ON},
-           Row{Step::CREATE, Call::OPEN, 1, CANNOT_MAKE, 67},                                    Row{Step::CREATE, Call::OPEN, 1, DISK_FULL, 67},
-           Row{Step::CREATE, Call::OPEN, 1, WRITE_PROTECT, 70},                                  Row{Step::CREATE, Call::OPEN, 1, ACCESS_DENIED, 75},
-           Row{Step::CREATE, Call::OPEN, 1, FILE_NOT_FOUND, 53},                                 Row{Step::CREATE, Call::OPEN, 2, FILE_NOT_FOUND, 53},
-           Row{Step::READ, Call::PREAD, 1, CRC, 57},                                             Row{Step::READ, Call::PREAD, 1, READ_FAULT, 57},
-           Row{Step::READ, Call::PREAD, 1, IO_DEVICE, 57},                                       Row{Step::READ, Call::PREAD, 1, LOCK_VIOLATION, 70},
-           Row{Step::WRITE, Call::PWRITE, 1, DISK_FULL, 61},                                     Row{Step::WRITE, Call::PWRITE, 1, HANDLE_DISK_FULL, 61},
-           Row{Step::WRITE, Call::PWRITE, 1, DISK_QUOTA_EXCEEDED, 61},                           Row{Step::WRITE, Call::PWRITE, 1, FILE_TOO_LARGE, 61},
-           Row{Step::WRITE, Call::PWRITE, 1, WRITE_PROTECT, 70},                                 Row{Step::WRITE, Call::PWRITE, 1, OUT_OF_PAPER, 27},
-           Row{Step::WRITE, Call::PWRITE, 1, WRITE_FAULT, 25},                                   Row{Step::WRITE, Call::PWRITE, 1, GEN_FAILURE, 57},
-           Row{Step::WRITE, Call::PWRITE, 1, ACCESS_DENIED, 75},                                 Row{Step::CLOSE, Call::CLOSE, 1, GEN_FAILURE, 57},
-           Row{Step::CLOSE, Call::CLOSE, 1, DISK_FULL, 75},                                      Row{Step::REPLACE, Call::FTRUNCATE, 1, WRITE_PROTECT, 70},
+           Row{Step::CREATE, Call::OPEN, 1, CANNOT_MAKE, 67},
+           Row{Step::CREATE, Call::OPEN, 1, DISK_FULL, 67},
+           Row{Step::CREATE, Call::OPEN, 1, WRITE_PROTECT, 70},
+           Row{Step::CREATE, Call::OPEN, 1, ACCESS_DENIED, 75},
+           Row{Step::CREATE, Call::OPEN, 1, FILE_NOT_FOUND, 53},
+           Row{Step::CREATE, Call::OPEN, 2, FILE_NOT_FOUND, 53},
+           Row{Step::READ, Call::PREAD, 1, CRC, 57},
+           Row{Step::READ, Call::PREAD, 1, READ_FAULT, 57},
+           Row{Step::READ, Call::PREAD, 1, IO_DEVICE, 57},
+           Row{Step::READ, Call::PREAD, 1, LOCK_VIOLATION, 70},
+           Row{Step::WRITE, Call::PWRITE, 1, DISK_FULL, 61},
+           Row{Step::WRITE, Call::PWRITE, 1, HANDLE_DISK_FULL, 61},
+           Row{Step::WRITE, Call::PWRITE, 1, DISK_QUOTA_EXCEEDED, 61},
+           Row{Step::WRITE, Call::PWRITE, 1, FILE_TOO_LARGE, 61},
+           Row{Step::WRITE, Call::PWRITE, 1, WRITE_PROTECT, 70},
+           Row{Step::WRITE, Call::PWRITE, 1, OUT_OF_PAPER, 27},
+           Row{Step::WRITE, Call::PWRITE, 1, WRITE_FAULT, 25},
+           Row{Step::WRITE, Call::PWRITE, 1, GEN_FAILURE, 57},
+           Row{Step::WRITE, Call::PWRITE, 1, ACCESS_DENIED, 75},
+           Row{Step::CLOSE, Call::CLOSE, 1, GEN_FAILURE, 57},
+           Row{Step::CLOSE, Call::CLOSE, 1, DISK_FULL, 75},
+           Row{Step::REPLACE, Call::FTRUNCATE, 1, WRITE_PROTECT, 70},
        }) {
     expect_refused(row, ErrorDomain::WINDOWS);
   }

@@ -1,11 +1,6 @@
 // Item texts, the line-fit rule, the bytes of the report stream and what the
 // terminal is sent.
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <iconv.h>
-#endif
 
 #include <array>
 #include <cstdio>
@@ -15,11 +10,13 @@
 #include "runtime/run_control.hpp"
 #include "support/fake_console.hpp"
 #include "support/recording_platform.hpp"
+#include "support/system_code_page.hpp"
 
 namespace orvantis {
 namespace {
 
 using testing::RecordingPlatform;
+using testing::system_code_page_437_utf8;
 
 TEST(IntegerText, SignDigitsAndTrailingBlank) {
   struct Case {
@@ -244,29 +241,6 @@ std::string utf8_of(char32_t code) {
   return out;
 }
 
-// The system's own converter: the C library's on POSIX, Windows' code page 437.
-std::string system_code_page_437(unsigned char byte) {
-  char in[1] = {static_cast<char>(byte)};
-#ifdef _WIN32
-  wchar_t wide[2] = {};
-  if (::MultiByteToWideChar(437, MB_ERR_INVALID_CHARS, in, 1, wide, 2) != 1) {
-    throw std::runtime_error("CP437 byte not converted");
-  }
-  return utf8_of(static_cast<char32_t>(wide[0]));
-#else
-  iconv_t converter = ::iconv_open("UTF-8", "CP437");
-  if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP437 converter in the C library");
-  char out[8] = {};
-  char* in_at = in;
-  char* out_at = out;
-  std::size_t in_left = 1;
-  std::size_t out_left = sizeof out;
-  std::size_t converted = ::iconv(converter, &in_at, &in_left, &out_at, &out_left);
-  ::iconv_close(converter);
-  if (converted == static_cast<std::size_t>(-1)) throw std::runtime_error("CP437 byte not converted");
-  return std::string(out, sizeof out - out_left);
-#endif
-}
 
 std::string code_page_437(unsigned char byte) {
   static constexpr char32_t CONTROL_GLYPHS[32] = {
@@ -275,7 +249,7 @@ std::string code_page_437(unsigned char byte) {
       0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
   if (byte < 0x20) return utf8_of(CONTROL_GLYPHS[byte]);
   if (byte == 0x7F) return utf8_of(0x2302);  // the house
-  return system_code_page_437(byte);
+  return system_code_page_437_utf8(byte);
 }
 
 std::string ascii_glyph(unsigned char byte) {

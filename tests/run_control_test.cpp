@@ -1,7 +1,6 @@
-// How runs end: the error end's report, an error while files are closed, and
-// a division-error signal.
+// How runs end: the error end's report, an error while files are closed, a
+// reader of the report that goes away and a closed standard output.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -13,9 +12,6 @@
 #include "support/program_runner.hpp"
 #include "support/report_lines.hpp"
 #include "tools/archive_builder.hpp"
-#ifndef _WIN32
-#include "posix/support/held_archive.hpp"
-#endif
 
 namespace orvantis::testing {
 namespace {
@@ -42,44 +38,6 @@ TEST_F(RunEnds, RefusedCloseInTheEndStepsTurnsTheEndIntoAnErrorEnd) {
   EXPECT_EQ(system_.standard_output, OPENING_LINE + BAD_SIGNATURE_LINE + error_lines("Device I/O error", "0004:0001"));
   EXPECT_EQ(open_file_count(), 0);
 }
-
-#ifndef _WIN32  // descriptors and signals are POSIX's
-int open_descriptors() {
-  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                        std::filesystem::directory_iterator()));
-}
-
-TEST_F(RunEnds, EveryFileIsClosedAfterAnError) {
-  folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "TWO", "MThd2").build());
-  int before = open_descriptors();
-  system_.fail({Call::OPEN, 5, EIO});  // the second track's reopen, after its create
-  std::optional<int> status = run([] { walk_archive(); });
-  EXPECT_EQ(status, 2);
-  EXPECT_NE(system_.standard_output.find(error_lines("Device I/O error", "0001:0002")), std::string::npos);
-  EXPECT_EQ(open_file_count(), 0);
-  EXPECT_EQ(open_descriptors(), before);
-  EXPECT_EQ(folder_.read("ONE.MID"), "MThd1");
-  EXPECT_EQ(folder_.read("TWO.MID"), "");
-}
-
-TEST(DivisionErrorSignal, EndsTheRunWithItsReport) {
-  TempFolder folder;
-  HeldArchive archive(folder.path());  // the run waits for the archive's second visit
-  archive.release("RMAPresource" + tools::int32_bytes(512) + tools::resource_header("GMID", "SLOW", 0));
-  bool blocked = false;
-  RunOptions options;
-  options.while_running = [&](int pid) {
-    blocked = wait_until_blocked_in(pid, TERMINAL_READ);
-    ::kill(pid, blocked ? SIGFPE : SIGKILL);
-  };
-  ProgramRun run = run_extractor(folder.path(), options);
-  ASSERT_TRUE(blocked);
-  EXPECT_EQ(run.standard_output,
-            REPORT_HEAD + processing_line(1, "SLOW", 0) + error_lines("Division by zero", "0000:0000"));
-  EXPECT_EQ(run.exit_status, 2);
-}
-
-#endif
 
 TEST(ReaderOfTheReport, GoingAwayDoesNotCutTheRunShort) {
   TempFolder folder;

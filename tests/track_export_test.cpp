@@ -1,10 +1,6 @@
 // Track export: names, contents, replacement and refusals, end to end, and
 // the fast export held against the literal one on many generated archives.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#ifndef _WIN32
-#include <sys/sysmacros.h>
-#endif
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +12,7 @@
 
 #include "extraction/archive_walk.hpp"
 #include "extraction/track_export.hpp"
+#include "support/export_fixtures.hpp"
 #include "support/file_layer_fixture.hpp"
 #include "support/links.hpp"
 #include "support/literal_extractor.hpp"
@@ -174,9 +171,6 @@ TEST_F(TrackExport, DataPositionBelowOneCreatesTheTrackThenEnds) {
   EXPECT_EQ(folder().read("WRAP.MID"), "");
 }
 
-// In-process runs in a fresh folder.
-class ExportInProcess : public InFolder {};
-
 // The fast export against the literal one, in-process, on generated archives.
 class AgainstTheLiteralExport : public ExportInProcess {
  protected:
@@ -220,7 +214,7 @@ TEST_F(AgainstTheLiteralExport, SameTracksOnGeneratedArchives) {
     std::int64_t block_size = block_sizes[round % 6];
     SCOPED_TRACE("round " + std::to_string(round) + ", archive of " + std::to_string(archive.size()) +
                  " bytes, search blocks of " + std::to_string(block_size));
-    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) std::filesystem::remove_all(entry);
+    folder_.clear();
     folder_.write("ORVANTIS.LFD", archive);
     LiteralOutcome expected = extract_literally(archive);
 
@@ -245,7 +239,7 @@ TEST_F(AgainstTheLiteralExport, ShortTransfersGiveTheSameTracks) {
   std::mt19937 random(7);
   for (int round = 0; round < 20; ++round) {
     std::string archive = random_archive(random);
-    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) std::filesystem::remove_all(entry);
+    folder_.clear();
     folder_.write("ORVANTIS.LFD", archive);
     if (round % 2 == 1) system_.fail({Call::COPY_FILE_RANGE, 1, EXDEV, FaultPlan::FROM_THEN_ON});
     ASSERT_TRUE(run([] { walk_archive(); }).has_value());
@@ -352,7 +346,7 @@ TEST_F(ExportInProcess, TheSearchLooksAtEachArchiveByteOnce) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) std::filesystem::remove_all(entry);
+    folder_.clear();
     folder_.write("ORVANTIS.LFD", c.archive);
     system_.bytes_read = 0;
     ASSERT_EQ(run([] { walk_archive(); }), 0);
@@ -397,7 +391,7 @@ TEST_F(ExportInProcess, ArchiveChangingDuringTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) std::filesystem::remove_all(entry);
+    folder_.clear();
     folder_.write("ORVANTIS.LFD", c.archive);
     bool changed = false;
     system_.before_call = [&](Call call, const std::string& name) {
@@ -414,20 +408,6 @@ TEST_F(ExportInProcess, ArchiveChangingDuringTheRun) {
   }
 }
 
-#ifndef _WIN32  // a device node in the folder
-TEST_F(ExportInProcess, CharacterDeviceUnderATrackNameIsWrittenAsAStream) {
-  if (::mknod((folder_ / "NULL.MID").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
-    GTEST_SKIP() << "cannot make a character device here: " << std::strerror(errno);
-  }
-  folder_.write("ORVANTIS.LFD", ArchiveBuilder().add_with_length("GMID", "null", "MThd", 100000).build());
-  ASSERT_EQ(run([] { walk_archive(); }), 0);
-  EXPECT_EQ(system_.calls_of(Call::PWRITE), 0);    // no positions on a device
-  EXPECT_GE(system_.calls_of(Call::WRITE), 2);     // the data, then the zero tail written out
-  EXPECT_EQ(system_.calls_of(Call::FTRUNCATE), 0);
-}
-
-#endif
-
 TEST(ExportToADevice, TheZeroTailArrivesAsZeros) {
   // The in-memory device keeps the stream it was given.
   const std::string archive = ArchiveBuilder().add_with_length("GMID", "DEV", "xMThd-data", 700000).build();
@@ -438,60 +418,6 @@ TEST(ExportToADevice, TheZeroTailArrivesAsZeros) {
   ASSERT_EQ(run_extraction(system), 0);
   EXPECT_EQ(system.files["DEV.MID"].bytes.substr(300000), "MThd-data" + std::string(700000 - 10, '\0'));
 }
-
-class KernelCopy : public InFolder {
- protected:
-  // A music resource whose "MThd" lies on a page boundary of the archive, so
-  // that the kernel copies it, then a second one.
-  KernelCopy() {
-    track_ = "MThd" + std::string(20000, 'k');
-    archive_ = ArchiveBuilder()
-                   .add("GMID", "PAGE", std::string(4096 - 544, 'j') + track_)
-                   .add("GMID", "NEXT", "MThd-next")
-                   .build();
-    folder_.write("ORVANTIS.LFD", archive_);
-  }
-  std::string track_;
-  std::string archive_;
-};
-
-#ifndef _WIN32  // Linux's kernel copy and its errno values
-TEST_F(KernelCopy, RefusalsPartWay) {
-#ifdef ORVANTIS_PORTABLE_POSIX
-  GTEST_SKIP() << "the portable build has no kernel copy to refuse";
-#endif
-  // The fourth kernel copy is refused: where the kernel cannot copy for this
-  // pair of files, the buffer takes over; any other refusal ends the run with
-  // the three copied blocks kept.
-  struct Case {
-    int error;
-    int run_error;  // 0: the buffer takes over
-  };
-  for (const Case& c : {Case{EXDEV, 0}, Case{EINVAL, 0}, Case{ENOSYS, 0}, Case{EOPNOTSUPP, 0}, Case{EBADF, 0},
-                        Case{EPERM, 0}, Case{ENOSPC, 61}, Case{EDQUOT, 61}, Case{EFBIG, 61}, Case{EIO, 57},
-                        Case{EROFS, 70}}) {
-    SCOPED_TRACE(std::strerror(c.error));
-    for (const char* track : {"PAGE.MID", "NEXT.MID"}) std::filesystem::remove(folder_ / track);
-    system_.max_transfer = 1000;
-    system_.fail({Call::COPY_FILE_RANGE, 4, c.error, c.run_error == 0 ? FaultPlan::FROM_THEN_ON : FaultPlan::ONCE});
-    std::optional<int> status = run([] { walk_archive(); });
-    EXPECT_GE(system_.calls_of(Call::COPY_FILE_RANGE), 4);
-    if (c.run_error == 0) {
-      EXPECT_EQ(status, 0);
-      EXPECT_EQ(folder_.read("PAGE.MID"), track_);
-      EXPECT_EQ(folder_.read("NEXT.MID"), "MThd-next");
-    } else {
-      EXPECT_EQ(status, 2);
-      std::string message(message_text(error_message_number(c.run_error)));
-      EXPECT_NE(system_.standard_output.find(error_lines(message, "0003:0002")), std::string::npos);
-      EXPECT_EQ(folder_.read("PAGE.MID"), track_.substr(0, 3000));
-      EXPECT_FALSE(std::filesystem::exists(folder_ / "NEXT.MID"));
-    }
-    EXPECT_EQ(open_file_count(), 0);
-  }
-}
-
-#endif
 
 TEST_F(KernelCopy, UsedOnlyWhereArchiveAndTrackShareTheirPlaceInAPage) {
   // The track starts at its first byte, so the kernel copies only where the

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "posix/support/mount_namespace.hpp"
 #include "support/program_runner.hpp"
 #include "support/report_lines.hpp"
 #include "support/temp_folder.hpp"
@@ -22,10 +23,6 @@ using tools::ArchiveBuilder;
 using Files = std::map<std::string, std::string>;
 
 std::string music(char fill, std::size_t size) { return "MThd" + std::string(size - 4, fill); }
-
-bool mount_namespaces_work() {
-  return std::system("unshare -m true >/dev/null 2>&1") == 0;
-}
 
 class RealSystem : public ::testing::Test {
  protected:
@@ -57,16 +54,16 @@ TEST_F(RealSystem, FileSizeLimitIsADiskFullAndKeepsTheBytesWritten) {
 }
 
 TEST_F(RealSystem, FullTmpfsDuringATrack) {
-  if (!mount_namespaces_work()) GTEST_SKIP() << "no private mount namespace here (unshare -m refused)";
+  if (!mount_namespaces_work()) GTEST_SKIP() << NO_MOUNT_NAMESPACE;
   std::string first = music('1', 3000);
   std::string second = music('2', 300000);
   write_archive(ArchiveBuilder().add("GMID", "FIRST", first).add("GMID", "SECOND", second).build());
   std::filesystem::create_directory(folder_ / "disk");
   RunOptions options;
   // A 512 KiB file system holding the archive (about 300 KiB); the tracks run it full.
-  options.wrapper = {"unshare", "-m", "sh", "-c",
-                     "mount -t tmpfs -o size=512k none disk && cp ORVANTIS.LFD disk/ && cd disk && \"$0\"; "
-                     "status=$?; cp FIRST.MID SECOND.MID .. 2>/dev/null; exit $status"};
+  run_in_mount_namespace(options,
+                         "mount -t tmpfs -o size=512k none disk && cp ORVANTIS.LFD disk/ && cd disk && \"$0\"; "
+                         "status=$?; cp FIRST.MID SECOND.MID .. 2>/dev/null; exit $status");
   ProgramRun run = run_extractor(folder_.path(), options);
   EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "FIRST", 3000) + processing_line(2, "SECOND", 300000) +
                                      error_lines("Disk full", "0003:0002"));
@@ -147,11 +144,10 @@ TEST_F(RealSystem, AsAnUnprivilegedUser) {
 }
 
 TEST_F(RealSystem, ReadOnlyMountGivesPermissionDeniedAtTheFirstTrack) {
-  if (!mount_namespaces_work()) GTEST_SKIP() << "no private mount namespace here (unshare -m refused)";
+  if (!mount_namespaces_work()) GTEST_SKIP() << NO_MOUNT_NAMESPACE;
   write_archive(ArchiveBuilder().add("TEXT", "WORDS", "hello").add("GMID", "ONE", "MThd1").build());
   RunOptions options;
-  options.wrapper = {"unshare", "-m", "sh", "-c",
-                     "mount --bind . . && mount -o remount,ro,bind . . && cd \"$PWD\" && exec \"$0\""};
+  run_in_mount_namespace(options, "mount --bind . . && mount -o remount,ro,bind . . && cd \"$PWD\" && exec \"$0\"");
   ProgramRun run = run_extractor(folder_.path(), options);
   EXPECT_EQ(run.standard_output, REPORT_HEAD + skip_line(1) + processing_line(2, "ONE", 5) +
                                      error_lines("Permission denied", "0001:0002"));

@@ -7,8 +7,9 @@
 #include <filesystem>
 
 #include "posix/support/held_archive.hpp"
-#include "support/program_runner.hpp"
+#include "posix/support/process_wait.hpp"
 #include "posix/support/pty_session.hpp"
+#include "support/program_runner.hpp"
 #include "support/report_lines.hpp"
 #include "support/temp_folder.hpp"
 #include "tools/archive_builder.hpp"

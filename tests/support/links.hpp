@@ -1,4 +1,5 @@
-// Symbolic links for tests, on every system that has them.
+// Symbolic links for tests, on every system that has them (each system's
+// support folder makes them its own way).
 #pragma once
 
 #include <filesystem>

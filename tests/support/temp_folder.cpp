@@ -54,6 +54,18 @@ std::map<std::string, std::string> TempFolder::files() const {
   return found;
 }
 
+void TempFolder::clear() const {
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) std::filesystem::remove_all(entry);
+}
+
+bool TempFolder::ignores_letter_case() const {
+  const std::filesystem::path probe = path_ / "letter-case-probe";
+  write("letter-case-probe", "");
+  bool ignored = std::filesystem::exists(path_ / "LETTER-CASE-PROBE");
+  std::filesystem::remove(probe);
+  return ignored;
+}
+
 CurrentFolder::CurrentFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
   std::filesystem::current_path(folder);
 }

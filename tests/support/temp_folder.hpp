@@ -21,6 +21,12 @@ class TempFolder {
   std::string read(const std::string& name) const;
   // Every regular file of the folder, by name, with its contents.
   std::map<std::string, std::string> files() const;
+  // Removes everything in the folder.
+  void clear() const;
+  // Whether the file system under the folder takes names in any letter case
+  // for the same file (Windows, macOS by default), rather than for files of
+  // their own (Linux).
+  bool ignores_letter_case() const;
 
  private:
   std::filesystem::path path_;

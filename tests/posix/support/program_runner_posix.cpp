@@ -3,10 +3,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 namespace orvantis::testing {
@@ -49,8 +51,16 @@ ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& 
   pollfd streams[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* targets[2] = {&run.standard_output, &run.standard_error};
   int open_streams = options.reader_gone ? 1 : 2;
+  const auto deadline = std::chrono::steady_clock::now() + options.time_limit;
   while (open_streams > 0) {
-    if (::poll(streams, 2, -1) < 0) continue;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 && !run.timed_out) {
+      // The streams close once the program is gone.
+      ::kill(child, SIGKILL);
+      run.timed_out = true;
+    }
+    int wait_ms = run.timed_out ? -1 : static_cast<int>(std::min<std::int64_t>(left.count(), 1000));
+    if (::poll(streams, 2, wait_ms) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (streams[i].fd < 0 || streams[i].revents == 0) continue;
       char buffer[65536];
@@ -68,19 +78,6 @@ ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& 
   ::waitpid(child, &status, 0);
   run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
-}
-
-bool wait_until_blocked_in(int pid, const std::vector<std::string>& functions) {
-  for (int attempt = 0; attempt < 2000; ++attempt) {
-    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
-    std::string name;
-    std::getline(wchan, name);
-    for (const std::string& function : functions) {
-      if (!name.empty() && name.find(function) != std::string::npos) return true;
-    }
-    ::usleep(10000);
-  }
-  return false;
 }
 
 }  // namespace orvantis::testing

@@ -10,9 +10,6 @@ namespace orvantis::testing {
 
 namespace {
 
-// A run that takes longer than this is ended and fails its test.
-constexpr DWORD RUN_TIMEOUT_MILLISECONDS = 60000;
-
 std::filesystem::path this_program() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
@@ -90,8 +87,10 @@ ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& 
   if (!started) throw std::runtime_error("CreateProcessW: error " + std::to_string(::GetLastError()));
 
   ProgramRun run;
-  if (::WaitForSingleObject(process.hProcess, RUN_TIMEOUT_MILLISECONDS) != WAIT_OBJECT_0) {
-    ::TerminateProcess(process.hProcess, 137);
+  auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(options.time_limit);
+  if (::WaitForSingleObject(process.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) {
+    ::TerminateProcess(process.hProcess, 137);  // as a SIGKILL would leave it
+    run.timed_out = true;
     ::WaitForSingleObject(process.hProcess, INFINITE);
   }
   DWORD status = 0;

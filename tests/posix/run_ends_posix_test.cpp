@@ -1,0 +1,62 @@
+// How runs end where descriptors and signals are POSIX's: no descriptor of
+// the run is left open after an error, and a division-error signal ends the
+// run with its report.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "extraction/archive_walk.hpp"
+#include "posix/support/held_archive.hpp"
+#include "posix/support/process_wait.hpp"
+#include "runtime/run_control.hpp"
+#include "support/file_layer_fixture.hpp"
+#include "support/program_runner.hpp"
+#include "support/report_lines.hpp"
+#include "tools/archive_builder.hpp"
+
+namespace orvantis::testing {
+namespace {
+
+using tools::ArchiveBuilder;
+
+class Descriptors : public InFolder {};
+
+int open_descriptors() {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                        std::filesystem::directory_iterator()));
+}
+
+TEST_F(Descriptors, EveryFileIsClosedAfterAnError) {
+  folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "TWO", "MThd2").build());
+  int before = open_descriptors();
+  system_.fail({Call::OPEN, 5, EIO});  // the second track's reopen, after its create
+  std::optional<int> status = run([] { walk_archive(); });
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(system_.standard_output.find(error_lines("Device I/O error", "0001:0002")), std::string::npos);
+  EXPECT_EQ(open_file_count(), 0);
+  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(folder_.read("ONE.MID"), "MThd1");
+  EXPECT_EQ(folder_.read("TWO.MID"), "");
+}
+
+TEST(DivisionErrorSignal, EndsTheRunWithItsReport) {
+  TempFolder folder;
+  HeldArchive archive(folder.path());  // the run waits for the archive's second visit
+  archive.release("RMAPresource" + tools::int32_bytes(512) + tools::resource_header("GMID", "SLOW", 0));
+  bool blocked = false;
+  RunOptions options;
+  options.while_running = [&](int pid) {
+    blocked = wait_until_blocked_in(pid, TERMINAL_READ);
+    ::kill(pid, blocked ? SIGFPE : SIGKILL);
+  };
+  ProgramRun run = run_extractor(folder.path(), options);
+  ASSERT_TRUE(blocked);
+  EXPECT_EQ(run.standard_output,
+            REPORT_HEAD + processing_line(1, "SLOW", 0) + error_lines("Division by zero", "0000:0000"));
+  EXPECT_EQ(run.exit_status, 2);
+}
+
+}  // namespace
+}  // namespace orvantis::testing

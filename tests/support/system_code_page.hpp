@@ -1,0 +1,14 @@
+// Code page 437 as the system's own converter reads it, for checking the
+// program's table against an independent one.
+#pragma once
+
+#include <string>
+
+namespace orvantis::testing {
+
+// The UTF-8 of the character that the system's converter gives for `byte`
+// of code page 437: the C library's iconv on POSIX, Windows' code page 437.
+// Throws where the system has no such converter.
+std::string system_code_page_437_utf8(unsigned char byte);
+
+}  // namespace orvantis::testing
