@@ -1,5 +1,6 @@
-// The display's characters: what each byte of a report item looks like on a
-// terminal, as the PC's character set (code page 437) draws it.
+// Code page 437, the PC's character set: the glyph that the display shows
+// for each byte of a report item, and the characters of file names on
+// systems that name files in Unicode (Windows).
 #pragma once
 
 #include <optional>

@@ -23,8 +23,8 @@ struct ConsoleState {
                                 // a character in the last column
   bool display_moves = false;   // the cursor can be moved: a console drawn through calls, or a terminal
                                 // that takes cursor sequences (TERM is set and not "dumb")
-  bool display_all_glyphs = false;    // every glyph can be shown: a console drawn through calls, or a UTF-8
-                                // locale (glyphs go out as UTF-8, else as ASCII or "?")
+  bool display_all_glyphs = false;  // every glyph can be shown: a console drawn through calls, or a
+                                     // UTF-8 locale (glyphs go out as UTF-8, else as ASCII or "?")
   bool cursor_hidden = false;
 };
 
