@@ -51,7 +51,7 @@ void remove_open_file(int file_number) {
 }
 
 // Raises the error that a refusal gives at once, if it gives one.
-void raise_if_immediate(Refusal refusal, ErrorLocation where) {
+void raise_if_immediate(SystemCondition refusal, ErrorLocation where) {
   if (int error = immediate_run_error(refusal)) raise_run_error(error, where);
 }
 
@@ -95,18 +95,18 @@ bool is_open_already(const FileIdentity& identity) {
 // What an open's refusal means. The system answers the open of a FIFO
 // without a reader, or of a socket, as if a device unit were missing; such
 // an entry is simply no file to open.
-Refusal open_refusal(FileStep step, const SysResult& result, const std::string& name, Links links) {
-  Refusal refusal = refusal_in(step, result);
-  if (refusal != Refusal::NO_SUCH_UNIT) return refusal;
+SystemCondition open_refusal(FileStep step, const SysResult& result, const std::string& name, Links links) {
+  SystemCondition refusal = condition_in(step, result);
+  if (refusal != SystemCondition::NO_SUCH_UNIT) return refusal;
   EntryStatus status;
-  if (!platform().stat(name, links, status).failed() && status.kind == EntryKind::OTHER) return Refusal::OTHER;
+  if (!platform().stat(name, links, status).failed() && status.kind == EntryKind::OTHER) return SystemCondition::OTHER;
   return refusal;
 }
 
-[[noreturn]] void raise_create_refusal(Refusal refusal, ErrorLocation where) {
+[[noreturn]] void raise_create_refusal(SystemCondition refusal, ErrorLocation where) {
   raise_if_immediate(refusal, where);
-  if (refusal == Refusal::NO_DIRECTORY_ENTRY) raise_run_error(ERROR_TOO_MANY_FILES, where);
-  if (refusal == Refusal::FILE_NOT_FOUND) raise_run_error(ERROR_FILE_NOT_FOUND, where);
+  if (refusal == SystemCondition::NO_DIRECTORY_ENTRY) raise_run_error(ERROR_TOO_MANY_FILES, where);
+  if (refusal == SystemCondition::FILE_NOT_FOUND) raise_run_error(ERROR_FILE_NOT_FOUND, where);
   raise_run_error(ERROR_PATH_FILE_ACCESS, where);
 }
 
@@ -136,13 +136,13 @@ HandleStatus checked_status(int handle, OpenElsewhere open_elsewhere, ErrorLocat
 void close_made(int handle, ErrorLocation where) {
   SysResult closed = platform().close(handle);
   if (!closed.failed()) return;
-  raise_if_immediate(refusal_in(FileStep::CLOSE, closed), where);
+  raise_if_immediate(condition_in(FileStep::CLOSE, closed), where);
   raise_run_error(ERROR_PATH_FILE_ACCESS, where);
 }
 
 struct ExistingOpen {
   int handle = -1;
-  Refusal refusal = Refusal::OTHER;  // why the read-write open failed, when it was not access
+  SystemCondition refusal = SystemCondition::OTHER;  // why the read-write open failed, when it was not access
 };
 
 // Opens an existing file for reading and writing; where access is denied,
@@ -153,9 +153,9 @@ ExistingOpen open_existing(const std::string& name, Links links, ErrorLocation w
     if (access != Access::READ_ONLY && is_read_only(name, links)) continue;
     SysResult opened = system.open(name, OpenRequest{.access = access, .no_follow = links == Links::NOT_FOLLOWED});
     if (!opened.failed()) return ExistingOpen{static_cast<int>(opened.value)};
-    Refusal refusal = open_refusal(FileStep::OPEN_EXISTING, opened, name, links);
+    SystemCondition refusal = open_refusal(FileStep::OPEN_EXISTING, opened, name, links);
     raise_if_immediate(refusal, where);
-    if (refusal != Refusal::ACCESS_DENIED) return ExistingOpen{-1, refusal};
+    if (refusal != SystemCondition::ACCESS_DENIED) return ExistingOpen{-1, refusal};
   }
   raise_run_error(ERROR_PATH_FILE_ACCESS, where);
 }
@@ -173,8 +173,8 @@ std::optional<FileIdentity> create_new(const std::string& name, ExistingEntry ex
   SysResult created = system.open(
       name, OpenRequest{.access = Access::WRITE_ONLY, .create = true, .exclusive = true, .no_follow = true});
   if (created.failed()) {
-    Refusal refusal = open_refusal(FileStep::MAKE, created, name, Links::NOT_FOLLOWED);
-    if (refusal == Refusal::ALREADY_EXISTS && existing == ExistingEntry::KEPT) return std::nullopt;
+    SystemCondition refusal = open_refusal(FileStep::MAKE, created, name, Links::NOT_FOLLOWED);
+    if (refusal == SystemCondition::ALREADY_EXISTS && existing == ExistingEntry::KEPT) return std::nullopt;
     raise_create_refusal(refusal, where);
   }
   auto handle = static_cast<int>(created.value);
@@ -197,15 +197,15 @@ FileIdentity make_empty(const std::string& name, ErrorLocation where) {
   if (status.kind == EntryKind::REGULAR && status.link_count > 1) {
     close_made(handle, where);
     SysResult removed = system.unlink(name);
-    Refusal refusal = removed.failed() ? refusal_in(FileStep::MAKE, removed) : Refusal::FILE_NOT_FOUND;
-    if (refusal != Refusal::FILE_NOT_FOUND) raise_create_refusal(refusal, where);
+    SystemCondition refusal = removed.failed() ? condition_in(FileStep::MAKE, removed) : SystemCondition::FILE_NOT_FOUND;
+    if (refusal != SystemCondition::FILE_NOT_FOUND) raise_create_refusal(refusal, where);
     return *create_new(name, ExistingEntry::REFUSED, where);
   }
   if (status.kind == EntryKind::REGULAR && status.size > 0) {
     SysResult cut = system.ftruncate(handle, 0);
     if (cut.failed()) {
       system.close(handle);
-      raise_create_refusal(refusal_in(FileStep::MAKE, cut), where);
+      raise_create_refusal(condition_in(FileStep::MAKE, cut), where);
     }
   }
   close_made(handle, where);
@@ -225,7 +225,7 @@ PreparedOpen create_and_open(const std::string& name, bool replace, ErrorLocatio
   std::optional<FileIdentity> made = replace ? make_empty(name, where) : create_new(name, ExistingEntry::KEPT, where);
   ExistingOpen opened = open_existing(name, Links::NOT_FOLLOWED, where);
   if (opened.handle >= 0) return PreparedOpen{opened.handle, made};
-  raise_run_error(opened.refusal == Refusal::FILE_NOT_FOUND ? ERROR_FILE_NOT_FOUND : ERROR_PATH_FILE_ACCESS,
+  raise_run_error(opened.refusal == SystemCondition::FILE_NOT_FOUND ? ERROR_FILE_NOT_FOUND : ERROR_PATH_FILE_ACCESS,
                   where);
 }
 
@@ -261,7 +261,7 @@ std::size_t transfer_in(const OpenFile& file, std::int64_t offset, std::span<uns
                                                   offset + static_cast<std::int64_t>(done));
     if (got.failed()) {
       if (is_interruption(got)) continue;
-      raise_if_immediate(refusal_in(FileStep::READ, got), where);
+      raise_if_immediate(condition_in(FileStep::READ, got), where);
       raise_run_error(ERROR_PATH_FILE_ACCESS, where);
     }
     if (got.value == 0) break;  // end of file
@@ -273,8 +273,8 @@ std::size_t transfer_in(const OpenFile& file, std::int64_t offset, std::span<uns
 
 // Raises the error of a refused write: a full disk closes the file first.
 [[noreturn]] void raise_write_refusal(const OpenFile& file, const SysResult& result, ErrorLocation where) {
-  Refusal refusal = refusal_in(FileStep::WRITE, result);
-  if (refusal == Refusal::DISK_FULL) raise_disk_full(file, where);
+  SystemCondition refusal = condition_in(FileStep::WRITE, result);
+  if (refusal == SystemCondition::NO_SPACE) raise_disk_full(file, where);
   raise_if_immediate(refusal, where);
   raise_run_error(ERROR_PATH_FILE_ACCESS, where);
 }
@@ -355,8 +355,8 @@ void open_binary(std::string_view name, int file_number, bool replace) {
   if (!replace && existing) {
     ExistingOpen found = open_existing(*existing, Links::FOLLOWED, where);
     opened.handle = found.handle;
-    if (found.handle < 0 && found.refusal == Refusal::PATH_NOT_FOUND) raise_run_error(ERROR_PATH_NOT_FOUND, where);
-    if (found.handle < 0 && found.refusal != Refusal::FILE_NOT_FOUND) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+    if (found.handle < 0 && found.refusal == SystemCondition::PATH_NOT_FOUND) raise_run_error(ERROR_PATH_NOT_FOUND, where);
+    if (found.handle < 0 && found.refusal != SystemCondition::FILE_NOT_FOUND) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
   }
   if (opened.handle < 0) opened = create_and_open(existing.value_or(capitals), replace, where);
 
@@ -401,7 +401,7 @@ void close_file(int file_number) {
   system.close(handle);
   remove_open_file(file_number);
   ErrorLocation where = location(CLOSE_SEGMENT, file_number);
-  raise_if_immediate(refusal_in(FileStep::CLOSE, closed), where);
+  raise_if_immediate(condition_in(FileStep::CLOSE, closed), where);
   raise_run_error(ERROR_PATH_FILE_ACCESS, where);
 }
 

@@ -1,7 +1,9 @@
-// What a refusal by the operating system means to the file layer's steps.
+// What a refusal by the operating system means in each step of the file
+// layer.
 #pragma once
 
 #include "platform/platform.hpp"
+#include "platform/system_error.hpp"
 
 namespace orvantis {
 
@@ -14,32 +16,18 @@ enum class FileStep {
   CLOSE,
 };
 
-// The conditions that the file layer's steps branch on.
-enum class Refusal {
-  FILE_NOT_FOUND,      // no such file
-  ALREADY_EXISTS,      // an entry stands under the name of a file to be made new
-  PATH_NOT_FOUND,      // a folder on the way is missing
-  ACCESS_DENIED,       // the system will not grant this access
-  NO_DIRECTORY_ENTRY,  // the folder or file system has room for no new entry
-  SHARING_VIOLATION,   // the file is busy or locked
-  WRITE_PROTECTED,     // the file system or the disk is write-protected
-  DISK_FULL,           // no room for the bytes
-  DEVICE_FAILURE,      // the drive or device itself failed
-  WRITE_FAULT,         // the device could not write
-  OUT_OF_PAPER,        // the printer is out of paper
-  NO_SUCH_UNIT,        // the device is not there
-  NOT_READY,           // no medium in the drive
-  UNKNOWN_MEDIUM,      // the medium's type is not recognised
-  OTHER,               // any other refusal
-};
+// What the failed call `result` means in `step`: the condition that the
+// table of its numbering gives, with the rules that depend on the step. A
+// write-protected medium does not keep an existing file from opening for
+// reading (ACCESS_DENIED, so that the open falls back). No room, while a file
+// is made, is no room for its entry (NO_DIRECTORY_ENTRY); in a write, no room
+// or a file grown too large is a full disk (NO_SPACE). Elsewhere these, like
+// an interruption, are OTHER.
+SystemCondition condition_in(FileStep step, const SysResult& result);
 
-// What the failed call `result` means in `step`, in whichever numbering the
-// system gave it.
-Refusal refusal_in(FileStep step, const SysResult& result);
-
-// The run-time error that a refusal raises at once, in whatever step it
+// The run-time error that a condition raises at once, in whatever step it
 // happens (failures of the drive or device, sharing and lock violations, a
 // write-protected disk); 0 when the step itself decides.
-int immediate_run_error(Refusal refusal);
+int immediate_run_error(SystemCondition condition);
 
 }  // namespace orvantis

@@ -82,19 +82,19 @@ TEST_F(FileLayer, LetterCaseDoesNotMatterWhenOpening) {
       EXPECT_EQ(read(1, 1, 5), bytes_of("mixed"));
     }));
     EXPECT_EQ(folder_.files().size(), 1u);
-    return;
+  } else {
+    folder_.write("orvantis.LFD", "second");
+    ASSERT_FALSE(run([&] {
+      open_binary("orvantis.lfd", 1, false);  // no exact spelling: first in byte order
+      EXPECT_EQ(read(1, 1, 5), bytes_of("mixed"));
+    }));
+    folder_.write("orvantis.lfd", "exact");
+    ASSERT_FALSE(run([&] {
+      open_binary("orvantis.lfd", 1, false);
+      EXPECT_EQ(read(1, 1, 5), bytes_of("exact"));
+    }));
+    EXPECT_EQ(folder_.files().size(), 3u);
   }
-  folder_.write("orvantis.LFD", "second");
-  ASSERT_FALSE(run([&] {
-    open_binary("orvantis.lfd", 1, false);  // no exact spelling: first in byte order
-    EXPECT_EQ(read(1, 1, 5), bytes_of("mixed"));
-  }));
-  folder_.write("orvantis.lfd", "exact");
-  ASSERT_FALSE(run([&] {
-    open_binary("orvantis.lfd", 1, false);
-    EXPECT_EQ(read(1, 1, 5), bytes_of("exact"));
-  }));
-  EXPECT_EQ(folder_.files().size(), 3u);
 }
 
 TEST_F(FileLayer, FolderThatCannotBeListedNeverCostsTheArchiveItsBytes) {

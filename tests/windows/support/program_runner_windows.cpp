@@ -79,12 +79,21 @@ ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& 
   startup.hStdError = error;
   PROCESS_INFORMATION process{};
   std::wstring folder_name = folder.wstring();
-  BOOL started = ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                  nullptr, folder_name.c_str(), &startup, &process);
+  // Wine now and then refuses a start with an internal error (1359) that a
+  // second attempt does not meet; any other refusal fails the test at once.
+  BOOL started = FALSE;
+  DWORD start_error = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    if (attempt > 0) ::Sleep(200);
+    started = ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                               nullptr, folder_name.c_str(), &startup, &process);
+    start_error = started ? ERROR_SUCCESS : ::GetLastError();
+    if (!started && start_error != ERROR_INTERNAL_ERROR) break;
+  }
   for (HANDLE handle : {input, output, error}) {
     if (handle != nullptr) ::CloseHandle(handle);
   }
-  if (!started) throw std::runtime_error("CreateProcessW: error " + std::to_string(::GetLastError()));
+  if (!started) throw std::runtime_error("CreateProcessW: error " + std::to_string(start_error));
 
   ProgramRun run;
   auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(options.time_limit);
