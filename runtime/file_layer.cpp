@@ -197,7 +197,8 @@ FileIdentity make_empty(const std::string& name, ErrorLocation where) {
   if (status.kind == EntryKind::REGULAR && status.link_count > 1) {
     close_made(handle, where);
     SysResult removed = system.unlink(name);
-    SystemCondition refusal = removed.failed() ? condition_in(FileStep::MAKE, removed) : SystemCondition::FILE_NOT_FOUND;
+    SystemCondition refusal =
+        removed.failed() ? condition_in(FileStep::MAKE, removed) : SystemCondition::FILE_NOT_FOUND;
     if (refusal != SystemCondition::FILE_NOT_FOUND) raise_create_refusal(refusal, where);
     return *create_new(name, ExistingEntry::REFUSED, where);
   }
@@ -221,7 +222,9 @@ struct PreparedOpen {
 // opens the file again; the new handle must reach the file that was made.
 PreparedOpen create_and_open(const std::string& name, bool replace, ErrorLocation where) {
   // With `replace` a link under the name is never looked through: the open refuses it.
-  if (is_read_only(name, replace ? Links::NOT_FOLLOWED : Links::FOLLOWED)) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+  if (is_read_only(name, replace ? Links::NOT_FOLLOWED : Links::FOLLOWED)) {
+    raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+  }
   std::optional<FileIdentity> made = replace ? make_empty(name, where) : create_new(name, ExistingEntry::KEPT, where);
   ExistingOpen opened = open_existing(name, Links::NOT_FOLLOWED, where);
   if (opened.handle >= 0) return PreparedOpen{opened.handle, made};
@@ -355,8 +358,12 @@ void open_binary(std::string_view name, int file_number, bool replace) {
   if (!replace && existing) {
     ExistingOpen found = open_existing(*existing, Links::FOLLOWED, where);
     opened.handle = found.handle;
-    if (found.handle < 0 && found.refusal == SystemCondition::PATH_NOT_FOUND) raise_run_error(ERROR_PATH_NOT_FOUND, where);
-    if (found.handle < 0 && found.refusal != SystemCondition::FILE_NOT_FOUND) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+    if (found.handle < 0 && found.refusal == SystemCondition::PATH_NOT_FOUND) {
+      raise_run_error(ERROR_PATH_NOT_FOUND, where);
+    }
+    if (found.handle < 0 && found.refusal != SystemCondition::FILE_NOT_FOUND) {
+      raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+    }
   }
   if (opened.handle < 0) opened = create_and_open(existing.value_or(capitals), replace, where);
 

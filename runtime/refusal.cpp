@@ -13,7 +13,8 @@ SystemCondition condition_in(FileStep step, const SysResult& result) {
     case SystemCondition::NO_SPACE:
       if (step == FileStep::MAKE) return SystemCondition::NO_DIRECTORY_ENTRY;
       return step == FileStep::WRITE ? condition : SystemCondition::OTHER;
-    case SystemCondition::FILE_TOO_LARGE: return step == FileStep::WRITE ? SystemCondition::NO_SPACE : SystemCondition::OTHER;
+    case SystemCondition::FILE_TOO_LARGE:
+      return step == FileStep::WRITE ? SystemCondition::NO_SPACE : SystemCondition::OTHER;
     case SystemCondition::INTERRUPTED: return SystemCondition::OTHER;
     default: return condition;
   }

@@ -53,7 +53,8 @@ std::vector<HostileFolder> system_hostile_folders(const HostileArchive& archive)
       {"a read-only FIFO as the archive",
        [](const TempFolder& folder, const TempFolder&) { make_fifo(folder / "ORVANTIS.LFD", 0444); },
        archive.refused_archive, 2, {}, {}},
-      {"a FIFO as the archive", [](const TempFolder& folder, const TempFolder&) { make_fifo(folder / "orvantis.lfd", 0644); },
+      {"a FIFO as the archive",
+       [](const TempFolder& folder, const TempFolder&) { make_fifo(folder / "orvantis.lfd", 0644); },
        archive.refused_archive, 2, {}, {}},
       {"a socket under a track's name",
        [bytes](const TempFolder& folder, const TempFolder&) {

@@ -48,7 +48,9 @@ class FileLayer : public InFolder {
                  " " + std::to_string(row.occurrence) + " fails with " + std::to_string(row.error));
     system_.fail({row.call, row.occurrence, row.error, row.count, domain});
     expect_error(row.expected, [&] {
-      std::string name = row.step == Step::CREATE ? "NEW.BIN" : row.step == Step::REPLACE_LINKED ? "LINKED.BIN" : "HERE.BIN";
+      std::string name = row.step == Step::CREATE           ? "NEW.BIN"
+                         : row.step == Step::REPLACE_LINKED ? "LINKED.BIN"
+                                                            : "HERE.BIN";
       open_binary(name, 1, row.step == Step::CREATE || row.step == Step::REPLACE || row.step == Step::REPLACE_LINKED);
       Bytes buffer(4);
       if (row.step == Step::READ) read_at(1, 1, buffer);
