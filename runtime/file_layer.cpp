@@ -55,20 +55,32 @@ void raise_if_immediate(SystemCondition refusal, ErrorLocation where) {
   if (int error = immediate_run_error(refusal)) raise_run_error(error, where);
 }
 
-// The folder entry that `asked` names, letter case aside: the entry spelled
-// exactly as asked, else the first match in byte order; nothing when none.
-std::optional<std::string> find_entry(const std::string& asked) {
+// The folder entry that `asked` names, letter case aside.
+struct FolderEntry {
+  std::optional<std::string> name;  // the entry spelled exactly as asked, else the first match in byte order
+  // The system reaches a file under `asked`, but the folder's listing holds
+  // no such name: the file has another name of its own, and `asked` is only
+  // an alias of it (Windows' and FAT's short names, such as MYSONG~1.MID).
+  bool unlisted = false;
+};
+
+FolderEntry find_entry(const std::string& asked) {
   Platform& system = platform();
   EntryStatus status;
-  if (!system.stat(asked, Links::NOT_FOLLOWED, status).failed()) return asked;
+  bool reached = !system.stat(asked, Links::NOT_FOLLOWED, status).failed();
   std::vector<std::string> names;
-  system.list_folder(names);  // an unreadable folder just has no match
+  if (system.list_folder(names).failed()) {
+    // An unreadable folder has no match but the name itself.
+    return FolderEntry{reached ? std::optional<std::string>(asked) : std::nullopt};
+  }
   std::string wanted = in_capitals(asked);
   std::optional<std::string> found;
   for (const std::string& name : names) {
+    if (name == asked) return FolderEntry{asked};
     if (in_capitals(name) == wanted && (!found || name < *found)) found = name;
   }
-  return found;
+  if (!found && reached) return FolderEntry{asked, true};
+  return FolderEntry{found};
 }
 
 // A file whose permission bits grant no write access is read-only, whoever
@@ -353,7 +365,11 @@ void open_binary(std::string_view name, int file_number, bool replace) {
   if (find_open_file(file_number) != nullptr) raise_run_error(ERROR_FILE_ALREADY_OPEN, where);
 
   Platform& system = platform();
-  std::optional<std::string> existing = find_entry(std::string(name));
+  FolderEntry entry = find_entry(std::string(name));
+  // Nothing but a file of exactly the track's name may be cut, replaced or
+  // removed: never one that the name reaches only as an alias.
+  if (replace && entry.unlisted) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+  const std::optional<std::string>& existing = entry.name;
   PreparedOpen opened;
   if (!replace && existing) {
     ExistingOpen found = open_existing(*existing, Links::FOLLOWED, where);

@@ -48,7 +48,9 @@ int file_name_error(std::string_view name);
 // existing file is cut to length 0, unless it is a file open under another
 // number (75, nothing cut); a plain file that has other names as well is
 // removed and made anew, so that they keep their contents; a symbolic link
-// under the name is refused (75). A name that the system takes for one of
+// under the name is refused (75), and so is a name that reaches a file only
+// as an alias, which the folder's listing does not hold (a short name such
+// as MYSONG~1.MID; 75, nothing cut). A name that the system takes for one of
 // its devices (Windows' CON, NUL, COM1...) is refused as a bad name (64).
 // Raises 52, 53, 55, 57, 64, 67, 70, 75 or 76.
 void open_binary(std::string_view name, int file_number, bool replace);

@@ -419,6 +419,24 @@ TEST(ExportToADevice, TheZeroTailArrivesAsZeros) {
   EXPECT_EQ(system.files["DEV.MID"].bytes.substr(300000), "MThd-data" + std::string(700000 - 10, '\0'));
 }
 
+// A track name that the system takes as another file's alias (Windows' and
+// FAT's short names) is no track's file: it is refused before anything is
+// cut, and the tracks finished before stay.
+TEST(ExportInMemory, TrackNameThatIsOnlyAnotherFilesAliasIsRefused) {
+  const std::string archive = ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "MYSONG~1", "MThd2").build();
+  MemoryPlatform system;
+  system.files["ORVANTIS.LFD"] = MemoryFile{archive, static_cast<std::int64_t>(archive.size())};
+  system.files["My Song Collection.mid"] = MemoryFile{"the user's song", 15};
+  system.aliases["MYSONG~1.MID"] = "My Song Collection.mid";
+  EXPECT_EQ(run_extraction(system), 2);
+  EXPECT_EQ(system.standard_output, REPORT_HEAD + processing_line(1, "ONE", 5) + processing_line(2, "MYSONG~1", 5) +
+                                        error_lines("Path/File access error", "0001:0002"));
+  EXPECT_EQ(system.contents("My Song Collection.mid"), "the user's song");
+  EXPECT_EQ(system.contents("ONE.MID"), "MThd1");
+  EXPECT_EQ(system.files.size(), 3u);
+  EXPECT_EQ(system.open_handles(), 0);
+}
+
 TEST_F(KernelCopy, UsedOnlyWhereArchiveAndTrackShareTheirPlaceInAPage) {
   // The track starts at its first byte, so the kernel copies only where the
   // "MThd" starts a page of the archive.

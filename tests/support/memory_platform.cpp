@@ -33,6 +33,11 @@ MemoryPlatform::Handle* MemoryPlatform::handle_of(int handle) {
   return found == handles_.end() ? nullptr : &found->second;
 }
 
+std::string MemoryPlatform::resolved(const std::string& name) const {
+  auto alias = aliases.find(name);
+  return alias != aliases.end() && files.contains(alias->second) ? alias->second : name;
+}
+
 std::int64_t MemoryPlatform::stored_bytes() const {
   std::int64_t total = 0;
   for (const auto& [name, file] : files) total += static_cast<std::int64_t>(file.bytes.size());
@@ -48,7 +53,7 @@ SysResult MemoryPlatform::list_folder(std::vector<std::string>& names) {
 
 SysResult MemoryPlatform::stat(const std::string& name, Links links, EntryStatus& status) {
   if (auto outcome = planned(Call::STAT, name)) return *outcome;
-  auto found = files.find(name);
+  auto found = files.find(resolved(name));
   if (found == files.end() || (links == Links::FOLLOWED && found->second.symbolic_link)) return SysResult{0, ENOENT};
   status.kind = kind_of(found->second);
   status.grants_write = !found->second.read_only;
@@ -58,7 +63,7 @@ SysResult MemoryPlatform::stat(const std::string& name, Links links, EntryStatus
 SysResult MemoryPlatform::open(const std::string& name, const OpenRequest& request) {
   if (auto outcome = planned(Call::OPEN, name)) return *outcome;
   bool writes = request.access != Access::READ_ONLY;
-  auto found = files.find(name);
+  auto found = files.find(resolved(name));
   if (found != files.end() && request.create && request.exclusive) return SysResult{0, EEXIST};
   if (found != files.end() && found->second.symbolic_link) {
     // The link points outside the folder, where nothing may be made.
@@ -74,7 +79,7 @@ SysResult MemoryPlatform::open(const std::string& name, const OpenRequest& reque
   if (file.read_only && writes) return SysResult{0, EACCES};
   int handle = 3;
   while (handles_.contains(handle)) ++handle;
-  handles_[handle] = Handle{name, request.access != Access::WRITE_ONLY, writes};
+  handles_[handle] = Handle{found->first, request.access != Access::WRITE_ONLY, writes};
   return SysResult{handle, 0};
 }
 
@@ -86,7 +91,7 @@ SysResult MemoryPlatform::close(int handle) {
 
 SysResult MemoryPlatform::unlink(const std::string& name) {
   if (auto outcome = planned(Call::UNLINK, name)) return *outcome;
-  return files.erase(name) == 1 ? SysResult{} : SysResult{0, ENOENT};
+  return files.erase(resolved(name)) == 1 ? SysResult{} : SysResult{0, ENOENT};
 }
 
 SysResult MemoryPlatform::fstat(int handle, HandleStatus& status) {

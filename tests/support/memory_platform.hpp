@@ -24,6 +24,10 @@ struct MemoryFile {
 class MemoryPlatform final : public TestPlatform {
  public:
   std::map<std::string, MemoryFile> files;
+  // Other names under which the system reaches a file of `files` without
+  // the listing holding them, as Windows and FAT reach a file through its
+  // short name: alias, then the file's own name.
+  std::map<std::string, std::string> aliases;
 
   // Bytes that writes may store in all files together; -1 for no limit.
   std::int64_t disk_capacity = -1;
@@ -56,6 +60,8 @@ class MemoryPlatform final : public TestPlatform {
   };
 
   Handle* handle_of(int handle);
+  // The name of the file that `name` reaches: its alias's file, or itself.
+  std::string resolved(const std::string& name) const;
   std::int64_t stored_bytes() const;
   SysResult read_file(Handle& handle, void* buffer, std::size_t count, std::int64_t offset);
   SysResult write_file(Handle& handle, const void* buffer, std::size_t count, std::int64_t offset);

@@ -1,5 +1,6 @@
 // The Windows program end to end, where Windows differs: the names it keeps
-// for its devices, files held without sharing, and names in code page 437.
+// for its devices, files held without sharing, names in code page 437, and
+// the short names it gives files.
 // The archive is never written and nothing outside the folder changes.
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -92,6 +93,38 @@ TEST(WindowsFolder, NamesAreCodePage437) {
   std::ifstream in(track, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "MThd1");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
+}
+
+// The 8.3 short name of `path`, which Windows also takes for it.
+std::string short_name(const fs::path& path) {
+  wchar_t name[MAX_PATH] = {};
+  DWORD length = ::GetShortPathNameW(path.c_str(), name, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) throw std::runtime_error("no short name for " + path.string());
+  return fs::path(name).filename().string();
+}
+
+// A resource whose track name is the short name of a user's file must not
+// cut that file, nor, where it has other names, remove its long one: only a
+// folder entry of exactly the track's name is a track's file.
+TEST(WindowsFolder, ShortNameOfAUsersFileIsNoTrack) {
+  for (bool other_name : {false, true}) {
+    SCOPED_TRACE(other_name ? "the user's file has a second name" : "the user's file has one name");
+    TempFolder folder;
+    folder.write("My Song Collection.mid", "the user's song");
+    if (other_name) fs::create_hard_link(folder / "My Song Collection.mid", folder / "Backup.mid");
+    const std::string alias = short_name(folder / "My Song Collection.mid");
+    ASSERT_EQ(alias.size(), 12u);  // 8 name characters, ".MID"
+    const std::string resource = alias.substr(0, 8);
+    const std::string archive = ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", resource, "MThd2").build();
+    folder.write("ORVANTIS.LFD", archive);
+    ProgramRun run = run_extractor(folder.path());
+    EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "ONE", 5) + processing_line(2, resource, 5) +
+                                       error_lines("Path/File access error", "0001:0002"));
+    EXPECT_EQ(run.exit_status, 2);
+    Files expected{{"ORVANTIS.LFD", archive}, {"ONE.MID", "MThd1"}, {"My Song Collection.mid", "the user's song"}};
+    if (other_name) expected["Backup.mid"] = "the user's song";
+    EXPECT_EQ(folder.files(), expected);
+  }
 }
 
 }  // namespace
