@@ -384,9 +384,13 @@ class Win32Platform final : public Platform {
     return {};
   }
 
+  // A console counts only where a person can see it: a program started by
+  // the Task Scheduler, as a service or with CREATE_NO_WINDOW has a console
+  // without a window, where an end prompt would wait for ever.
   bool isatty(int handle) override {
     DWORD mode = 0;
-    return handle >= 0 && handle <= 2 && ::GetConsoleMode(handle_of(handle), &mode) != 0;
+    return handle >= 0 && handle <= 2 && ::GetConsoleMode(handle_of(handle), &mode) != 0 &&
+           ::GetConsoleWindow() != nullptr;
   }
 
   Screen* console_screen() override { return Win32Console::present() ? &console_ : nullptr; }

@@ -95,6 +95,30 @@ TEST(WindowsFolder, NamesAreCodePage437) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
 }
 
+// A run that nobody watches (started by the Task Scheduler, as a service, or
+// with CREATE_NO_WINDOW as front-ends start tools) has a console without a
+// window: after a run-time error it must end at once, not wait for a key.
+TEST(WindowsFolder, RunWithAHiddenConsoleEndsWithoutPrompt) {
+  TempFolder folder;
+  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "A.B", "MThd2").build());
+  std::wstring program = fs::path(extractor_path()).wstring();
+  std::wstring command_line = L"\"" + program + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                               nullptr, folder.path().wstring().c_str(), &startup, &process));
+  bool ended = ::WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
+  if (!ended) ::TerminateProcess(process.hProcess, 137);
+  DWORD status = 0;
+  ::GetExitCodeProcess(process.hProcess, &status);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  EXPECT_TRUE(ended) << "the run waited for a key that nobody can type";
+  EXPECT_EQ(status, 2u);
+  EXPECT_EQ(folder.read("ONE.MID"), "MThd1");
+}
+
 // The 8.3 short name of `path`, which Windows also takes for it.
 std::string short_name(const fs::path& path) {
   wchar_t name[MAX_PATH] = {};
