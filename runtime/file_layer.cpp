@@ -299,12 +299,20 @@ void transfer_out(const OpenFile& file, std::int64_t offset, std::span<const uns
                   ErrorLocation where) {
   Platform& system = platform();
   std::size_t done = 0;
+  std::size_t piece = bytes.size();  // the most bytes handed over in one call
   while (done < bytes.size()) {
-    std::size_t wanted = bytes.size() - done;
+    std::size_t wanted = std::min(bytes.size() - done, piece);
     SysResult put = file.is_device ? system.write(file.handle, bytes.data() + done, wanted)
                                    : system.pwrite(file.handle, bytes.data() + done, wanted,
                                                    offset + static_cast<std::int64_t>(done));
     if (is_interruption(put)) continue;
+    if (put.failed() && wanted > 1 && condition_in(FileStep::WRITE, put) == SystemCondition::NO_SPACE) {
+      // Some file systems (NTFS) refuse a whole write that does not fit
+      // instead of writing what fits: smaller pieces, down to one byte, keep
+      // every byte that fits before the disk is found full.
+      piece = wanted / 2;
+      continue;
+    }
     if (put.failed()) raise_write_refusal(file, put, where);
     if (put.value == 0) raise_disk_full(file, where);
     done += static_cast<std::size_t>(put.value);
@@ -321,9 +329,11 @@ std::int64_t copy_in_kernel(const OpenFile& source, std::int64_t from_offset, co
     std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(count - done, std::int64_t{1} << 30));
     SysResult copied = system.copy_file_range(source.handle, from_offset + done, target.handle, to_offset + done, wanted);
     if (is_interruption(copied)) continue;
-    // Where the kernel cannot copy this pair, the buffered copy takes over
-    // and meets any real error itself.
+    // Where the kernel cannot copy this pair, or finds no room for the whole
+    // of a copy, the buffered copy takes over and meets any real error
+    // itself (with no room, in ever smaller pieces).
     if (copied.failed() && is_copy_unavailable(copied)) break;
+    if (copied.failed() && condition_in(FileStep::WRITE, copied) == SystemCondition::NO_SPACE) break;
     if (copied.failed()) raise_write_refusal(target, copied, where);
     if (copied.value == 0) break;
     done += copied.value;

@@ -45,8 +45,10 @@ struct Numbering {
   // The faults that a run gets past by design. A failed look at an entry or
   // at the folder only means that the open which follows finds and checks the
   // file itself; an access refusal of a read-write open is followed by the
-  // write-only one, as the file layer's fallback says; a kernel copy that the
-  // system does not offer is made through the buffer.
+  // write-only one, as the file layer's fallback says; a write refused once
+  // for want of room is made again in smaller pieces; a kernel copy that the
+  // system does not offer, or that finds no room for the whole of it, is made
+  // through the buffer.
   bool (*may_go_unnoticed)(Call call, int code, bool persistent);
   std::string (*code_text)(int code);
 };
@@ -73,6 +75,8 @@ const Numbering ERRNO_VALUES{
     },
     [](Call call, int code, bool persistent) {
       if (call == Call::STAT || call == Call::LIST_FOLDER) return true;
+      if (call == Call::PWRITE) return !persistent && (code == ENOSPC || code == EFBIG);
+      if (call == Call::COPY_FILE_RANGE) return code == ENOSPC || code == EFBIG;
       return call == Call::OPEN && !persistent && (code == EACCES || code == EROFS);
     },
     [](int code) { return std::string(std::strerror(code)); },
@@ -114,7 +118,8 @@ const Numbering WINDOWS_CODES{
     [](Call call, int code, bool persistent) {
       using namespace windows_error;
       if (call == Call::STAT || call == Call::LIST_FOLDER) return true;
-      if (call == Call::COPY_FILE_RANGE) return code == NOT_SUPPORTED;
+      if (call == Call::COPY_FILE_RANGE) return code == NOT_SUPPORTED || code == DISK_FULL;
+      if (call == Call::PWRITE) return !persistent && code == DISK_FULL;
       return call == Call::OPEN && !persistent && (code == ACCESS_DENIED || code == WRITE_PROTECT);
     },
     [](int code) { return "code " + std::to_string(code); },
@@ -261,24 +266,31 @@ TEST_F(FaultSweep, EveryCallFailingInTurn) { sweep(ERRNO_VALUES); }
 // The same with Windows' system error codes, through the other table.
 TEST_F(FaultSweep, EveryCallFailingInTurnWithWindowsCodes) { sweep(WINDOWS_CODES); }
 
+// Whether the disk writes what fits of a write that does not (as Linux's
+// file systems do) or refuses it whole (as NTFS does), the track cut short
+// holds every byte that fitted.
 TEST_F(FaultSweep, DiskFullAfterEveryByteCount) {
   std::int64_t stored = 0;
   for (const auto& [name, file] : good_.files) {
     if (name != "ORVANTIS.LFD") stored += static_cast<std::int64_t>(file.bytes.size());
   }
-  for (std::int64_t room = 0; room < stored; room += 97) {
-    SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
-    MemoryPlatform system = fresh();
-    system.disk_capacity = static_cast<std::int64_t>(archive_.size()) + room;
-    system.max_transfer = 500;
-    int status = run_extraction(system);
-    EXPECT_EQ(status, 2);
-    check(system, status, {61});
-    std::int64_t written = 0;
-    for (const auto& [name, file] : system.files) {
-      if (name != "ORVANTIS.LFD") written += static_cast<std::int64_t>(file.bytes.size());
+  for (bool whole_writes_only : {false, true}) {
+    for (std::int64_t room = 0; room < stored; room += 97) {
+      SCOPED_TRACE("room for " + std::to_string(room) + " bytes on a disk that " +
+                   (whole_writes_only ? "refuses a write that does not fit" : "writes what fits"));
+      MemoryPlatform system = fresh();
+      system.disk_capacity = static_cast<std::int64_t>(archive_.size()) + room;
+      system.whole_writes_only = whole_writes_only;
+      system.max_transfer = 500;
+      int status = run_extraction(system);
+      EXPECT_EQ(status, 2);
+      check(system, status, {61});
+      std::int64_t written = 0;
+      for (const auto& [name, file] : system.files) {
+        if (name != "ORVANTIS.LFD") written += static_cast<std::int64_t>(file.bytes.size());
+      }
+      EXPECT_EQ(written, room) << "the track cut short holds exactly the bytes that fitted";
     }
-    EXPECT_EQ(written, room) << "the track cut short holds exactly the bytes written";
   }
 }
 

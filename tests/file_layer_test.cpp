@@ -275,13 +275,30 @@ TEST_F(FileLayer, PartialTransfersAreCompleted) {
 
 TEST_F(FileLayer, FullDiskClosesTheFileAndKeepsTheBytesWritten) {
   system_.max_transfer = 4;
-  system_.fail({Call::PWRITE, 2, ENOSPC});  // the second transfer of the write
+  system_.fail({Call::PWRITE, 2, ENOSPC, FaultPlan::FROM_THEN_ON});  // from the write's second transfer on
   expect_error(61, [&] {
     open_binary("FULL.BIN", 2, true);
     write_at(2, 1, bytes_of("0123456789"));
   });
   EXPECT_EQ(folder_.read("FULL.BIN"), "0123");
   EXPECT_EQ(open_file_count(), 0);
+}
+
+// A write refused once for want of room, in either numbering, is made again
+// in smaller pieces: the file gets all its bytes and the run goes on.
+TEST_F(FileLayer, WriteRefusedOnceForWantOfRoomIsMadeAgainSmaller) {
+  for (const auto& [code, domain] : {std::pair{ENOSPC, ErrorDomain::ERRNO}, std::pair{EFBIG, ErrorDomain::ERRNO},
+                                     std::pair{windows_error::DISK_FULL, ErrorDomain::WINDOWS}}) {
+    SCOPED_TRACE("code " + std::to_string(code));
+    system_.max_transfer = 4;
+    system_.fail({Call::PWRITE, 2, code, FaultPlan::ONCE, domain});
+    ASSERT_FALSE(run([&] {
+      open_binary("ROOM.BIN", 2, true);
+      write_at(2, 1, bytes_of("0123456789"));
+      close_file(2);
+    }));
+    EXPECT_EQ(folder_.read("ROOM.BIN"), "0123456789");
+  }
 }
 
 // The same steps with the system's refusals in the numbering of Windows
@@ -311,10 +328,10 @@ TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
            Row{Step::READ, Call::PREAD, 1, READ_FAULT, 57},
            Row{Step::READ, Call::PREAD, 1, IO_DEVICE, 57},
            Row{Step::READ, Call::PREAD, 1, LOCK_VIOLATION, 70},
-           Row{Step::WRITE, Call::PWRITE, 1, DISK_FULL, 61},
-           Row{Step::WRITE, Call::PWRITE, 1, HANDLE_DISK_FULL, 61},
-           Row{Step::WRITE, Call::PWRITE, 1, DISK_QUOTA_EXCEEDED, 61},
-           Row{Step::WRITE, Call::PWRITE, 1, FILE_TOO_LARGE, 61},
+           Row{Step::WRITE, Call::PWRITE, 1, DISK_FULL, 61, FaultPlan::FROM_THEN_ON},
+           Row{Step::WRITE, Call::PWRITE, 1, HANDLE_DISK_FULL, 61, FaultPlan::FROM_THEN_ON},
+           Row{Step::WRITE, Call::PWRITE, 1, DISK_QUOTA_EXCEEDED, 61, FaultPlan::FROM_THEN_ON},
+           Row{Step::WRITE, Call::PWRITE, 1, FILE_TOO_LARGE, 61, FaultPlan::FROM_THEN_ON},
            Row{Step::WRITE, Call::PWRITE, 1, WRITE_PROTECT, 70},
            Row{Step::WRITE, Call::PWRITE, 1, OUT_OF_PAPER, 27},
            Row{Step::WRITE, Call::PWRITE, 1, WRITE_FAULT, 25},

@@ -35,14 +35,15 @@ TEST_F(KernelCopy, RefusalsPartWay) {
   GTEST_SKIP() << "the portable build has no kernel copy to refuse";
 #endif
   // The fourth kernel copy is refused: where the kernel cannot copy for this
-  // pair of files, the buffer takes over; any other refusal ends the run with
+  // pair of files, or finds no room for the whole copy, the buffer takes over
+  // (and would meet a full disk itself); any other refusal ends the run with
   // the three copied blocks kept.
   struct Case {
     int error;
     int run_error;  // 0: the buffer takes over
   };
   for (const Case& c : {Case{EXDEV, 0}, Case{EINVAL, 0}, Case{ENOSYS, 0}, Case{EOPNOTSUPP, 0}, Case{EBADF, 0},
-                        Case{EPERM, 0}, Case{ENOSPC, 61}, Case{EDQUOT, 61}, Case{EFBIG, 61}, Case{EIO, 57},
+                        Case{EPERM, 0}, Case{ENOSPC, 0}, Case{EDQUOT, 0}, Case{EFBIG, 0}, Case{EIO, 57},
                         Case{EROFS, 70}}) {
     SCOPED_TRACE(std::strerror(c.error));
     for (const char* track : {"PAGE.MID", "NEXT.MID"}) std::filesystem::remove(folder_ / track);

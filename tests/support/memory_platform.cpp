@@ -135,7 +135,7 @@ SysResult MemoryPlatform::write_file(Handle& handle, const void* buffer, std::si
                                                      static_cast<std::int64_t>(file.bytes.size()), 0);
     std::int64_t room = disk_capacity - stored_bytes();
     if (growth > room) {
-      if (room <= 0) return SysResult{0, ENOSPC};
+      if (room <= 0 || whole_writes_only) return SysResult{0, ENOSPC};
       wanted -= static_cast<std::size_t>(growth - room);
     }
   }

@@ -31,6 +31,9 @@ class MemoryPlatform final : public TestPlatform {
 
   // Bytes that writes may store in all files together; -1 for no limit.
   std::int64_t disk_capacity = -1;
+  // A write that does not fit in the room left is refused whole, as NTFS
+  // refuses it, rather than cut short to what fits.
+  bool whole_writes_only = false;
   std::vector<std::string> created;  // every name a call created
 
   int open_handles() const { return static_cast<int>(handles_.size()); }
