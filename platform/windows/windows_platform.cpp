@@ -18,6 +18,7 @@
 #include "platform/code_page_437.hpp"
 #include "platform/platform.hpp"
 #include "platform/windows/device_names.hpp"
+#include "platform/windows/reparse_points.hpp"
 #include "platform/windows/windows_error_codes.hpp"
 
 namespace orvantis {
@@ -104,10 +105,24 @@ DWORD transfer_size(std::size_t count) { return static_cast<DWORD>(std::min(coun
 // FILETIME counts 100-nanosecond steps.
 std::int64_t nanoseconds(const FILETIME& time) { return joined(time.dwHighDateTime, time.dwLowDateTime) * 100; }
 
-EntryKind kind_of_attributes(DWORD attributes) {
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::SYMBOLIC_LINK;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::DIRECTORY;
-  return EntryKind::REGULAR;
+// The reparse tag of the file open as `file`, 0 for none.
+DWORD reparse_tag_of(HANDLE file, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return 0;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!::GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag)) return 0;
+  return tag.ReparseTag;
+}
+
+EntryKind kind_of(HANDLE file, DWORD attributes) {
+  return windows_entry_kind(attributes, reparse_tag_of(file, attributes));
+}
+
+bool same_file(HANDLE one, HANDLE other) {
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  return ::GetFileInformationByHandle(one, &a) && ::GetFileInformationByHandle(other, &b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
 }
 
 // Filled in by prepare_signals and the console, read by the handlers.
@@ -289,9 +304,10 @@ class Win32Platform final : public Platform {
     BOOL known = ::GetFileInformationByHandle(entry, &info);
     DWORD error = ::GetLastError();
     DWORD type = ::GetFileType(entry);
+    EntryKind kind = known && type == FILE_TYPE_DISK ? kind_of(entry, info.dwFileAttributes) : EntryKind::OTHER;
     ::CloseHandle(entry);
     if (!known) return failure(error);
-    status.kind = type == FILE_TYPE_DISK ? kind_of_attributes(info.dwFileAttributes) : EntryKind::OTHER;
+    status.kind = kind;
     status.grants_write = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
     return {};
   }
@@ -303,9 +319,29 @@ class Win32Platform final : public Platform {
     DWORD disposition = !request.create ? OPEN_EXISTING : request.exclusive ? CREATE_NEW : OPEN_ALWAYS;
     DWORD flags = FILE_ATTRIBUTE_NORMAL | (request.no_follow ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     // The compatibility sharing of DOS: others may read and write the file too.
-    HANDLE file = ::CreateFileW(wide_name(name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                disposition, flags, nullptr);
+    const std::wstring wide = wide_name(name);
+    HANDLE file = ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                                flags, nullptr);
     if (file == INVALID_HANDLE_VALUE) return last_error();
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (request.no_follow && ::GetFileInformationByHandle(file, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        kind_of(file, info.dwFileAttributes) != EntryKind::SYMBOLIC_LINK) {
+      // A reparse point that stands for no other name (a cloud placeholder)
+      // is an ordinary file, opened through its file system's filter as every
+      // program opens it; the file reached must be the one just looked at.
+      HANDLE plain = ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+      DWORD error = ::GetLastError();
+      bool same = plain != INVALID_HANDLE_VALUE && same_file(file, plain);
+      ::CloseHandle(file);
+      if (plain == INVALID_HANDLE_VALUE) return failure(error);
+      if (!same) {
+        ::CloseHandle(plain);
+        return failure(ERROR_CANT_ACCESS_FILE);
+      }
+      file = plain;
+    }
     return SysResult{enter(file), 0};
   }
 
@@ -333,7 +369,7 @@ class Win32Platform final : public Platform {
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(file, &info)) return last_error();
-    status.kind = kind_of_attributes(info.dwFileAttributes);
+    status.kind = kind_of(file, info.dwFileAttributes);
     status.size = joined(info.nFileSizeHigh, info.nFileSizeLow);
     status.identity = FileIdentity{info.dwVolumeSerialNumber,
                                    static_cast<std::uint64_t>(joined(info.nFileIndexHigh, info.nFileIndexLow))};
