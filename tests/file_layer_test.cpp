@@ -340,6 +340,13 @@ TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
            Row{Step::CLOSE, Call::CLOSE, 1, GEN_FAILURE, 57},
            Row{Step::CLOSE, Call::CLOSE, 1, DISK_FULL, 75},
            Row{Step::REPLACE, Call::FTRUNCATE, 1, WRITE_PROTECT, 70},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, DEVICE_NOT_CONNECTED, 71},
+           Row{Step::READ, Call::PREAD, 1, DEVICE_NOT_CONNECTED, 71},
+           Row{Step::WRITE, Call::PWRITE, 1, NO_SUCH_DEVICE, 71},
+           Row{Step::READ, Call::PREAD, 1, DEVICE_HARDWARE_ERROR, 57},
+           Row{Step::WRITE, Call::PWRITE, 1, FILE_INVALID, 57},
+           Row{Step::REPLACE, Call::FTRUNCATE, 1, USER_MAPPED_FILE, 70},
+           Row{Step::CREATE, Call::OPEN, 1, USER_MAPPED_FILE, 70},
        }) {
     expect_refused(row, ErrorDomain::WINDOWS);
   }

@@ -37,8 +37,13 @@ constexpr int CALL_NOT_IMPLEMENTED = 120;
 constexpr int ALREADY_EXISTS = 183;
 constexpr int FILE_TOO_LARGE = 223;
 constexpr int DIRECTORY = 267;
+constexpr int NO_SUCH_DEVICE = 433;
+constexpr int DEVICE_HARDWARE_ERROR = 483;
+constexpr int FILE_INVALID = 1006;
 constexpr int NO_MEDIA_IN_DRIVE = 1112;
 constexpr int IO_DEVICE = 1117;
+constexpr int DEVICE_NOT_CONNECTED = 1167;
+constexpr int USER_MAPPED_FILE = 1224;
 constexpr int DISK_QUOTA_EXCEEDED = 1295;
 constexpr int UNRECOGNIZED_MEDIA = 1785;
 

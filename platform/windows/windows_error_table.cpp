@@ -17,7 +17,8 @@ SystemCondition windows_error_condition(int error_code) {
     case ACCESS_DENIED: return SystemCondition::ACCESS_DENIED;
     case CANNOT_MAKE: return SystemCondition::NO_DIRECTORY_ENTRY;
     case SHARING_VIOLATION:
-    case LOCK_VIOLATION: return SystemCondition::SHARING_VIOLATION;
+    case LOCK_VIOLATION:
+    case USER_MAPPED_FILE: return SystemCondition::SHARING_VIOLATION;  // another program has it mapped
     case WRITE_PROTECT: return SystemCondition::WRITE_PROTECTED;
     case HANDLE_DISK_FULL:
     case DISK_FULL:
@@ -26,7 +27,9 @@ SystemCondition windows_error_condition(int error_code) {
     case BAD_UNIT:
     case DEV_NOT_EXIST: return SystemCondition::NO_SUCH_UNIT;
     case NOT_READY:
-    case NO_MEDIA_IN_DRIVE: return SystemCondition::NOT_READY;
+    case NO_MEDIA_IN_DRIVE:
+    case DEVICE_NOT_CONNECTED:
+    case NO_SUCH_DEVICE: return SystemCondition::NOT_READY;  // the drive went away
     case NOT_DOS_DISK:
     case UNRECOGNIZED_MEDIA: return SystemCondition::UNKNOWN_MEDIUM;
     case OUT_OF_PAPER: return SystemCondition::OUT_OF_PAPER;
@@ -36,7 +39,9 @@ SystemCondition windows_error_condition(int error_code) {
     case SECTOR_NOT_FOUND:
     case READ_FAULT:
     case GEN_FAILURE:
-    case IO_DEVICE: return SystemCondition::DEVICE_FAILURE;
+    case IO_DEVICE:
+    case DEVICE_HARDWARE_ERROR:
+    case FILE_INVALID: return SystemCondition::DEVICE_FAILURE;  // the volume changed under the open file
     default: return SystemCondition::OTHER;
   }
 }

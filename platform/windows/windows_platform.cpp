@@ -55,8 +55,12 @@ static_assert(windows_error::CALL_NOT_IMPLEMENTED == ERROR_CALL_NOT_IMPLEMENTED)
 static_assert(windows_error::ALREADY_EXISTS == ERROR_ALREADY_EXISTS);
 static_assert(windows_error::FILE_TOO_LARGE == ERROR_FILE_TOO_LARGE);
 static_assert(windows_error::DIRECTORY == ERROR_DIRECTORY);
+// ERROR_NO_SUCH_DEVICE (433) and ERROR_DEVICE_HARDWARE_ERROR (483) are missing from mingw-w64's winerror.h.
+static_assert(windows_error::FILE_INVALID == ERROR_FILE_INVALID);
 static_assert(windows_error::NO_MEDIA_IN_DRIVE == ERROR_NO_MEDIA_IN_DRIVE);
 static_assert(windows_error::IO_DEVICE == ERROR_IO_DEVICE);
+static_assert(windows_error::DEVICE_NOT_CONNECTED == ERROR_DEVICE_NOT_CONNECTED);
+static_assert(windows_error::USER_MAPPED_FILE == ERROR_USER_MAPPED_FILE);
 // ERROR_DISK_QUOTA_EXCEEDED (1295) is missing from mingw-w64's winerror.h.
 static_assert(windows_error::UNRECOGNIZED_MEDIA == ERROR_UNRECOGNIZED_MEDIA);
 

@@ -119,12 +119,14 @@ TEST(WindowsFolder, RunWithAHiddenConsoleEndsWithoutPrompt) {
   EXPECT_EQ(folder.read("ONE.MID"), "MThd1");
 }
 
-// The 8.3 short name of `path`, which Windows also takes for it.
+// The 8.3 short name of `path`, which Windows also takes for it, as its
+// folder lists it; "" where the volume makes no short names.
 std::string short_name(const fs::path& path) {
-  wchar_t name[MAX_PATH] = {};
-  DWORD length = ::GetShortPathNameW(path.c_str(), name, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) throw std::runtime_error("no short name for " + path.string());
-  return fs::path(name).filename().string();
+  WIN32_FIND_DATAW entry{};
+  HANDLE search = ::FindFirstFileW(path.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot find " + path.string());
+  ::FindClose(search);
+  return fs::path(entry.cAlternateFileName).string();
 }
 
 // A resource whose track name is the short name of a user's file must not
@@ -137,6 +139,7 @@ TEST(WindowsFolder, ShortNameOfAUsersFileIsNoTrack) {
     folder.write("My Song Collection.mid", "the user's song");
     if (other_name) fs::create_hard_link(folder / "My Song Collection.mid", folder / "Backup.mid");
     const std::string alias = short_name(folder / "My Song Collection.mid");
+    if (alias.empty()) GTEST_SKIP() << "the volume makes no short names";
     ASSERT_EQ(alias.size(), 12u);  // 8 name characters, ".MID"
     const std::string resource = alias.substr(0, 8);
     const std::string archive = ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", resource, "MThd2").build();

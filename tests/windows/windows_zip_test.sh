@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # windows_zip_test.sh BUILD_DIR SAMPLE_MAKER: makes the Windows zip with cpack
 # and checks it: the program, the README and the manual as text, a program
-# that needs no DLL beyond Windows' own and has ASLR and DEP, and that runs
-# (under Wine) on the sample archive.
+# that needs no DLL beyond Windows' own, has ASLR and DEP and its manifest
+# (long paths, run as the invoker), and that runs (under Wine) on the sample
+# archive.
 set -euo pipefail
 build="$1"
 sample_maker="$2"
@@ -29,6 +30,9 @@ dlls="$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p' 
 [ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || fail "the program needs DLLs beyond Windows' own: $dlls"
 characteristics="$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^DllCharacteristics\s*//p')"
 (( (16#$characteristics & 0x0140) == 0x0140 )) || fail "no ASLR or DEP (DllCharacteristics $characteristics)"
+manifest="$(strings "$program" | sed -n '/<assembly/,/<\/assembly>/p')"
+grep -q '<ws2:longPathAware>true</ws2:longPathAware>' <<<"$manifest" || fail "no long-path manifest in the program"
+grep -q 'requestedExecutionLevel level="asInvoker"' <<<"$manifest" || fail "the manifest does not run the program as its invoker"
 
 mkdir "$work/run"
 (cd "$work/run" && wine "$sample_maker" . >/dev/null && wine "$program" > "$work/report") ||
