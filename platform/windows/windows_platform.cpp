@@ -169,8 +169,18 @@ LONG WINAPI on_exception(EXCEPTION_POINTERS* exception) {
 }
 
 // Ctrl-C and Ctrl-Break are passed over while the run ignores interrupts.
+// The console's input mode while the end prompt has it in raw mode, for the
+// handler to put back.
+volatile LONG prompt_waiting = 0;
+DWORD prompt_saved_mode = 0;
+
 BOOL WINAPI on_console_control(DWORD event) {
-  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  // The console is closed, or the user logs off or the system shuts down:
+  // the process ends, the console left as it was found where Windows allows.
+  if (prompt_waiting != 0) ::SetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), prompt_saved_mode);
+  if (console_cursor_hidden != 0) show_console_cursor(true);
+  return FALSE;
 }
 
 // A key that DOS would have given: the shift keys, the locks and the Windows
@@ -201,18 +211,33 @@ class Win32Console final : public Screen {
     return ::GetConsoleScreenBufferInfo(output(), &info) != 0;
   }
 
+  // A glyph drawn in the last column leaves the cursor there, and the next
+  // glyph goes to the start of the next row, as a terminal wraps: in a
+  // console narrower than the report's line, the rest of the line follows on
+  // the next row instead of overwriting the last cell.
   void draw(char16_t glyph) override {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
+    const SHORT last_column = static_cast<SHORT>(info.dwSize.X - 1);
+    if (wrap_pending_ && info.dwCursorPosition.X == last_column) {
+      new_row();
+      if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
+    }
+    wrap_pending_ = false;
     wchar_t cell = static_cast<wchar_t>(glyph);
     DWORD written = 0;
     ::WriteConsoleOutputCharacterW(output(), &cell, 1, info.dwCursorPosition, &written);
     COORD next = info.dwCursorPosition;
-    if (next.X < info.dwSize.X - 1) ++next.X;
-    ::SetConsoleCursorPosition(output(), next);
+    if (next.X < last_column) {
+      ++next.X;
+      ::SetConsoleCursorPosition(output(), next);
+    } else {
+      wrap_pending_ = true;
+    }
   }
 
   void new_row() override {
+    wrap_pending_ = false;
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
     COORD next{0, static_cast<SHORT>(info.dwCursorPosition.Y + 1)};
@@ -234,11 +259,13 @@ class Win32Console final : public Screen {
   }
 
   void home() override {
+    wrap_pending_ = false;
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (::GetConsoleScreenBufferInfo(output(), &info)) ::SetConsoleCursorPosition(output(), COORD{0, info.srWindow.Top});
   }
 
   void clear() override {
+    wrap_pending_ = false;
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
     for (SHORT row = info.srWindow.Top; row <= info.srWindow.Bottom; ++row) {
@@ -255,6 +282,7 @@ class Win32Console final : public Screen {
   void down() override { move(0, 1); }
 
   void to_column(unsigned column) override {
+    wrap_pending_ = false;
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
     auto x = static_cast<SHORT>(std::min<unsigned>(column, static_cast<unsigned>(info.dwSize.X)) - 1);
@@ -264,9 +292,12 @@ class Win32Console final : public Screen {
   void show_cursor(bool shown) override { show_console_cursor(shown); }
 
  private:
+  bool wrap_pending_ = false;  // the last glyph went into the last column
+
   static HANDLE output() { return ::GetStdHandle(STD_OUTPUT_HANDLE); }
 
   void move(int columns, int rows) {
+    wrap_pending_ = false;
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
     int x = std::clamp(info.dwCursorPosition.X + columns, 0, info.dwSize.X - 1);
@@ -462,6 +493,8 @@ class Win32Platform final : public Platform {
     HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     DWORD saved = 0;
     if (!::GetConsoleMode(input, &saved)) return;
+    prompt_saved_mode = saved;
+    prompt_waiting = 1;
     // No line editing, no echo, and Ctrl-C arrives as a key.
     ::SetConsoleMode(input, 0);
     ::FlushConsoleInputBuffer(input);
@@ -471,6 +504,7 @@ class Win32Platform final : public Platform {
       if (got == 1 && record.EventType == KEY_EVENT && is_key(record.Event.KeyEvent)) break;
     }
     ::SetConsoleMode(input, saved);
+    prompt_waiting = 0;
   }
 
   void prepare_signals(const std::string& division_error_report, int division_error_status) override {

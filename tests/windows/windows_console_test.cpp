@@ -128,12 +128,26 @@ TEST(WindowsConsole, CallsSetCellsCursorAndVisibility) {
   screen.draw(u'A');
   EXPECT_EQ(row_text(top), L"AB  d");
 
-  // At the buffer's last column the cursor stays there.
+  // A glyph in the buffer's last column leaves the cursor there; the next
+  // one wraps to the start of the next row, as on a terminal, so that a
+  // console narrower than the report's line keeps the whole line.
   screen.to_column(static_cast<unsigned>(info.dwSize.X));
   screen.draw(u'x');
-  screen.draw(u'y');
   EXPECT_EQ(buffer_info().dwCursorPosition.X, info.dwSize.X - 1);
-  EXPECT_EQ(row_text(top).back(), L'y');
+  screen.draw(u'y');
+  EXPECT_EQ(row_text(top).back(), L'x');
+  EXPECT_EQ(row_text(static_cast<SHORT>(top + 1)), L"y");
+  EXPECT_EQ(buffer_info().dwCursorPosition.X, 1);
+  // A move in between cancels the wrap: the last cell is drawn over.
+  screen.to_column(static_cast<unsigned>(info.dwSize.X));
+  screen.draw(u'p');
+  screen.to_column(static_cast<unsigned>(info.dwSize.X));
+  screen.draw(u'q');
+  EXPECT_EQ(row_text(static_cast<SHORT>(top + 1)).back(), L'q');
+  // A new row after a glyph in the last column is one row, not two.
+  screen.new_row();
+  screen.draw(u'z');
+  EXPECT_EQ(row_text(static_cast<SHORT>(top + 2)), L"z");
 
   screen.show_cursor(false);
   EXPECT_FALSE(cursor_visible());
