@@ -139,6 +139,14 @@ class Platform {
   // closed, so that no file the run opens can take their place.
   virtual void keep_standard_handles_open() = 0;
 
+  // Makes the current folder stay the folder it is now for the rest of the
+  // run, whatever later happens to the names on its path. Where the system
+  // resolves names through the folder's path (Windows), the path becomes the
+  // folder's own, with no link or junction on it that someone could re-point
+  // to send later files elsewhere; POSIX resolves names through the folder
+  // itself. A folder that cannot be settled stays as it is.
+  virtual void settle_current_folder() = 0;
+
   // The value of an environment variable, or "" when it is not set.
   virtual std::string environment(const char* name) = 0;
   virtual void sleep_milliseconds(int milliseconds) = 0;

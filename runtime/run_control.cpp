@@ -66,6 +66,7 @@ void begin_run(Platform& system) {
   // A closed standard output must not let the archive become descriptor 1,
   // where the report would be written into it.
   system.keep_standard_handles_open();
+  system.settle_current_folder();
   error_number_now = 0;
   exit_status_now = EXIT_COMPLETED;
   system.prepare_signals(error_report(ERROR_DIVISION_BY_ZERO, {}), EXIT_RUN_ERROR);

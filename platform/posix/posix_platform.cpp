@@ -249,6 +249,9 @@ class PosixPlatform final : public Platform {
     signal_exit_length = static_cast<sig_atomic_t>(length);
   }
 
+  // A relative name is resolved from the current folder's inode, not its path.
+  void settle_current_folder() override {}
+
   void keep_standard_handles_open() override {
     for (int handle = 0; handle <= 2; ++handle) {
       if (::fcntl(handle, F_GETFD) != -1 || errno != EBADF) continue;

@@ -472,6 +472,28 @@ class Win32Platform final : public Platform {
     return info.srWindow.Right - info.srWindow.Left + 1;
   }
 
+  void settle_current_folder() override {
+    HANDLE here = ::CreateFileW(L".", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (here == INVALID_HANDLE_VALUE) return;
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = ::GetFinalPathNameByHandleW(here, path.data(), static_cast<DWORD>(path.size()), VOLUME_NAME_DOS);
+    if (length >= path.size()) {
+      path.resize(length + 1);
+      length = ::GetFinalPathNameByHandleW(here, path.data(), static_cast<DWORD>(path.size()), VOLUME_NAME_DOS);
+    }
+    ::CloseHandle(here);
+    if (length == 0 || length >= path.size()) return;
+    path.resize(length);
+    // \\?\C:\... and \\?\UNC\server\share\... as the current folder takes them.
+    if (path.starts_with(L"\\\\?\\UNC\\")) {
+      path = L"\\" + path.substr(7);
+    } else if (path.starts_with(L"\\\\?\\")) {
+      path = path.substr(4);
+    }
+    ::SetCurrentDirectoryW(path.c_str());
+  }
+
   void keep_standard_handles_open() override {
     for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
       HANDLE current = ::GetStdHandle(which);

@@ -25,6 +25,7 @@ class RecordingPlatform final : public TestPlatform {
   SysResult copy_file_range(int from_handle, std::int64_t from_offset, int to_handle, std::int64_t to_offset,
                             std::size_t count) override;
   SysResult ftruncate(int handle, std::int64_t length) override;
+  void settle_current_folder() override;
 
  private:
   Platform& real_ = system_platform();

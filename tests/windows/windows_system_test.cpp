@@ -9,7 +9,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "extraction/archive_walk.hpp"
 #include "support/program_runner.hpp"
+#include "support/recording_platform.hpp"
 #include "support/report_lines.hpp"
 #include "support/temp_folder.hpp"
 #include "tools/archive_builder.hpp"
@@ -152,6 +154,74 @@ TEST(WindowsFolder, ShortNameOfAUsersFileIsNoTrack) {
     if (other_name) expected["Backup.mid"] = "the user's song";
     EXPECT_EQ(folder.files(), expected);
   }
+}
+
+// Wine's name of the Unix path of `path`, where the program runs under Wine;
+// "" elsewhere.
+std::string unix_path(const fs::path& path) {
+  using ToUnix = char*(CDECL*)(LPCWSTR);
+  auto to_unix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (to_unix == nullptr) return "";
+  char* name = to_unix(path.c_str());
+  std::string unix_name = name == nullptr ? "" : name;
+  ::HeapFree(::GetProcessHeap(), 0, name);
+  return unix_name;
+}
+
+// Makes `link` a Unix symbolic link to `target`, through Wine's start /unix
+// (Wine's CreateSymbolicLinkW makes none); false where that cannot be done.
+bool point_unix_link(const fs::path& target, const fs::path& link) {
+  std::string from = unix_path(target);
+  std::string to = unix_path(link);
+  if (from.empty() || to.empty()) return false;
+  std::wstring command = L"start.exe /wait /unix /bin/ln -sfn " + fs::path(from).wstring() + L" " + fs::path(to).wstring();
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &process)) {
+    return false;
+  }
+  ::WaitForSingleObject(process.hProcess, 20000);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  // Each folder holds a MARK file with its own name: the link reaches the
+  // target once its MARK reads the same.
+  auto mark = [](const fs::path& folder) {
+    std::ifstream in(folder / "MARK");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (int attempt = 0; attempt < 100 && mark(link) != mark(target); ++attempt) ::Sleep(20);
+  return !mark(target).empty() && mark(link) == mark(target);
+}
+
+// A link or junction on the current folder's path that someone re-points
+// during the run must not send later tracks into another folder: the run
+// keeps to the folder it started in.
+TEST(WindowsFolder, LinkOnTheFoldersPathRepointedDuringTheRun) {
+  TempFolder root;
+  fs::create_directories(root / "a");
+  fs::create_directories(root / "b");
+  std::ofstream(root / "a" / "MARK") << "a";
+  std::ofstream(root / "b" / "MARK") << "b";
+  if (!point_unix_link(root / "a", root / "link")) GTEST_SKIP() << "no Unix symbolic links through Wine here";
+  const std::string archive = ArchiveBuilder().add("GMID", "FIRST", "MThd1").add("GMID", "SECOND", "MThd2").build();
+  std::ofstream(root / "a" / "ORVANTIS.LFD", std::ios::binary) << archive;
+  {
+    CurrentFolder here(root / "link");
+    RecordingPlatform system;
+    bool repointed = false;
+    system.before_call = [&](Call call, const std::string& name) {
+      if (call != Call::STAT || name != "SECOND.MID" || repointed) return;
+      repointed = point_unix_link(root / "b", root / "link");
+    };
+    EXPECT_EQ(run_in_process(system, [] { walk_archive(); }), 0);
+    EXPECT_TRUE(repointed);
+  }
+  EXPECT_TRUE(fs::exists(root / "a" / "FIRST.MID"));
+  EXPECT_TRUE(fs::exists(root / "a" / "SECOND.MID")) << "the second track left the folder";
+  EXPECT_FALSE(fs::exists(root / "b" / "SECOND.MID"));
 }
 
 }  // namespace
