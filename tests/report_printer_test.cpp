@@ -16,6 +16,7 @@ namespace orvantis {
 namespace {
 
 using testing::RecordingPlatform;
+using testing::system_code_page_437_available;
 using testing::system_code_page_437_utf8;
 
 TEST(IntegerText, SignDigitsAndTrailingBlank) {
@@ -241,7 +242,6 @@ std::string utf8_of(char32_t code) {
   return out;
 }
 
-
 std::string code_page_437(unsigned char byte) {
   static constexpr char32_t CONTROL_GLYPHS[32] = {
       0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
@@ -258,6 +258,7 @@ std::string ascii_glyph(unsigned char byte) {
 }
 
 TEST_F(DisplayPrinter, EveryDrawnByteIsItsCodePage437Glyph) {
+  if (!system_code_page_437_available()) GTEST_SKIP() << testing::NO_SYSTEM_CODE_PAGE;
   // The bytes that act on the cursor or ring the bell are not drawn.
   const std::string acting = "\x07\x09\x0a\x0b\x0c\x0d\x1c\x1d\x1e\x1f";
   for (int value = 0; value <= 0xFF; ++value) {
@@ -281,6 +282,7 @@ TEST_F(DisplayPrinter, EveryDrawnByteIsItsCodePage437Glyph) {
 // and the characters of file names, whose control bytes are themselves and
 // whose every character maps back to its byte.
 TEST(CodePage437, CharactersOfGlyphsAndNames) {
+  if (!system_code_page_437_available()) GTEST_SKIP() << testing::NO_SYSTEM_CODE_PAGE;
   for (int value = 0; value <= 0xFF; ++value) {
     auto byte = static_cast<unsigned char>(value);
     SCOPED_TRACE(value);
@@ -366,6 +368,7 @@ class ConsolePrinter : public ReportPrinter {
 };
 
 TEST_F(ConsolePrinter, EveryDrawnByteIsItsCodePage437Glyph) {
+  if (!system_code_page_437_available()) GTEST_SKIP() << testing::NO_SYSTEM_CODE_PAGE;
   const std::string acting = "\x07\x09\x0a\x0b\x0c\x0d\x1c\x1d\x1e\x1f";
   start_console();
   for (int value = 0; value <= 0xFF; ++value) {

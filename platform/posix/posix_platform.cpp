@@ -19,6 +19,8 @@
 
 namespace orvantis {
 
+static_assert(sizeof(off_t) >= 8, "64-bit file offsets are needed: build with _FILE_OFFSET_BITS=64");
+
 namespace {
 
 SysResult from_call(long long value) {

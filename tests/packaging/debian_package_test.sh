@@ -4,7 +4,9 @@
 # checks that the two builds are byte-identical; that lintian finds no error
 # or warning and hardening-check no missing protection; what the package
 # holds; and that the packaged program answers --help and --version in an
-# empty folder without touching it, and extracts the sample archive.
+# empty folder without touching it, and extracts the sample archive. Then a
+# cross build for armhf: lintian-clean, and its program (under qemu-user)
+# extracts the sample archive too.
 set -euo pipefail
 sample_tool="$1"
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -96,3 +98,23 @@ for tune in "$work"/run/tunes/*.MID; do
   cmp -s "$tune" "$work/run/$(basename "$tune")" || fail "$(basename "$tune") differs from its tune"
 done
 echo "debian package test: $(basename "$deb") is lintian-clean, hardened, reproducible and extracts the sample archive"
+
+# A cross build for a foreign architecture, 32-bit ARM.
+copy_source "$work/armhf/orvantis-extract"
+(cd "$work/armhf/orvantis-extract" && scripts/package.sh --host-arch armhf) >"$work/armhf.log" 2>&1 ||
+  { cat "$work/armhf.log"; fail "the package does not cross-build for armhf"; }
+foreign_deb="$work/armhf/orvantis-extract_${version}_armhf.deb"
+[ -f "$foreign_deb" ] || fail "no $(basename "$foreign_deb") beside the source folder"
+if ! lintian_output="$(lintian --fail-on error,warning "$foreign_deb" 2>&1)"; then
+  echo "$lintian_output"
+  fail "lintian finds errors or warnings in the armhf package"
+fi
+dpkg-deb -x "$foreign_deb" "$work/armhf-unpacked"
+"$sample_tool" "$work/armhf-run" >/dev/null
+(cd "$work/armhf-run" && qemu-arm -L /usr/arm-linux-gnueabihf "$work/armhf-unpacked/usr/bin/orvantis-extract" \
+  >"$work/armhf-report.txt") || fail "the armhf program failed on the sample archive"
+cmp -s "$work/report.txt" "$work/armhf-report.txt" || fail "the armhf program's report differs"
+for tune in "$work"/armhf-run/tunes/*.MID; do
+  cmp -s "$tune" "$work/armhf-run/$(basename "$tune")" || fail "armhf: $(basename "$tune") differs from its tune"
+done
+echo "debian package test: $(basename "$foreign_deb") cross-builds lintian-clean and extracts the sample archive under qemu-arm"

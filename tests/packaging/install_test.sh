@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# install_test.sh BUILD_DIR: stages an install with DESTDIR and checks that
-# the program and the manual page land in their folders, and that the manual
-# page renders without warnings.
+# install_test.sh BUILD_DIR [EMULATOR...]: stages an install with DESTDIR and
+# checks that the program and the manual page land in their folders, and that
+# the manual page renders without warnings; the installed program runs through
+# EMULATOR where one is given (a build for another processor).
 set -euo pipefail
 build="$1"
+shift
+emulator=("$@")
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -19,5 +22,5 @@ DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >/dev/null
 [ -f "$work/stage/usr/share/man/man1/orvantis-extract.1.gz" ] || fail "no manual page in the staged install"
 zcat "$work/stage/usr/share/man/man1/orvantis-extract.1.gz" | cmp -s - "$source_dir/man/orvantis-extract.1" ||
   fail "the installed manual page differs from the source"
-"$work/stage/usr/bin/orvantis-extract" --version | grep -q '^orvantis-extract 1.0$' || fail "the installed program does not answer --version"
+"${emulator[@]}" "$work/stage/usr/bin/orvantis-extract" --version | grep -q '^orvantis-extract 1.0$' || fail "the installed program does not answer --version"
 echo "install test: the program and its manual page install, and the page renders cleanly"

@@ -11,4 +11,9 @@ namespace orvantis::testing {
 // Throws where the system has no such converter.
 std::string system_code_page_437_utf8(unsigned char byte);
 
+// Whether the system has that converter: a statically linked C library
+// (the cross builds) has none of its converters.
+bool system_code_page_437_available();
+inline constexpr const char* NO_SYSTEM_CODE_PAGE = "the C library here has no code page 437 converter (a static build)";
+
 }  // namespace orvantis::testing

@@ -22,4 +22,11 @@ std::string system_code_page_437_utf8(unsigned char byte) {
   return std::string(out, sizeof out - out_left);
 }
 
+bool system_code_page_437_available() {
+  iconv_t converter = ::iconv_open("UTF-8", "CP437");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  ::iconv_close(converter);
+  return true;
+}
+
 }  // namespace orvantis::testing

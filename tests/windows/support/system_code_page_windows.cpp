@@ -19,4 +19,6 @@ std::string system_code_page_437_utf8(unsigned char byte) {
   return std::string(out, static_cast<std::size_t>(length));
 }
 
+bool system_code_page_437_available() { return ::IsValidCodePage(437) != 0; }
+
 }  // namespace orvantis::testing
