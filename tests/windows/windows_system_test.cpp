@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "extraction/archive_walk.hpp"
 #include "support/program_runner.hpp"
@@ -169,13 +170,11 @@ std::string unix_path(const fs::path& path) {
   return unix_name;
 }
 
-// Makes `link` a Unix symbolic link to `target`, through Wine's start /unix
-// (Wine's CreateSymbolicLinkW makes none); false where that cannot be done.
-bool point_unix_link(const fs::path& target, const fs::path& link) {
-  std::string from = unix_path(target);
-  std::string to = unix_path(link);
-  if (from.empty() || to.empty()) return false;
-  std::wstring command = L"start.exe /wait /unix /bin/ln -sfn " + fs::path(from).wstring() + L" " + fs::path(to).wstring();
+// Runs the Unix command `words` through Wine's start /unix and waits for it;
+// false where that cannot be done (not under Wine).
+bool run_unix(const std::vector<std::string>& words) {
+  std::wstring command = L"start.exe /wait /unix";
+  for (const std::string& word : words) command += L" " + fs::path(word).wstring();
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -186,6 +185,15 @@ bool point_unix_link(const fs::path& target, const fs::path& link) {
   ::WaitForSingleObject(process.hProcess, 20000);
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
+  return true;
+}
+
+// Makes `link` a Unix symbolic link to `target` (Wine's CreateSymbolicLinkW
+// makes none); false where that cannot be done.
+bool point_unix_link(const fs::path& target, const fs::path& link) {
+  std::string from = unix_path(target);
+  std::string to = unix_path(link);
+  if (from.empty() || to.empty() || !run_unix({"/bin/ln", "-sfn", from, to})) return false;
   // Each folder holds a MARK file with its own name: the link reaches the
   // target once its MARK reads the same.
   auto mark = [](const fs::path& folder) {
@@ -196,6 +204,18 @@ bool point_unix_link(const fs::path& target, const fs::path& link) {
   return !mark(target).empty() && mark(link) == mark(target);
 }
 
+// Removes the Unix link `link` when it goes, before the folder that holds it
+// is cleared: the C++ library would otherwise look through it.
+struct UnixLinkRemoved {
+  fs::path link;
+  ~UnixLinkRemoved() {
+    std::string name = unix_path(link);
+    if (name.empty() || !run_unix({"/bin/rm", "-f", name})) return;
+    // start /unix does not always wait for the command to end.
+    for (int attempt = 0; attempt < 250 && fs::exists(link); ++attempt) ::Sleep(20);
+  }
+};
+
 // A link or junction on the current folder's path that someone re-points
 // during the run must not send later tracks into another folder: the run
 // keeps to the folder it started in.
@@ -205,6 +225,7 @@ TEST(WindowsFolder, LinkOnTheFoldersPathRepointedDuringTheRun) {
   fs::create_directories(root / "b");
   std::ofstream(root / "a" / "MARK") << "a";
   std::ofstream(root / "b" / "MARK") << "b";
+  UnixLinkRemoved remove_link{root / "link"};
   if (!point_unix_link(root / "a", root / "link")) GTEST_SKIP() << "no Unix symbolic links through Wine here";
   const std::string archive = ArchiveBuilder().add("GMID", "FIRST", "MThd1").add("GMID", "SECOND", "MThd2").build();
   std::ofstream(root / "a" / "ORVANTIS.LFD", std::ios::binary) << archive;
