@@ -266,6 +266,21 @@ TEST_F(FaultSweep, EveryCallFailingInTurn) { sweep(ERRNO_VALUES); }
 // The same with Windows' system error codes, through the other table.
 TEST_F(FaultSweep, EveryCallFailingInTurnWithWindowsCodes) { sweep(WINDOWS_CODES); }
 
+// A transfer cut short by a signal before it moved anything is made again:
+// the run ends as the good run does, with the same tracks.
+TEST_F(FaultSweep, InterruptedTransfersAreMadeAgain) {
+  for (Call call : {Call::PREAD, Call::PWRITE, Call::COPY_FILE_RANGE}) {
+    SCOPED_TRACE(call_name(call) + " interrupted once");
+    MemoryPlatform system = fresh();
+    system.max_transfer = 1000;
+    system.fail({call, 1, EINTR});
+    int status = run_extraction(system);
+    EXPECT_EQ(status, 0);
+    check(system, status, {});
+    EXPECT_GE(system.calls_of(call), 2);  // the interrupted one, made again
+  }
+}
+
 // Whether the disk writes what fits of a write that does not (as Linux's
 // file systems do) or refuses it whole (as NTFS does), the track cut short
 // holds every byte that fitted.

@@ -340,6 +340,7 @@ TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
            Row{Step::CLOSE, Call::CLOSE, 1, GEN_FAILURE, 57},
            Row{Step::CLOSE, Call::CLOSE, 1, DISK_FULL, 75},
            Row{Step::REPLACE, Call::FTRUNCATE, 1, WRITE_PROTECT, 70},
+           Row{Step::REPLACE, Call::FTRUNCATE, 1, CANNOT_MAKE, 67},
            Row{Step::OPEN_EXISTING, Call::OPEN, 1, DEVICE_NOT_CONNECTED, 71},
            Row{Step::READ, Call::PREAD, 1, DEVICE_NOT_CONNECTED, 71},
            Row{Step::WRITE, Call::PWRITE, 1, NO_SUCH_DEVICE, 71},

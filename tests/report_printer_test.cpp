@@ -50,6 +50,8 @@ TEST(CounterText, PlainAndExponentFormsToSevenDigits) {
            Case{1234567.375f, " 1234567 "},        // eighth digit 3 is dropped
            Case{123456792.0f, " 1.234568E+08 "},   // eighth digit 9 rounds the seventh up
            Case{16777216.0f, " 1.677722E+07 "},
+           Case{12345675.0f, " 1.234568E+07 "},    // an eighth digit 5 rounds up
+           Case{19999996.0f, " 2E+07 "},           // the carry runs through every digit
            Case{0.99999994f, " .9999999 "},        // e = -7 still plain
            Case{0.099999994f, " 9.999999E-02 "},   // e = -8 gives the exponent form
            Case{9.9999997e-6f, " .00001 "},         // a carry out of the first digit
@@ -291,7 +293,9 @@ TEST(CodePage437, CharactersOfGlyphsAndNames) {
     EXPECT_EQ(utf8_of(character), byte < 0x80 ? std::string(1, static_cast<char>(byte)) : code_page_437(byte));
     EXPECT_EQ(code_page_437_byte(character), byte);
   }
-  for (char16_t missing : {u'\u20AC', u'\u0100', u'\u263A', u'\uFFFD'}) EXPECT_FALSE(code_page_437_byte(missing)) << int{missing};
+  for (char16_t missing : {u'\u0080', u'\u20AC', u'\u0100', u'\u263A', u'\uFFFD'}) {
+    EXPECT_FALSE(code_page_437_byte(missing)) << int{missing};
+  }
 }
 
 TEST_F(DisplayPrinter, LocaleDecidesTheGlyphsAsTheCLibraryWould) {
@@ -351,8 +355,12 @@ TEST_F(DisplayPrinter, NulCellsCountForTheLineFitRule) {
 TEST_F(DisplayPrinter, CursorIsShownAgainAtTheEnd) {
   start_display();
   print_text("a");
+  // A signal that ended the run now would show the cursor on its way out...
+  EXPECT_EQ(system_.signal_exit_bytes, "\x1b[?25h");
   finish_console();
   EXPECT_EQ(printed(), "\x1b[?25la\x1b[?25h");
+  // ...and once the report is done, has nothing left to write.
+  EXPECT_EQ(system_.signal_exit_bytes, "");
 }
 
 // A console drawn through calls (Windows): the same glyphs, columns and

@@ -39,6 +39,16 @@ TEST_F(RunEnds, RefusedCloseInTheEndStepsTurnsTheEndIntoAnErrorEnd) {
   EXPECT_EQ(open_file_count(), 0);
 }
 
+// The archive's close after the 32 visits refused: the error report stands
+// where the closing banner would have.
+TEST_F(RunEnds, RefusedCloseOfTheArchiveGivesNoBanner) {
+  folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("TEXT", "WORDS", "no music").build());
+  system_.fail({Call::CLOSE, 1, EIO});
+  EXPECT_EQ(run([] { walk_archive(); }), 2);
+  EXPECT_EQ(system_.standard_output, REPORT_HEAD + skip_lines_from(1) + error_lines("Device I/O error", "0004:0001"));
+  EXPECT_EQ(open_file_count(), 0);
+}
+
 TEST(ReaderOfTheReport, GoingAwayDoesNotCutTheRunShort) {
   TempFolder folder;
   folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "TWO", "MThd2").build());

@@ -101,6 +101,8 @@ TEST_F(TrackExport, TrackContents) {
   cases.push_back({"data cut off by the end of the archive is filled with zeros",
                    ArchiveBuilder().add_with_length("GMID", "CUT", "abMThd12", 20),
                    {{"CUT.MID", std::string("MThd12") + std::string(12, '\0')}}});
+  cases.push_back({"no MThd to the archive's end, the length running past it: an empty track",
+                   ArchiveBuilder().add_with_length("GMID", "PAST", "no tag at all", 40000), {{"PAST.MID", ""}}});
   cases.push_back({"no MThd anywhere: an empty track, and the walk goes on",
                    ArchiveBuilder().add("GMID", "NONE", "nothing").add("GMID", "ALSO", "MTh"), {{"NONE.MID", ""}, {"ALSO.MID", ""}}});
   std::string aligned = std::string(4096 - 544, 'j') + tune + std::string(5000, 'z');
@@ -262,6 +264,18 @@ TEST_F(ExportInProcess, MThdStraddlingTwoSearchBlocks) {
       ASSERT_EQ(run([&] { walk_archive(block_size); }), 0);
       EXPECT_EQ(folder_.read("EDGE.MID"), "MThd-tail");
     }
+  }
+}
+
+// An archive that ends in "MTh" has no match there: the last window is the
+// one whose fourth byte is the archive's last, whatever the search's blocks.
+TEST_F(ExportInProcess, ArchiveEndingInPartOfTheTagGivesAnEmptyTrack) {
+  folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "TAIL", std::string(5000, 'f') + "MTh").build());
+  for (std::int64_t block_size : {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 64, 1 << 20}) {
+    SCOPED_TRACE("blocks of " + std::to_string(block_size));
+    std::filesystem::remove(folder_ / "TAIL.MID");
+    ASSERT_EQ(run([&] { walk_archive(block_size); }), 0);
+    EXPECT_EQ(folder_.read("TAIL.MID"), "");
   }
 }
 

@@ -64,6 +64,8 @@ TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
            Row{Step::REPLACE, Call::FTRUNCATE, 1, EPERM, 75},
            Row{Step::REPLACE, Call::OPEN, 1, ENXIO, 68},
            Row{Step::REPLACE_LINKED, Call::UNLINK, 1, EROFS, 70},
+           Row{Step::REPLACE_LINKED, Call::UNLINK, 1, ENOSPC, 67},
+           Row{Step::REPLACE, Call::FTRUNCATE, 1, ENOSPC, 67},
            Row{Step::REPLACE_LINKED, Call::UNLINK, 1, EACCES, 75},
            Row{Step::REPLACE_LINKED, Call::UNLINK, 1, EBUSY, 75},
            Row{Step::REPLACE_LINKED, Call::OPEN, 2, EEXIST, 75},

@@ -3,6 +3,7 @@
 // run with its report.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -39,6 +40,28 @@ TEST_F(Descriptors, EveryFileIsClosedAfterAnError) {
   EXPECT_EQ(open_descriptors(), before);
   EXPECT_EQ(folder_.read("ONE.MID"), "MThd1");
   EXPECT_EQ(folder_.read("TWO.MID"), "");
+}
+
+// With standard error closed, the run's start opens the null device in its
+// place, so that no file of the run can become descriptor 2.
+TEST(StandardHandles, ClosedStandardErrorIsRefilledWithTheNullDevice) {
+  TempFolder folder;
+  HeldArchive archive(folder.path());  // the run waits at its first read
+  RunOptions options;
+  options.in_child = [] { ::close(2); };
+  std::string standard_error;
+  options.while_running = [&](int pid) {
+    if (wait_until_blocked_in(pid, TERMINAL_READ)) {
+      char target[256] = {};
+      std::string fd = "/proc/" + std::to_string(pid) + "/fd/2";
+      ssize_t length = ::readlink(fd.c_str(), target, sizeof target - 1);
+      if (length > 0) standard_error.assign(target, static_cast<std::size_t>(length));
+    }
+    archive.release("not an archive at all, so the run ends");
+  };
+  ProgramRun run = run_extractor(folder.path(), options);
+  EXPECT_EQ(standard_error, "/dev/null");
+  EXPECT_EQ(run.exit_status, 1);
 }
 
 TEST(DivisionErrorSignal, EndsTheRunWithItsReport) {

@@ -75,6 +75,8 @@ class TestPlatform : public Platform {
   std::array<int, 3> terminal_widths{};
   // Standard output's console, when it is one drawn through calls.
   Screen* console = nullptr;
+  // What a signal that ended the process now would write to standard output.
+  std::string signal_exit_bytes;
   // The names of Windows' devices are taken for devices, as on Windows.
   bool windows_device_names = false;
   // At most this many bytes per transfer; 0 for no limit.
@@ -106,7 +108,7 @@ class TestPlatform : public Platform {
   void wait_for_key() override { ++counts_[Call::WAIT_FOR_KEY]; }
   void ignore_interrupts() override {}
   void restore_interrupts() override {}
-  void set_signal_exit_bytes(std::string_view) override {}
+  void set_signal_exit_bytes(std::string_view bytes) override { signal_exit_bytes = bytes; }
   [[noreturn]] void exit(int status) override { throw ProcessEnded{status}; }
 
  protected:
