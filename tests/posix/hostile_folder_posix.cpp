@@ -1,8 +1,10 @@
-// The hostile-folder rows that only POSIX systems have: FIFOs and sockets
-// under the archive's or a track's name, and a closed standard output where
+// The hostile-folder rows that only POSIX systems have: FIFOs, sockets and
+// devices under the archive's or a track's name, a folder or a dangling link
+// as the archive beside another spelling, and a closed standard output where
 // /dev/null cannot be opened in its place.
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -43,7 +45,28 @@ std::vector<HostileFolder> system_hostile_folders(const HostileArchive& archive)
   RunOptions without_dev_null;
   without_dev_null.output_closed = true;
   run_in_mount_namespace(without_dev_null, "mount -t tmpfs none /dev && exec \"$0\"");
+  std::string no_device = ::geteuid() == 0 ? "" : "only root makes a character device";
   return {
+      {"a folder that grants no write as the archive",
+       [](const TempFolder& folder, const TempFolder&) {
+         fs::create_directory(folder / "ORVANTIS.LFD");
+         fs::permissions(folder / "ORVANTIS.LFD", fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       archive.refused_archive, 2, {}, {}},
+      {"orvantis.lfd a dangling link beside a plain ORVANTIS.LFD",
+       [bytes](const TempFolder& folder, const TempFolder& elsewhere) {
+         folder.write("ORVANTIS.LFD", bytes);
+         fs::create_symlink(elsewhere / "MADE", folder / "orvantis.lfd");
+       },
+       archive.refused_archive, 2, {{"ORVANTIS.LFD", bytes}}, {}},
+      {"a read-only character device under a track's name",
+       [bytes](const TempFolder& folder, const TempFolder&) {
+         folder.write("ORVANTIS.LFD", bytes);
+         if (::mknod((folder / "INTRO.MID").c_str(), S_IFCHR | 0444, ::makedev(1, 3)) != 0) {
+           throw std::runtime_error("mknod");
+         }
+       },
+       archive.refused_track, 2, {{"ORVANTIS.LFD", bytes}, {"ONE.MID", "MThd1"}}, {}, false, {}, no_device},
       {"a FIFO under a track's name",
        [bytes](const TempFolder& folder, const TempFolder&) {
          folder.write("ORVANTIS.LFD", bytes);

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "extraction/archive_walk.hpp"
 #include "posix/support/held_archive.hpp"
@@ -40,6 +42,47 @@ TEST_F(Descriptors, EveryFileIsClosedAfterAnError) {
   EXPECT_EQ(open_descriptors(), before);
   EXPECT_EQ(folder_.read("ONE.MID"), "MThd1");
   EXPECT_EQ(folder_.read("TWO.MID"), "");
+}
+
+// However a track's open ends, refused or made anew, no descriptor of the
+// run is left open.
+TEST_F(Descriptors, NoneLeftOpenByTheTrackOpensRefusalsAndRemakes) {
+  const std::string archive = ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "TWO", "MThd2").build();
+  struct Case {
+    const char* what;
+    std::function<void(TempFolder& folder, TempFolder& elsewhere, RecordingPlatform& system)> prepare;
+    int exit_status;
+  };
+  const std::vector<Case> cases = {
+      {"the archive hard-linked under a track's name",
+       [](TempFolder& folder, TempFolder&, RecordingPlatform&) {
+         std::filesystem::create_hard_link(folder / "ORVANTIS.LFD", folder / "TWO.MID");
+       },
+       2},
+      {"a track made anew for the other names of its file",
+       [](TempFolder& folder, TempFolder& elsewhere, RecordingPlatform&) {
+         elsewhere.write("KEEP", "someone else's");
+         std::filesystem::create_hard_link(elsewhere / "KEEP", folder / "TWO.MID");
+       },
+       0},
+      {"an older track whose cut is refused",
+       [](TempFolder& folder, TempFolder&, RecordingPlatform& system) {
+         folder.write("ONE.MID", "older and longer");
+         system.fail({Call::FTRUNCATE, 1, EIO});
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_.clear();
+    folder_.write("ORVANTIS.LFD", archive);
+    TempFolder elsewhere;
+    c.prepare(folder_, elsewhere, system_);
+    int before = open_descriptors();
+    EXPECT_EQ(run([] { walk_archive(); }), c.exit_status);
+    EXPECT_EQ(open_file_count(), 0);
+    EXPECT_EQ(open_descriptors(), before);
+  }
 }
 
 // With standard error closed, the run's start opens the null device in its
