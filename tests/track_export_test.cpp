@@ -279,6 +279,25 @@ TEST_F(ExportInProcess, ArchiveEndingInPartOfTheTagGivesAnEmptyTrack) {
   }
 }
 
+// A search from before the remembered start looks at the windows before it,
+// the one that starts just before it included, whatever the block size.
+TEST_F(ExportInProcess, SearchMovingBackFindsTheWindowJustBeforeItsRememberedStart) {
+  std::string archive(3000, 'x');
+  archive.replace(1999, 4, "MThd");  // at position 2000
+  folder_.write("ORVANTIS.LFD", archive);
+  ASSERT_FALSE(run([&] {
+    open_binary("ORVANTIS.LFD", ARCHIVE_FILE, false);
+    for (std::int64_t block_size : {4, 5, 7, 64, 1 << 20}) {
+      SCOPED_TRACE("blocks of " + std::to_string(block_size));
+      MthdSearch search(block_size);
+      EXPECT_EQ(search.first_from(2001), std::nullopt);  // remembered: none from 2001 on
+      EXPECT_EQ(search.first_from(1500), 2000);
+      EXPECT_EQ(search.first_from(2000), 2000);
+      EXPECT_EQ(search.first_from(2001), std::nullopt);
+    }
+  }));
+}
+
 TEST_F(ExportInProcess, SearchPastTheLargestPosition) {
   // A music resource 1000 bytes before the largest position (2^31 - 1) in a
   // sparse archive with no "MThd": the search runs to the archive's end, and
@@ -312,9 +331,9 @@ TEST_F(ExportInProcess, SearchPastTheLargestPosition) {
 }
 
 TEST_F(ExportInProcess, TheSearchLooksAtEachArchiveByteOnce) {
-  // Every case has 32 searches that run on through 4 MiB; the archive is
-  // read at most twice over, and the tracks, written out below, are what a search
-  // window by window gives.
+  // Every case has 32 searches that run on through 4 MiB; no archive byte is
+  // read twice, and the tracks, written out below, are what a search window by
+  // window gives.
   const std::string filler(4 << 20, 'M');
   struct Case {
     const char* what;
@@ -364,7 +383,8 @@ TEST_F(ExportInProcess, TheSearchLooksAtEachArchiveByteOnce) {
     folder_.write("ORVANTIS.LFD", c.archive);
     system_.bytes_read = 0;
     ASSERT_EQ(run([] { walk_archive(); }), 0);
-    EXPECT_LE(system_.bytes_read, 2 * c.archive.size());
+    // Each byte once: the headers and the copied track add less than 1 KiB.
+    EXPECT_LE(system_.bytes_read, c.archive.size() + 1024);
     Files files = folder_.files();
     files.erase("ORVANTIS.LFD");
     EXPECT_EQ(files, c.expected);
