@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -121,6 +122,26 @@ TEST(DivisionErrorSignal, EndsTheRunWithItsReport) {
   ASSERT_TRUE(blocked);
   EXPECT_EQ(run.standard_output,
             REPORT_HEAD + processing_line(1, "SLOW", 0) + error_lines("Division by zero", "0000:0000"));
+  EXPECT_EQ(run.exit_status, 2);
+}
+
+// The report that a signal writes gives up on a write that fails (a reader of
+// standard output gone away): the process still ends, with status 2.
+TEST(DivisionErrorSignal, EndsAlsoWhenItsReportCannotBeWritten) {
+  TempFolder folder;
+  HeldArchive archive(folder.path());
+  archive.release("RMAPresource" + tools::int32_bytes(512) + tools::resource_header("GMID", "SLOW", 0));
+  bool blocked = false;
+  RunOptions options;
+  options.reader_gone = true;
+  options.time_limit = std::chrono::seconds(20);
+  options.while_running = [&](int pid) {
+    blocked = wait_until_blocked_in(pid, TERMINAL_READ);
+    ::kill(pid, blocked ? SIGFPE : SIGKILL);
+  };
+  ProgramRun run = run_extractor(folder.path(), options);
+  ASSERT_TRUE(blocked);
+  EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 2);
 }
 
