@@ -108,41 +108,32 @@ TEST(StandardHandles, ClosedStandardErrorIsRefilledWithTheNullDevice) {
   EXPECT_EQ(run.exit_status, 1);
 }
 
+// A division-error signal ends the run with its report; where the report
+// cannot be written (the reader of standard output gone away), the write
+// gives up and the process still ends, with status 2.
 TEST(DivisionErrorSignal, EndsTheRunWithItsReport) {
-  TempFolder folder;
-  HeldArchive archive(folder.path());  // the run waits for the archive's second visit
-  archive.release("RMAPresource" + tools::int32_bytes(512) + tools::resource_header("GMID", "SLOW", 0));
-  bool blocked = false;
-  RunOptions options;
-  options.while_running = [&](int pid) {
-    blocked = wait_until_blocked_in(pid, TERMINAL_READ);
-    ::kill(pid, blocked ? SIGFPE : SIGKILL);
-  };
-  ProgramRun run = run_extractor(folder.path(), options);
-  ASSERT_TRUE(blocked);
-  EXPECT_EQ(run.standard_output,
-            REPORT_HEAD + processing_line(1, "SLOW", 0) + error_lines("Division by zero", "0000:0000"));
-  EXPECT_EQ(run.exit_status, 2);
-}
-
-// The report that a signal writes gives up on a write that fails (a reader of
-// standard output gone away): the process still ends, with status 2.
-TEST(DivisionErrorSignal, EndsAlsoWhenItsReportCannotBeWritten) {
-  TempFolder folder;
-  HeldArchive archive(folder.path());
-  archive.release("RMAPresource" + tools::int32_bytes(512) + tools::resource_header("GMID", "SLOW", 0));
-  bool blocked = false;
-  RunOptions options;
-  options.reader_gone = true;
-  options.time_limit = std::chrono::seconds(20);
-  options.while_running = [&](int pid) {
-    blocked = wait_until_blocked_in(pid, TERMINAL_READ);
-    ::kill(pid, blocked ? SIGFPE : SIGKILL);
-  };
-  ProgramRun run = run_extractor(folder.path(), options);
-  ASSERT_TRUE(blocked);
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.exit_status, 2);
+  for (bool reader_gone : {false, true}) {
+    SCOPED_TRACE(reader_gone ? "the reader of standard output gone away" : "the report read");
+    TempFolder folder;
+    HeldArchive archive(folder.path());  // the run waits for the archive's second visit
+    archive.release("RMAPresource" + tools::int32_bytes(512) + tools::resource_header("GMID", "SLOW", 0));
+    bool blocked = false;
+    RunOptions options;
+    options.reader_gone = reader_gone;
+    options.time_limit = std::chrono::seconds(20);
+    options.while_running = [&](int pid) {
+      blocked = wait_until_blocked_in(pid, TERMINAL_READ);
+      ::kill(pid, blocked ? SIGFPE : SIGKILL);
+    };
+    ProgramRun run = run_extractor(folder.path(), options);
+    ASSERT_TRUE(blocked);
+    EXPECT_FALSE(run.timed_out);
+    if (!reader_gone) {
+      EXPECT_EQ(run.standard_output,
+                REPORT_HEAD + processing_line(1, "SLOW", 0) + error_lines("Division by zero", "0000:0000"));
+    }
+    EXPECT_EQ(run.exit_status, 2);
+  }
 }
 
 }  // namespace
