@@ -25,7 +25,7 @@ Platform& platform() {
 void write_all(Platform& system, int handle, std::string_view bytes) {
   while (!bytes.empty()) {
     SysResult written = system.write(handle, bytes.data(), bytes.size());
-    if (written.failed() && is_interruption(written)) continue;
+    if (is_interruption(written)) continue;
     if (written.failed() || written.value <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(written.value));
   }

@@ -22,9 +22,9 @@ TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
   TempFolder elsewhere;
   elsewhere.write("OTHER", "other");
   std::filesystem::create_hard_link(elsewhere / "OTHER", folder_ / "LINKED.BIN");
-  // The steps of an open of an existing file: stat (exact name), stat
-  // (read-only check), open. Of a create: stat, list_folder, stat, open,
-  // fstat, close. A replace of an existing file opens it, checks it (fstat),
+  // The steps of an open of an existing file: stat and list_folder (finding
+  // the entry), stat (read-only check), open. Of a create: the same two, stat,
+  // open, fstat, close. A replace of an existing file opens it, checks it (fstat),
   // cuts it (ftruncate) or, with other names, removes it (unlink).
   for (const Row& row : {
            Row{Step::OPEN_EXISTING, Call::OPEN, 1, ENOTDIR, 76},

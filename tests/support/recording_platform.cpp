@@ -73,10 +73,7 @@ SysResult RecordingPlatform::copy_file_range(int from_handle, std::int64_t from_
   return real_.copy_file_range(from_handle, from_offset, to_handle, to_offset, limited(count));
 }
 
-void RecordingPlatform::settle_current_folder() {
-  TestPlatform::settle_current_folder();
-  real_.settle_current_folder();
-}
+void RecordingPlatform::settle_current_folder() { real_.settle_current_folder(); }
 
 SysResult RecordingPlatform::ftruncate(int handle, std::int64_t length) {
   if (auto outcome = planned(Call::FTRUNCATE)) return *outcome;

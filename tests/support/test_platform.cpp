@@ -30,7 +30,6 @@ std::string call_name(Call call) {
     case Call::COPY_FILE_RANGE: return "copy_file_range";
     case Call::FTRUNCATE: return "ftruncate";
     case Call::WAIT_FOR_KEY: return "wait_for_key";
-    case Call::SETTLE_CURRENT_FOLDER: return "settle_current_folder";
   }
   return "?";
 }

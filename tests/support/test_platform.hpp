@@ -40,7 +40,6 @@ enum class Call {
   COPY_FILE_RANGE,
   FTRUNCATE,
   WAIT_FOR_KEY,
-  SETTLE_CURRENT_FOLDER,
 };
 
 // The call's name, as the Platform names it ("open", "pread", ...).
@@ -104,7 +103,7 @@ class TestPlatform : public Platform {
   void prepare_signals(const std::string&, int) override {}
   void sleep_milliseconds(int) override {}
   void keep_standard_handles_open() override {}
-  void settle_current_folder() override { ++counts_[Call::SETTLE_CURRENT_FOLDER]; }
+  void settle_current_folder() override {}
   void wait_for_key() override { ++counts_[Call::WAIT_FOR_KEY]; }
   void ignore_interrupts() override {}
   void restore_interrupts() override {}

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "extraction/archive_walk.hpp"
@@ -98,27 +99,38 @@ TEST(WindowsFolder, NamesAreCodePage437) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
 }
 
-// A run that nobody watches (started by the Task Scheduler, as a service, or
-// with CREATE_NO_WINDOW as front-ends start tools) has a console without a
-// window: after a run-time error it must end at once, not wait for a key.
-TEST(WindowsFolder, RunWithAHiddenConsoleEndsWithoutPrompt) {
-  TempFolder folder;
-  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "A.B", "MThd2").build());
-  std::wstring program = fs::path(extractor_path()).wstring();
-  std::wstring command_line = L"\"" + program + L"\"";
+// Runs `command_line` with a console of its own that has no window
+// (CREATE_NO_WINDOW), in `folder` (the current one when empty), and waits
+// 20 s at most: its exit status, or nothing when it did not start or had to
+// be ended.
+std::optional<DWORD> run_hidden(std::wstring command_line, const fs::path& folder = {}) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  ASSERT_TRUE(::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                               nullptr, folder.path().wstring().c_str(), &startup, &process));
+  const std::wstring folder_name = folder.wstring();
+  if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        folder_name.empty() ? nullptr : folder_name.c_str(), &startup, &process)) {
+    return std::nullopt;
+  }
   bool ended = ::WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
   if (!ended) ::TerminateProcess(process.hProcess, 137);
   DWORD status = 0;
   ::GetExitCodeProcess(process.hProcess, &status);
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
-  EXPECT_TRUE(ended) << "the run waited for a key that nobody can type";
-  EXPECT_EQ(status, 2u);
+  if (!ended) return std::nullopt;
+  return status;
+}
+
+// A run that nobody watches (started by the Task Scheduler, as a service, or
+// with CREATE_NO_WINDOW as front-ends start tools) has a console without a
+// window: after a run-time error it must end at once, not wait for a key.
+TEST(WindowsFolder, RunWithAHiddenConsoleEndsWithoutPrompt) {
+  TempFolder folder;
+  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "A.B", "MThd2").build());
+  std::optional<DWORD> status = run_hidden(L"\"" + fs::path(extractor_path()).wstring() + L"\"", folder.path());
+  ASSERT_TRUE(status.has_value()) << "the run did not start, or waited for a key that nobody can type";
+  EXPECT_EQ(*status, 2u);
   EXPECT_EQ(folder.read("ONE.MID"), "MThd1");
 }
 
@@ -175,17 +187,7 @@ std::string unix_path(const fs::path& path) {
 bool run_unix(const std::vector<std::string>& words) {
   std::wstring command = L"start.exe /wait /unix";
   for (const std::string& word : words) command += L" " + fs::path(word).wstring();
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process)) {
-    return false;
-  }
-  ::WaitForSingleObject(process.hProcess, 20000);
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
-  return true;
+  return run_hidden(command).has_value();
 }
 
 // Makes `link` a Unix symbolic link to `target` (Wine's CreateSymbolicLinkW
