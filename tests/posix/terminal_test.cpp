@@ -195,6 +195,29 @@ TEST_F(HeldRun, TerminationRequestEndsTheRunWithTheCursorShown) {
   EXPECT_TRUE(std::filesystem::exists(folder_ / "ONE.MID"));
 }
 
+// A hangup (the terminal's window closed) ends the run at once, though the
+// cursor can no longer be shown on a terminal that is gone.
+TEST_F(HeldRun, HangupEndsTheRunThoughTheTerminalIsGone) {
+  PtySession session(folder_.path());
+  ASSERT_TRUE(session.read_until("Processing entry 1"));
+  ASSERT_TRUE(wait_until_blocked_in(session.pid(), TERMINAL_READ));
+  session.hang_up();
+  EXPECT_EQ(session.finish(), 128 + SIGHUP);
+}
+
+// Standard input is a terminal from which no key can be read: the end prompt
+// does not wait for one, and the run ends with its error's status.
+TEST(Terminal, EndPromptEndsWhenNoKeyCanBeRead) {
+  TempFolder folder;
+  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", ".", "MThd").build());
+  PtyOptions options;
+  options.stdin_write_only = true;
+  PtySession session(folder.path(), options);
+  EXPECT_EQ(session.finish(), 2);
+  EXPECT_EQ(session.screen_bytes(), HIDE + REPORT_HEAD + processing_line(1, ".       ", 4) +
+                                        error_lines("Bad file name", "0001:0002") + "\r\n" + PROMPT + "\r\n" + SHOW);
+}
+
 TEST(Terminal, HangupOrTerminationDuringTheEndPromptPutsTheTerminalBack) {
   for (int signal_number : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number);

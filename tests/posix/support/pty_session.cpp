@@ -30,15 +30,23 @@ PtySession::PtySession(const std::filesystem::path& folder, const PtyOptions& op
     throw std::runtime_error("openpty");
   }
   std::string program = extractor_path();
+  char input_name[256] = {};
+  if (::ttyname_r(input_slave, input_name, sizeof input_name) != 0) throw std::runtime_error("ttyname_r");
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
     ::setsid();
     ::ioctl(input_slave, TIOCSCTTY, 0);
-    int input = options.stdin_from_null ? ::open("/dev/null", O_RDONLY) : input_slave;
+    int input = options.stdin_from_null    ? ::open("/dev/null", O_RDONLY)
+                : options.stdin_write_only ? ::open(input_name, O_WRONLY | O_NOCTTY)
+                                           : input_slave;
     ::dup2(input, 0);
     ::dup2(slave, 1);
     ::dup2(error_slave, 2);
+    // The run holds no terminal's other side: closing it hangs the terminal up.
+    for (int master : {master_, input_master_, error_master_}) {
+      if (master >= 0) ::close(master);
+    }
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
     ::clearenv();
     ::setenv("PATH", "/usr/bin:/bin", 1);
@@ -58,7 +66,7 @@ PtySession::~PtySession() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
-  ::close(master_);
+  if (master_ >= 0) ::close(master_);
   if (input_master_ >= 0) ::close(input_master_);
   if (error_master_ >= 0) ::close(error_master_);
 }
@@ -107,6 +115,11 @@ bool PtySession::running() {
 
 void PtySession::type(const std::string& keys) {
   if (::write(input_master_ >= 0 ? input_master_ : master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) throw std::runtime_error("type");
+}
+
+void PtySession::hang_up() {
+  ::close(master_);
+  master_ = -1;
 }
 
 int PtySession::finish() {

@@ -17,6 +17,9 @@ struct PtyOptions {
   // Standard input and standard error on two more terminals of their own;
   // keys are typed on standard input's.
   bool separate_terminals = false;
+  // Standard input the same terminal, opened for writing only: no key can
+  // be read from it.
+  bool stdin_write_only = false;
 };
 
 class PtySession {
@@ -40,6 +43,9 @@ class PtySession {
   const std::string& error_terminal_bytes() const { return error_raw_; }
   bool running();
   void type(const std::string& keys);
+  // Closes the terminal's other side, as a closed terminal window does: the
+  // run gets a hangup, and its writes to the terminal fail from then on.
+  void hang_up();
   // Reads to the end and gives the exit status (128 + signal for a signal).
   int finish();
   // The settings of standard input's terminal as they are now.
