@@ -442,15 +442,20 @@ TEST_F(ExportInProcess, ArchiveChangingDuringTheRun) {
   }
 }
 
+// The in-memory device keeps the stream it was given, whether it takes each
+// write whole or, like a pipe, a few bytes of it at a time.
 TEST(ExportToADevice, TheZeroTailArrivesAsZeros) {
-  // The in-memory device keeps the stream it was given.
   const std::string archive = ArchiveBuilder().add_with_length("GMID", "DEV", "xMThd-data", 700000).build();
-  MemoryPlatform system;
-  system.files["ORVANTIS.LFD"] = MemoryFile{archive, static_cast<std::int64_t>(archive.size())};
-  system.files["DEV.MID"].device = true;
-  system.files["DEV.MID"].bytes = std::string(300000, 'o');  // what the buffer must not bring back
-  ASSERT_EQ(run_extraction(system), 0);
-  EXPECT_EQ(system.files["DEV.MID"].bytes.substr(300000), "MThd-data" + std::string(700000 - 10, '\0'));
+  for (std::size_t max_write : {std::size_t{0}, std::size_t{7}}) {
+    SCOPED_TRACE("bytes a write takes at most: " + std::to_string(max_write));
+    MemoryPlatform system;
+    system.files["ORVANTIS.LFD"] = MemoryFile{archive, static_cast<std::int64_t>(archive.size())};
+    system.files["DEV.MID"].device = true;
+    system.files["DEV.MID"].bytes = std::string(300000, 'o');  // what the buffer must not bring back
+    system.max_write = max_write;
+    ASSERT_EQ(run_extraction(system), 0);
+    EXPECT_EQ(system.files["DEV.MID"].bytes.substr(300000), "MThd-data" + std::string(700000 - 10, '\0'));
+  }
 }
 
 // A track name that the system takes as another file's alias (Windows' and

@@ -124,7 +124,7 @@ SysResult MemoryPlatform::read_file(Handle& handle, void* buffer, std::size_t co
 SysResult MemoryPlatform::write_file(Handle& handle, const void* buffer, std::size_t count, std::int64_t offset) {
   if (!handle.writable) return SysResult{0, EBADF};
   MemoryFile& file = files.at(handle.name);
-  std::size_t wanted = limited(count);
+  std::size_t wanted = limited_write(count);
   if (file.device) {
     file.bytes.append(static_cast<const char*>(buffer), wanted);  // the stream it was given
     return SysResult{static_cast<std::int64_t>(wanted), 0};

@@ -51,7 +51,7 @@ SysResult RecordingPlatform::pread(int handle, void* buffer, std::size_t count, 
 
 SysResult RecordingPlatform::pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) {
   if (auto outcome = planned(Call::PWRITE)) return *outcome;
-  return real_.pwrite(handle, buffer, limited(count), offset);
+  return real_.pwrite(handle, buffer, limited_write(count), offset);
 }
 
 SysResult RecordingPlatform::read(int handle, void* buffer, std::size_t count) {
@@ -64,7 +64,7 @@ SysResult RecordingPlatform::read(int handle, void* buffer, std::size_t count) {
 SysResult RecordingPlatform::write(int handle, const void* buffer, std::size_t count) {
   if (handle == 1) return record_standard_output(buffer, count);
   if (auto outcome = planned(Call::WRITE)) return *outcome;
-  return real_.write(handle, buffer, limited(count));
+  return real_.write(handle, buffer, limited_write(count));
 }
 
 SysResult RecordingPlatform::copy_file_range(int from_handle, std::int64_t from_offset, int to_handle,

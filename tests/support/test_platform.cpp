@@ -69,6 +69,10 @@ std::size_t TestPlatform::limited(std::size_t count) const {
   return max_transfer == 0 ? count : std::min(count, max_transfer);
 }
 
+std::size_t TestPlatform::limited_write(std::size_t count) const {
+  return max_write == 0 ? limited(count) : std::min(limited(count), max_write);
+}
+
 std::optional<int> run_in_process(TestPlatform& system, const std::function<void()>& body) {
   begin_run(system);
   try {

@@ -80,6 +80,9 @@ class TestPlatform : public Platform {
   bool windows_device_names = false;
   // At most this many bytes per transfer; 0 for no limit.
   std::size_t max_transfer = 0;
+  // At most this many bytes per write and pwrite, reads taking more; 0 for
+  // no further limit.
+  std::size_t max_write = 0;
   // More calls than this throw CallBudgetExceeded; 0 for no limit.
   std::int64_t call_budget = 0;
   // Called before every counted call, with the file name it is given (""
@@ -117,6 +120,7 @@ class TestPlatform : public Platform {
   // Records a write to standard output.
   SysResult record_standard_output(const void* buffer, std::size_t count);
   std::size_t limited(std::size_t count) const;
+  std::size_t limited_write(std::size_t count) const;
 
  private:
   std::optional<FaultPlan> plan_;
