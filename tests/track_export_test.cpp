@@ -269,8 +269,10 @@ TEST_F(ExportInProcess, MThdStraddlingTwoSearchBlocks) {
 
 // An archive that ends in "MTh" has no match there: the last window is the
 // one whose fourth byte is the archive's last, whatever the search's blocks.
+// The filler is all "d", so that a window reaching one byte past the block
+// read would find the tag in what an earlier block left in the buffer.
 TEST_F(ExportInProcess, ArchiveEndingInPartOfTheTagGivesAnEmptyTrack) {
-  folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "TAIL", std::string(5000, 'f') + "MTh").build());
+  folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "TAIL", std::string(5000, 'd') + "MTh").build());
   for (std::int64_t block_size : {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 64, 1 << 20}) {
     SCOPED_TRACE("blocks of " + std::to_string(block_size));
     std::filesystem::remove(folder_ / "TAIL.MID");
