@@ -1,5 +1,6 @@
-// The track export where only POSIX systems can show it: a character device
-// under a track's name, and the refusals of Linux's kernel copy.
+// The track export where only POSIX systems can show it: the permissions of
+// a new track, a character device under a track's name, and the refusals of
+// Linux's kernel copy.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -18,6 +19,23 @@ namespace orvantis::testing {
 namespace {
 
 using tools::ArchiveBuilder;
+
+// A new track may be read and written by everyone the file mask lets, and
+// run by no one.
+TEST_F(ExportInProcess, NewTrackTakesReadAndWriteFromTheFileMask) {
+  folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "ONE", "MThd1").build());
+  for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE("mask " + std::to_string(mask));
+    std::filesystem::remove(folder_ / "ONE.MID");
+    mode_t before = ::umask(mask);
+    std::optional<int> status = run([] { walk_archive(); });
+    ::umask(before);
+    ASSERT_EQ(status, 0);
+    struct stat made {};
+    ASSERT_EQ(::stat((folder_ / "ONE.MID").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0666 & ~mask);
+  }
+}
 
 TEST_F(ExportInProcess, CharacterDeviceUnderATrackNameIsWrittenAsAStream) {
   if (::mknod((folder_ / "NULL.MID").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
