@@ -105,10 +105,13 @@ def mutants_of(path, text):
                 new = line[: match.start()] + replacement + line[match.end():]
                 found.append((path, number, name, new))
         for match in NUMBER.finditer(view):
-            value = int(match.group(1))
-            for other in {value + 1, value - 1} - {-1}:
-                new = line[: match.start()] + str(other) + line[match.end():]
-                found.append((path, number, f"{value} to {other}", new))
+            literal = match.group(1)
+            octal = len(literal) > 1 and literal.startswith("0")
+            value = int(literal, 8 if octal else 10)
+            for other in sorted({value + 1, value - 1} - {-1}):
+                written = f"0{other:o}" if octal else str(other)
+                new = line[: match.start()] + written + line[match.end():]
+                found.append((path, number, f"{literal} to {written}", new))
         call = CALL_STATEMENT.match(view)
         if call:
             found.append((path, number, "call left out", call.group(1) + ";"))
