@@ -117,10 +117,21 @@ TEST_F(TrackExport, TrackContents) {
   }
 }
 
+// An older, longer file under the track's name keeps none of its bytes,
+// down to a single byte before an empty track.
 TEST_F(TrackExport, OlderLongerFileIsReplaced) {
-  folder().write("T.MID", std::string(1000, 'o'));
-  run_with(ArchiveBuilder().add("GMID", "T", "MThd").build());
-  EXPECT_EQ(tracks(), (Files{{"T.MID", "MThd"}}));
+  struct Case {
+    std::string older;
+    std::string data;
+    std::string track;
+  };
+  for (const Case& c : {Case{std::string(1000, 'o'), "MThd", "MThd"}, Case{"o", "no tag", ""}}) {
+    SCOPED_TRACE(c.older.size());
+    fresh_folder();
+    folder().write("T.MID", c.older);
+    EXPECT_EQ(run_with(ArchiveBuilder().add("GMID", "T", c.data).build()).exit_status, 0);
+    EXPECT_EQ(tracks(), (Files{{"T.MID", c.track}}));
+  }
 }
 
 TEST_F(TrackExport, RefusedNameEndsTheRunAndEarlierTracksStayComplete) {
