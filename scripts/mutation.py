@@ -118,6 +118,18 @@ def mutants_of(path, text):
     return found
 
 
+def earlier_survivors(text):
+    """The mutants of a survivors.txt: a line "FILE:LINE WHAT", the old line
+    after "- " and the new one after "+ ", each indented as the old one was."""
+    found = []
+    for block in text.strip().split("\n\n"):
+        head, old, new = block.split("\n")[:3]
+        place, what = head.split(" ", 1)
+        name, number = place.rsplit(":", 1)
+        found.append((name, int(number) - 1, what, (old[2:], new[2:])))
+    return found
+
+
 def run(command, cwd, limit):
     """The command's exit status, or None when it outlasted `limit` seconds
     (it is ended then, with every process it started)."""
@@ -152,6 +164,7 @@ def main():
     parser.add_argument("--preset", default="debug")
     parser.add_argument("--work", type=Path, default=Path("/tmp/orvantis-mutation"))
     parser.add_argument("--jobs", type=int, default=0, help="parallel tests (default: the processors)")
+    parser.add_argument("--again", type=Path, help="run the mutants of an earlier survivors.txt instead")
     parser.add_argument("--suite-limit", type=int, default=120, help="seconds a suite may take")
     options = parser.parse_args()
 
@@ -175,16 +188,27 @@ def main():
     print(f"unchanged suite: {time.monotonic() - started:.0f} s", flush=True)
 
     originals = {name: (source / name).read_text() for name in options.files}
-    every = [m for name in options.files for m in mutants_of(name, originals[name])]
-    sample = random.Random(options.seed).sample(every, min(options.sample, len(every)))
-    print(f"{len(every)} mutants in {len(options.files)} files; sample of {len(sample)}, seed {options.seed}",
-          flush=True)
+    if options.again:
+        sample = earlier_survivors(options.again.read_text())
+        for name, number, _, _ in sample:
+            originals.setdefault(name, (source / name).read_text())
+        print(f"{len(sample)} survivors of an earlier run", flush=True)
+    else:
+        every = [m for name in options.files for m in mutants_of(name, originals[name])]
+        sample = random.Random(options.seed).sample(every, min(options.sample, len(every)))
+        print(f"{len(every)} mutants in {len(options.files)} files; sample of {len(sample)}, seed {options.seed}",
+              flush=True)
 
     outcomes = {"killed": 0, "survived": 0, "does not build": 0}
     survivors = []
     for index, (name, number, what, new) in enumerate(sample, 1):
         lines = originals[name].split("\n")
         old = lines[number]
+        if isinstance(new, tuple):  # an earlier survivor: its change, in the line as it stands
+            if new[0] != old.strip():
+                print(f"[{index}/{len(sample)}] line changed since: {name}:{number + 1} {what}", flush=True)
+                continue
+            new = old.replace(new[0], new[1])
         lines[number] = new
         (source / name).write_text("\n".join(lines))
         if run(build, source, 600) != 0:
