@@ -137,15 +137,30 @@ TEST(Terminal, EndPromptGoesToStandardOutputWhenTheHandlesAreThreeTerminals) {
   EXPECT_TRUE(same_settings(session.settings(), before));
 }
 
-TEST(Terminal, RedirectedInputGivesTheReportButNoPrompt) {
-  TempFolder folder;
-  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", ".", "MThd").build());
-  PtyOptions options;
-  options.stdin_from_null = true;
-  PtySession session(folder.path(), options);
-  EXPECT_EQ(session.finish(), 2);
-  EXPECT_EQ(session.screen_bytes().find(PROMPT), std::string::npos);
-  EXPECT_NE(session.screen_bytes().find(error_lines("Bad file name", "0001:0002")), std::string::npos);
+// After an error, the prompt is shown only where standard input is a
+// terminal, and where no key can be read from that terminal (it was opened
+// for writing only), the prompt does not wait for one.
+TEST(Terminal, PromptOnlyWhereStandardInputIsATerminal) {
+  struct Case {
+    const char* what;
+    PtyOptions options;
+    std::string after_report;
+  };
+  PtyOptions redirected;
+  redirected.stdin_from_null = true;
+  PtyOptions write_only;
+  write_only.stdin_write_only = true;
+  const std::string report =
+      HIDE + REPORT_HEAD + processing_line(1, ".       ", 4) + error_lines("Bad file name", "0001:0002");
+  for (const Case& c : {Case{"redirected from /dev/null", redirected, ""},
+                        Case{"a terminal opened for writing only", write_only, "\r\n" + PROMPT + "\r\n"}}) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", ".", "MThd").build());
+    PtySession session(folder.path(), c.options);
+    EXPECT_EQ(session.finish(), 2);
+    EXPECT_EQ(session.screen_bytes(), report + c.after_report + SHOW);
+  }
 }
 
 // The run reads its archive from a pseudo-terminal, and waits at the second
@@ -203,19 +218,6 @@ TEST_F(HeldRun, HangupEndsTheRunThoughTheTerminalIsGone) {
   ASSERT_TRUE(wait_until_blocked_in(session.pid(), TERMINAL_READ));
   session.hang_up();
   EXPECT_EQ(session.finish(), 128 + SIGHUP);
-}
-
-// Standard input is a terminal from which no key can be read: the end prompt
-// does not wait for one, and the run ends with its error's status.
-TEST(Terminal, EndPromptEndsWhenNoKeyCanBeRead) {
-  TempFolder folder;
-  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", ".", "MThd").build());
-  PtyOptions options;
-  options.stdin_write_only = true;
-  PtySession session(folder.path(), options);
-  EXPECT_EQ(session.finish(), 2);
-  EXPECT_EQ(session.screen_bytes(), HIDE + REPORT_HEAD + processing_line(1, ".       ", 4) +
-                                        error_lines("Bad file name", "0001:0002") + "\r\n" + PROMPT + "\r\n" + SHOW);
 }
 
 TEST(Terminal, HangupOrTerminationDuringTheEndPromptPutsTheTerminalBack) {
