@@ -45,6 +45,9 @@ TEST(CounterText, PlainAndExponentFormsToSevenDigits) {
            Case{10000000.0f, " 1E+07 "},
            Case{0.5f, " .5 "},
            Case{-0.5f, "-.5 "},
+           Case{12.5f, " 12.5 "},
+           Case{-2.25f, "-2.25 "},
+           Case{1234.567f, " 1234.567 "},          // 1234.5670166... to seven digits
            Case{0.00001234f, " 1.234E-05 "},
            Case{0.1f, " .1 "},                      // 0.100000001490116... rounds to one digit
            Case{1234567.375f, " 1234567 "},        // eighth digit 3 is dropped
