@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <filesystem>
@@ -424,6 +425,18 @@ TEST_F(ExportInProcess, ArchiveChangingDuringTheRun) {
       std::ofstream(folder / "ORVANTIS.LFD", std::ios::binary | std::ios::app) << bytes;
     };
   };
+  // Where times have whole seconds only (FAT, older file systems), a change
+  // shows in the second alone: the archive starts at a whole second.
+  auto rewrite_a_second_later = [](std::int64_t offset, std::string bytes) {
+    return [offset, bytes](const TempFolder& folder) {
+      std::filesystem::path archive = folder / "ORVANTIS.LFD";
+      std::filesystem::file_time_type was = std::filesystem::last_write_time(archive);
+      std::fstream file(archive, std::ios::binary | std::ios::in | std::ios::out);
+      file.seekp(offset).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      file.close();
+      std::filesystem::last_write_time(archive, was + std::chrono::seconds(1));
+    };
+  };
   const std::string before_page(4096 - 544, 'j');  // the "MThd" after it starts a page of the archive
   const std::vector<Case> cases = {
       {"cut after the first search found the second track's MThd",
@@ -435,11 +448,17 @@ TEST_F(ExportInProcess, ArchiveChangingDuringTheRun) {
       {"extended while the track is copied",
        ArchiveBuilder().add_with_length("GMID", "PAGE", before_page + "MThdabc", static_cast<std::int32_t>(before_page.size()) + 27).build(),
        Call::COPY_FILE_RANGE, "", append("APPENDED"), {{"PAGE.MID", "MThdabcAPPENDED" + std::string(12, '\0')}}},
+      {"rewritten in place after the first search found no MThd, its length the same, its time a second later",
+       ArchiveBuilder().add("GMID", "ONE", "").add("GMID", "TWO", std::string(8, 'x')).build(), Call::STAT, "TWO.MID",
+       rewrite_a_second_later(560, "MThd"), {{"ONE.MID", ""}, {"TWO.MID", "MThdxxxx"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     folder_.clear();
     folder_.write("ORVANTIS.LFD", c.archive);
+    std::filesystem::path archive = folder_ / "ORVANTIS.LFD";
+    std::filesystem::last_write_time(
+        archive, std::chrono::floor<std::chrono::seconds>(std::filesystem::last_write_time(archive)));
     bool changed = false;
     system_.before_call = [&](Call call, const std::string& name) {
       if (changed || call != c.when_call || name != c.when_name) return;
