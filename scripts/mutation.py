@@ -221,7 +221,6 @@ def main():
         print(f"[{index}/{len(sample)}] {outcome}: {name}:{number + 1} {what}", flush=True)
         if outcome == "survived":
             survivors.append(f"{name}:{number + 1} {what}\n- {old.strip()}\n+ {new.strip()}\n")
-    run(build, source, 1800)
 
     built = outcomes["killed"] + outcomes["survived"]
     print(f"built {built}, killed {outcomes['killed']}, survived {outcomes['survived']}, "
