@@ -63,8 +63,8 @@ void read_at(int file_number, std::int32_t position, std::span<unsigned char> bu
 // Writes all of `bytes` at `position`, extending the file where they reach
 // past its end. A write refused for want of room is made again in smaller
 // pieces, down to one byte; a full disk then closes the file, frees its
-// number and raises 61 (57 on a device), and every byte that fitted stays. Raises 63 and 52 as
-// read_at does, 57, 70 or 75 for other refusals.
+// number and raises 61 (57 on a device), and every byte that fitted stays.
+// Raises 63 and 52 as read_at does, 57, 70 or 75 for other refusals.
 void write_at(int file_number, std::int32_t position, std::span<const unsigned char> bytes);
 
 // Closes the file open under `file_number`; a free number is passed over. A

@@ -8,10 +8,8 @@
 
 namespace orvantis {
 
-bool is_name_surrogate(std::uint32_t tag) { return IsReparseTagNameSurrogate(tag) != 0; }
-
 EntryKind windows_entry_kind(std::uint32_t attributes, std::uint32_t reparse_tag) {
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && is_name_surrogate(reparse_tag)) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(reparse_tag)) {
     return EntryKind::SYMBOLIC_LINK;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::DIRECTORY;
