@@ -25,14 +25,17 @@ enum class ErrorDomain {
   WINDOWS,  // Windows system error codes (GetLastError)
 };
 
-// Outcome of one system call: `value` on success, else `error` holds the
-// system's error code, in the numbering of `domain`.
+// Outcome of one system call: on success `value` is what the call gives,
+// read as handle() after an open and as bytes_moved() after a transfer;
+// else `error` holds the system's error code, in the numbering of `domain`.
 struct SysResult {
   std::int64_t value = 0;
   int error = 0;
   ErrorDomain domain = ErrorDomain::ERRNO;
 
   bool failed() const { return error != 0; }
+  int handle() const { return static_cast<int>(value); }
+  std::size_t bytes_moved() const { return static_cast<std::size_t>(value); }
 };
 
 enum class Access { READ_WRITE, WRITE_ONLY, READ_ONLY };

@@ -2,7 +2,10 @@
 //
 // Every operation either does its whole work or raises a run-time error,
 // which ends the run. Positions are 1-based: position 1 is the first byte.
-// Nothing is buffered between calls.
+// Nothing is buffered between calls. A refusal that is a failure of the
+// drive or device, a sharing or lock violation or a write-protected disk
+// raises its error at once in every operation: 25, 27, 57, 68, 70, 71 or 72
+// (runtime/refusal.hpp says which condition gives which).
 #pragma once
 
 #include <cstdint>
@@ -10,18 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.hpp"
+#include "runtime/open_file_table.hpp"
 
 namespace orvantis {
 
 constexpr int MAX_FILE_NUMBER = 255;
-
-struct OpenFile {
-  int file_number = 0;
-  int handle = -1;
-  bool is_device = false;  // a character device: used as a stream, without positions
-  FileIdentity identity;   // the file itself, whatever name reached it
-};
 
 // A file's length and the time of its last change, as the system gives them:
 // two equal stamps of one file mean that it did not change in between, as far
@@ -52,30 +48,38 @@ int file_name_error(std::string_view name);
 // as an alias, which the folder's listing does not hold (a short name such
 // as MYSONG~1.MID; 75, nothing cut). A name that the system takes for one of
 // its devices (Windows' CON, NUL, COM1...) is refused as a bad name (64).
-// Raises 52, 53, 55, 57, 64, 67, 70, 75 or 76.
+// Raises 52 for an empty name, 64 for a name that the checks refuse, 52 for
+// a number outside 1 to 255, 55 for a number in use, 7 when the table has no
+// room for the entry, and for a refusal 53 (the file made is not found), 67
+// (no room for a new entry in the folder), 76 (a folder on the way is
+// missing), 57 (the system cannot say what the file is), 75, or one of the
+// errors that raise at once.
 void open_binary(std::string_view name, int file_number, bool replace);
 
 // Reads buffer.size() bytes at `position`; bytes at or past the end of the
 // file come back as 0x00. Raises 63 for a position below 1 (checked first),
-// 52 when nothing is open under `file_number`, 57, 70 or 75 for a refusal.
+// 52 when nothing is open under `file_number`, 75 or one of the errors that
+// raise at once for a refusal.
 void read_at(int file_number, std::int32_t position, std::span<unsigned char> buffer);
 
 // Writes all of `bytes` at `position`, extending the file where they reach
 // past its end. A write refused for want of room is made again in smaller
 // pieces, down to one byte; a full disk then closes the file, frees its
 // number and raises 61 (57 on a device), and every byte that fitted stays.
-// Raises 63 and 52 as read_at does, 57, 70 or 75 for other refusals.
+// Raises 63 and 52 as read_at does, 75 or one of the errors that raise at
+// once for other refusals.
 void write_at(int file_number, std::int32_t position, std::span<const unsigned char> bytes);
 
 // Closes the file open under `file_number`; a free number is passed over. A
-// close that the system refuses still frees the number, then raises 57, 70
-// or 75.
+// close that the system refuses still frees the number first, then raises 75
+// or one of the errors that raise at once.
 void close_file(int file_number);
 
-// Closes every open file as close_file does.
+// Closes every open file as close_file does. A refused close raises, and
+// the end of the run that follows calls close_all_files again: since each
+// number is freed before its close can raise, that call closes only the
+// files after it, and the end comes to an end.
 void close_all_files();
-
-int open_file_count();
 
 // Length and last change of the file open under `file_number`. Raises 52
 // when nothing is open under it, 57 when the system cannot say.
@@ -83,10 +87,11 @@ FileStamp file_stamp(int file_number);
 
 // Copies `count` bytes of `from_file`, starting at `from_position`, into
 // `to_file` at `to_position`, as read_at and write_at would byte by byte:
-// source bytes from where a read meets its end arrive as 0x00, and the errors are those of
-// read_at on the source and write_at on the target (a full disk leaves the
-// bytes copied before it in the target, closes it and raises 61). Positions
-// are 1-based and may lie past the 32-bit range.
+// source bytes from where a read meets its end arrive as 0x00, and the
+// errors are those of read_at on the source and write_at on the target (a
+// full disk leaves the bytes copied before it in the target, closes it and
+// raises 61), and 57 where the system cannot say how long the target is.
+// Positions are 1-based and may lie past the 32-bit range.
 void copy_between(int from_file, std::int64_t from_position, int to_file, std::int64_t to_position,
                   std::int64_t count);
 

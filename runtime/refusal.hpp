@@ -1,33 +1,67 @@
-// What a refusal by the operating system means in each step of the file
-// layer.
+// What a call that the system refuses means in each step of the file layer:
+// the run-time error it raises there, or that the step goes on another way.
 #pragma once
 
 #include "platform/platform.hpp"
 #include "platform/system_error.hpp"
+#include "runtime/run_control.hpp"
 
 namespace orvantis {
 
 // The steps of the file layer whose refusals it tells apart.
 enum class FileStep {
-  OPEN_EXISTING,  // opening a file that is there
-  MAKE,           // making a file, or emptying one: creating it, cutting it to length 0, removing a name
+  OPEN_EXISTING,  // the first open of a file that the folder holds, at any access
+  REOPEN,         // the open of the file just made or emptied for this open, at any access
+  CREATE_NEW,     // making a new file where no entry may stand
+  MAKE,           // making a missing file or opening an existing one to empty it; cutting it to length 0
+  REMOVE,         // removing the name of a file that has other names, to make it anew
   READ,
-  WRITE,          // writing, copying into a file, extending it
+  WRITE,          // writing into a file
+  COPY,           // the system's copy between two open files
+  EXTEND,         // making a file longer, the new bytes 0x00, without writing them
   CLOSE,
+  STATUS,         // asking the system what an open file is: its kind, length and identity
 };
 
-// What the failed call `result` means in `step`: the condition that the
-// table of its numbering gives, with the rules that depend on the step. A
-// write-protected medium does not keep an existing file from opening for
-// reading (ACCESS_DENIED, so that the open falls back). No room, while a file
-// is made, is no room for its entry (NO_DIRECTORY_ENTRY); in a write, no room
-// or a file grown too large is a full disk (NO_SPACE). Elsewhere these, like
-// an interruption, are OTHER.
-SystemCondition condition_in(FileStep step, const SysResult& result);
+// What `Refusal::run_error` holds where the step goes on another way.
+constexpr int CALLER_DECIDES = 0;
 
-// The run-time error that a condition raises at once, in whatever step it
-// happens (failures of the drive or device, sharing and lock violations, a
-// write-protected disk); 0 when the step itself decides.
-int immediate_run_error(SystemCondition condition);
+// What a refused call means in its step: the condition, and the run-time
+// error that the file layer raises for it, or CALLER_DECIDES where the step
+// has a way on of its own:
+//   OPEN_EXISTING  access denied: the next lower access is tried;
+//                  no such file: the file is made (the folder showed it, but
+//                  it went away)
+//   REOPEN         access denied: the next lower access is tried
+//   CREATE_NEW     an entry already under the name: it is opened as it is,
+//                  or, where none may stand, 75
+//   REMOVE         no such file: the name is free already
+//   READ, WRITE    interrupted: made again
+//   WRITE          no room: made again in smaller pieces, then the full disk
+//   COPY           interrupted, no room, or no such copy for this pair of
+//                  files: the copy goes on through a buffer
+//   EXTEND         no room: the full disk
+// Every other refusal raises the error of the condition's table row: 70, 68,
+// 71, 72, 25, 27 or 57 for the failures that raise at once in any step, and
+// then, by step, 76 (a folder missing on the first open), 53 (the made file
+// not found), 67 (no room for a new entry) or 75. A refused STATUS is 57,
+// whatever the system says: nothing is known of the file.
+struct Refusal {
+  SystemCondition condition = SystemCondition::OTHER;
+  int run_error = CALLER_DECIDES;
+
+  bool caller_decides() const { return run_error == CALLER_DECIDES; }
+};
+
+Refusal refusal_in(FileStep step, const SysResult& result);
+
+// The same for a condition that the file layer found itself, without a
+// result of its own (an open refused as if a unit were missing, where the
+// name holds a FIFO or a socket: no file at all).
+Refusal refusal_in(FileStep step, SystemCondition condition);
+
+// Raises the run-time error of `refusal`, which must not leave the decision
+// to the caller.
+[[noreturn]] void raise_refusal(const Refusal& refusal, ErrorLocation where);
 
 }  // namespace orvantis
