@@ -1,7 +1,7 @@
 // What a system call's error code means, whichever system gave it.
 //
-// Each system's table (platform/posix/errno_table.cpp for errno values,
-// platform/windows/windows_error_table.cpp for Windows system error codes)
+// Each system's table (platform/errno_table.cpp for errno values,
+// platform/windows_error_table.cpp for Windows system error codes)
 // maps a code to one condition, whatever the call was; what a condition
 // means to the step that met it is the file layer's to decide. The tables
 // are plain data, built on every system, so that test platforms can speak

@@ -42,7 +42,7 @@ DEFAULT_FILES = [
     "runtime/run_control.cpp",
     "platform/code_page_437.cpp",
     "platform/system_error.cpp",
-    "platform/posix/errno_table.cpp",
+    "platform/errno_table.cpp",
     "platform/posix/posix_platform.cpp",
 ]
 

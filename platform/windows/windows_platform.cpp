@@ -17,9 +17,9 @@
 
 #include "platform/code_page_437.hpp"
 #include "platform/platform.hpp"
-#include "platform/windows/device_names.hpp"
+#include "platform/windows_device_names.hpp"
 #include "platform/windows/reparse_points.hpp"
-#include "platform/windows/windows_error_codes.hpp"
+#include "platform/windows_error_codes.hpp"
 
 namespace orvantis {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "extraction/archive_walk.hpp"
-#include "platform/windows/device_names.hpp"
+#include "platform/windows_device_names.hpp"
 #include "runtime/file_layer.hpp"
 #include "runtime/run_control.hpp"
 
