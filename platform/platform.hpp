@@ -7,8 +7,9 @@
 // include system headers or ask which system they are built for (the build
 // picks one of the two, and passes what else differs as definitions). All
 // other code, here in platform/, in runtime/ and in extraction/, is the same
-// on every system and reaches it through this interface. The test command
-// checks the rule (scripts/test.sh).
+// on every system and reaches it through this interface. Includes run
+// downward only. The test command checks the rule first
+// (scripts/check-layers.sh).
 #pragma once
 
 #include <cstddef>

@@ -6,8 +6,8 @@
 # qemu-user), and the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-echo "== layer rule: system headers and system checks only in platform/ and tests/ posix/ and windows/"
-! grep -rnE --include='*.cpp' --include='*.hpp' '^\s*#\s*(include\s*<(windows|winbase|io|unistd|fcntl|dirent|termios|signal|poll|pty|iconv|pwd|grp|sys/[a-z_]+)\.h>|(el)?if.*\b(_WIN32|_WIN64|__linux__|__APPLE__|__unix__|__FreeBSD__|__MINGW32__|_MSC_VER)\b)' main.cpp extraction runtime platform tests tools fuzz | grep -vE '^(platform|tests)/(posix|windows)/' || { echo "test: the layer rule is broken (platform/platform.hpp)" >&2; exit 1; }
+echo "== layer rule (scripts/check-layers.sh)"
+scripts/check-layers.sh
 scripts/setup.sh --tests --windows --cross --libcxx
 jobs="$(nproc)"
 for preset in debug sanitize portable portable-libcxx i386 s390x armhf; do

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# check-layers.sh [ROOT]: checks the layer rule of the source tree at ROOT
+# (this checkout by default), as docs/HACKING.md gives it:
+# - only the per-system folders (platform/posix/, platform/windows/,
+#   tests/posix/, tests/windows/) include system headers (any <*.h> but
+#   GoogleTest's) or ask which system they are built for;
+# - includes run downward only: platform/ includes only platform/, runtime/
+#   only runtime/ and platform/, extraction/ only extraction/ and runtime/.
+# Prints every line that breaks the rule and fails when there is one.
+set -euo pipefail
+root="${1:-$(dirname "$0")/..}"
+cd "$root"
+sources=(--include='*.cpp' --include='*.hpp')
+broken=0
+
+report() {
+  if [ -n "$2" ]; then
+    echo "check-layers: $1:" >&2
+    printf '%s\n' "$2" >&2
+    broken=1
+  fi
+}
+
+per_system='^(platform|tests)/(posix|windows)/'
+headers=$(grep -rnE "${sources[@]}" '^\s*#\s*include\s*<[^>]*\.h>' main.cpp extraction runtime platform tests tools fuzz |
+  grep -vE "$per_system" | grep -vE ':\s*#\s*include\s*<(gtest|gmock)/' || true)
+report "a system header outside the per-system folders" "$headers"
+
+systems='_WIN32|_WIN64|__MINGW32__|__MINGW64__|__CYGWIN__|_MSC_VER|__linux__|__gnu_linux__|__ANDROID__|__APPLE__|__MACH__|__unix__|__FreeBSD__|__NetBSD__|__OpenBSD__|__DragonFly__|__sun|__EMSCRIPTEN__'
+conditionals=$(grep -rnE "${sources[@]}" "^\s*#\s*(el)?if.*\b($systems)\b" main.cpp extraction runtime platform tests tools fuzz |
+  grep -vE "$per_system" || true)
+report "a check of the system outside the per-system folders" "$conditionals"
+
+# The quoted includes of `layer` that name no folder of `allowed`.
+upward() {
+  local layer="$1" allowed="$2"
+  grep -rnE "${sources[@]}" '^\s*#\s*include\s*"' "$layer" | grep -vE ":\s*#\s*include\s*\"($allowed)/" || true
+}
+report "platform/ includes only platform/" "$(upward platform 'platform')"
+report "runtime/ includes only runtime/ and platform/" "$(upward runtime 'runtime|platform')"
+report "extraction/ includes only extraction/ and runtime/" "$(upward extraction 'extraction|runtime')"
+
+exit "$broken"
