@@ -80,9 +80,9 @@ struct HandleStatus {
 };
 
 // A screen that the report is drawn on: a console whose cells are set
-// through calls (the Windows console), or a terminal that takes bytes.
-// Columns count from 1; moves stop at the edges of the visible window, as a
-// terminal's cursor moves do.
+// through calls (the Windows console, platform/windows), or a terminal that
+// takes bytes (platform/terminal_screen). Columns count from 1; moves stop
+// at the edges of the visible window, as a terminal's cursor moves do.
 class Screen {
  public:
   virtual ~Screen() = default;
@@ -103,6 +103,12 @@ class Screen {
   // To `column` of the current row.
   virtual void to_column(unsigned column) = 0;
   virtual void show_cursor(bool shown) = 0;
+  // Whether the cursor can be moved at all: a terminal that takes no cursor
+  // sequences leaves it where the text puts it.
+  virtual bool moves_cursor() const { return true; }
+  // Hands what was drawn to the system, where the screen gathers it; a
+  // console drawn through calls shows each call at once.
+  virtual void flush() {}
 };
 
 class Platform {
@@ -132,10 +138,13 @@ class Platform {
                                     std::int64_t to_offset, std::size_t count) = 0;
   virtual SysResult ftruncate(int handle, std::int64_t length) = 0;
 
-  virtual bool isatty(int handle) = 0;
-  // The console that standard output is, when the system draws on it through
-  // calls (Windows); nullptr where a terminal takes bytes.
-  virtual Screen* console_screen() = 0;
+  // Whether `handle` (0 to 2) is a terminal or console that a person works
+  // at: a terminal on POSIX; on Windows a console that has a window.
+  virtual bool is_interactive(int handle) = 0;
+  // The screen that standard output shows, asked for once, and only when it
+  // is interactive: the console drawn through calls on Windows, the terminal
+  // that takes bytes elsewhere. Never nullptr.
+  virtual Screen* screen() = 0;
   // Column count of the terminal on `handle`, or 0 when it is no terminal.
   virtual int terminal_columns(int handle) = 0;
 

@@ -1,8 +1,7 @@
 // Item texts, the line-fit rule, the bytes of the report stream and the
-// drawing of the report on a terminal.
+// drawing of the report on the screen.
 #include "runtime/report_printer.hpp"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +18,9 @@ constexpr unsigned WIDE_WIDTH = 80;
 constexpr int COUNTER_DIGITS = 7;
 
 ConsoleState console;
-// Standard output's console when the system draws on it through calls, taken
-// once at the start of the run; nullptr for a terminal or a stream.
-Screen* console_calls = nullptr;
-
-constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
-constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
+// The screen that standard output shows, taken once at the start of the run;
+// nullptr for a stream.
+Screen* output_screen = nullptr;
 
 unsigned current_column() {
   return console.stdout_redirected ? console.stream_column - 1 : console.display_column - 1;
@@ -60,30 +56,11 @@ std::string stream_bytes(std::string_view item) {
   return out;
 }
 
-// A terminal as a screen: the glyphs as UTF-8 or ASCII, the moves and the
-// cursor as escape sequences, all gathered for one write.
-class TerminalScreen final : public Screen {
+// Writing an item's bytes on the screen: glyphs, and the moves the control
+// bytes ask for, with the cursor's column kept here.
+class ScreenWriter {
  public:
-  std::string out;
-
-  void draw(char16_t glyph) override { out += glyph_text(glyph, console.display_all_glyphs); }
-  void new_row() override { out += "\r\n"; }
-  void bell() override { out += '\a'; }
-  void home() override { out += "\x1b[H"; }
-  void clear() override { out += "\x1b[H\x1b[2J"; }
-  void right() override { out += "\x1b[C"; }
-  void left() override { out += "\x1b[D"; }
-  void up() override { out += "\x1b[A"; }
-  void down() override { out += "\x1b[B"; }
-  void to_column(unsigned column) override { out += column == 1 ? "\r" : "\x1b[" + std::to_string(column) + "G"; }
-  void show_cursor(bool shown) override { out += shown ? SHOW_CURSOR : HIDE_CURSOR; }
-};
-
-// Drawing on the display, a terminal or a console: glyphs, and the moves the
-// control bytes ask for, with the cursor's column kept here.
-class DisplayWriter {
- public:
-  explicit DisplayWriter(Screen& screen) : screen_(screen) {}
+  explicit ScreenWriter(Screen& screen) : screen_(screen) {}
 
   void glyph(unsigned char byte) {
     if (console.display_column > console.line_width) new_row();
@@ -158,20 +135,16 @@ class DisplayWriter {
   }
 };
 
-// Draws `item` on the console, or on the terminal in one write. The cursor
-// is hidden while the report is drawn, from its first item on; a process
-// ended by a signal shows a terminal's cursor again on its way out.
+// Draws `item` on the screen. The cursor is hidden while the report is
+// drawn, from its first item on.
 void draw_item(std::string_view item) {
-  TerminalScreen terminal;
-  Screen& screen = console_calls != nullptr ? *console_calls : terminal;
   if (console.display_moves && !console.cursor_hidden) {
     console.cursor_hidden = true;
-    screen.show_cursor(false);
-    if (console_calls == nullptr) platform().set_signal_exit_bytes(SHOW_CURSOR);
+    output_screen->show_cursor(false);
   }
-  DisplayWriter display(screen);
-  for (char byte : item) display.byte(static_cast<unsigned char>(byte));
-  write_all(platform(), 1, terminal.out);
+  ScreenWriter writer(*output_screen);
+  for (char byte : item) writer.byte(static_cast<unsigned char>(byte));
+  output_screen->flush();
 }
 
 void print_item(std::string_view item) {
@@ -184,20 +157,6 @@ void print_item(std::string_view item) {
   }
 }
 
-bool names_utf8(std::string locale) {
-  for (char& c : locale) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
-}
-
-// The locale that decides the character type: LC_ALL, else LC_CTYPE, else LANG.
-std::string character_locale(Platform& system) {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    std::string value = system.environment(name);
-    if (!value.empty()) return value;
-  }
-  return "";
-}
-
 bool has_narrow_terminal(Platform& system, int handle) {
   return system.terminal_columns(handle) == static_cast<int>(NARROW_WIDTH);
 }
@@ -207,24 +166,16 @@ bool has_narrow_terminal(Platform& system, int handle) {
 void init_console() {
   Platform& system = platform();
   console = ConsoleState{};
-  console_calls = nullptr;
-  console.stdout_redirected = !system.isatty(1);
-  console.stdin_is_console = system.isatty(0);
+  output_screen = nullptr;
+  console.stdout_redirected = !system.is_interactive(1);
+  console.stdin_is_console = system.is_interactive(0);
   bool narrow = console.stdout_redirected
                     ? has_narrow_terminal(system, 0) || has_narrow_terminal(system, 2)
                     : has_narrow_terminal(system, 1);
   console.line_width = narrow ? NARROW_WIDTH : WIDE_WIDTH;
   if (console.stdout_redirected) return;
-  console_calls = system.console_screen();
-  if (console_calls != nullptr) {
-    // A console drawn through calls moves its cursor and shows every glyph.
-    console.display_moves = true;
-    console.display_all_glyphs = true;
-    return;
-  }
-  std::string terminal = system.environment("TERM");
-  console.display_moves = !terminal.empty() && terminal != "dumb";
-  console.display_all_glyphs = names_utf8(character_locale(system));
+  output_screen = system.screen();
+  console.display_moves = output_screen->moves_cursor();
 }
 
 void print_text(std::string_view bytes) { print_item(bytes); }
@@ -234,8 +185,9 @@ void print_integer(std::int32_t value) { print_item(integer_text(value)); }
 void print_counter(float value) { print_item(counter_text(value)); }
 
 void end_line() {
-  if (console_calls != nullptr) {
-    console_calls->new_row();
+  if (output_screen != nullptr) {
+    output_screen->new_row();
+    output_screen->flush();
   } else {
     write_all(platform(), 1, "\r\n");
   }
@@ -245,11 +197,9 @@ void end_line() {
 
 void finish_console() {
   if (!console.cursor_hidden) return;
-  TerminalScreen terminal;
-  (console_calls != nullptr ? *console_calls : terminal).show_cursor(true);
-  write_all(platform(), 1, terminal.out);
+  output_screen->show_cursor(true);
+  output_screen->flush();
   console.cursor_hidden = false;
-  platform().set_signal_exit_bytes("");
 }
 
 const ConsoleState& console_state() { return console; }

@@ -1,5 +1,5 @@
 // The console report: item texts, the line-fit rule and the line end, on a
-// redirected stream, or drawn on a terminal or a console.
+// redirected stream, or drawn on the screen of a terminal or a console.
 //
 // Every item reaches standard output before the printer returns; nothing is
 // kept in a buffer, and the result of those writes is not examined. On a
@@ -21,10 +21,7 @@ struct ConsoleState {
   unsigned stream_column = 1;   // 1-based column reached on the stream
   unsigned display_column = 1;  // 1-based column of the cursor on the terminal; line_width + 1 after
                                 // a character in the last column
-  bool display_moves = false;   // the cursor can be moved: a console drawn through calls, or a terminal
-                                // that takes cursor sequences (TERM is set and not "dumb")
-  bool display_all_glyphs = false;  // every glyph can be shown: a console drawn through calls, or a
-                                     // UTF-8 locale (glyphs go out as UTF-8, else as ASCII or "?")
+  bool display_moves = false;   // the screen's cursor can be moved (Screen::moves_cursor)
   bool cursor_hidden = false;
 };
 

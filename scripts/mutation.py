@@ -42,6 +42,7 @@ DEFAULT_FILES = [
     "runtime/run_control.cpp",
     "platform/code_page_437.cpp",
     "platform/system_error.cpp",
+    "platform/terminal_screen.cpp",
     "platform/errno_table.cpp",
     "platform/posix/posix_platform.cpp",
 ]

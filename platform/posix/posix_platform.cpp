@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/platform.hpp"
+#include "platform/terminal_screen.hpp"
 
 namespace orvantis {
 
@@ -196,10 +198,14 @@ class PosixPlatform final : public Platform {
     return from_call(::ftruncate(handle, length));
   }
 
-  bool isatty(int handle) override { return ::isatty(handle) == 1; }
+  bool is_interactive(int handle) override { return ::isatty(handle) == 1; }
 
-  // A terminal takes the report as bytes.
-  Screen* console_screen() override { return nullptr; }
+  // A terminal takes the report as bytes, as its environment describes it
+  // at the start of the run.
+  Screen* screen() override {
+    terminal_.emplace(*this);
+    return &*terminal_;
+  }
 
   int terminal_columns(int handle) override {
 #ifdef TIOCGWINSZ
@@ -294,6 +300,9 @@ class PosixPlatform final : public Platform {
   }
 
   [[noreturn]] void exit(int status) override { std::exit(status); }
+
+ private:
+  std::optional<TerminalScreen> terminal_;
 };
 
 }  // namespace

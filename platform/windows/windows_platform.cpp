@@ -17,6 +17,7 @@
 
 #include "platform/code_page_437.hpp"
 #include "platform/platform.hpp"
+#include "platform/terminal_screen.hpp"
 #include "platform/windows_device_names.hpp"
 #include "platform/windows/reparse_points.hpp"
 #include "platform/windows_error_codes.hpp"
@@ -203,7 +204,7 @@ bool is_key(const KEY_EVENT_RECORD& key) {
 // Standard output's console, drawn through the console API. Columns and rows
 // are those of the screen buffer; vertical moves stop at the edges of the
 // window in view.
-class Win32Console final : public Screen {
+class ConsoleScreen final : public Screen {
  public:
   // Whether standard output is a console with a screen buffer.
   static bool present() {
@@ -458,13 +459,19 @@ class Win32Platform final : public Platform {
   // A console counts only where a person can see it: a program started by
   // the Task Scheduler, as a service or with CREATE_NO_WINDOW has a console
   // without a window, where an end prompt would wait for ever.
-  bool isatty(int handle) override {
+  bool is_interactive(int handle) override {
     DWORD mode = 0;
     return handle >= 0 && handle <= 2 && ::GetConsoleMode(handle_of(handle), &mode) != 0 &&
            ::GetConsoleWindow() != nullptr;
   }
 
-  Screen* console_screen() override { return Win32Console::present() ? &console_ : nullptr; }
+  // A console with a screen buffer is drawn through calls; any other console
+  // handle is sent a terminal's bytes.
+  Screen* screen() override {
+    if (ConsoleScreen::present()) return &console_;
+    terminal_.emplace(*this);
+    return &*terminal_;
+  }
 
   int terminal_columns(int handle) override {
     CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -550,7 +557,8 @@ class Win32Platform final : public Platform {
   [[noreturn]] void exit(int status) override { std::exit(status); }
 
  private:
-  Win32Console console_;
+  ConsoleScreen console_;
+  std::optional<TerminalScreen> terminal_;
   std::vector<HANDLE> files_;  // handle FIRST_FILE_HANDLE + i is files_[i]; free slots hold INVALID_HANDLE_VALUE
 
   HANDLE handle_of(int handle) const {

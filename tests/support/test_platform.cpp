@@ -43,6 +43,12 @@ bool TestPlatform::is_device_name(const std::string& name) {
   return windows_device_names && is_windows_device_name(name);
 }
 
+Screen* TestPlatform::screen() {
+  if (console != nullptr) return console;
+  terminal_.screen.emplace(*this);
+  return &*terminal_.screen;
+}
+
 std::string TestPlatform::environment(const char* name) {
   auto found = variables.find(name);
   return found == variables.end() ? "" : found->second;

@@ -14,6 +14,7 @@
 
 #include "extraction/track_export.hpp"
 #include "platform/platform.hpp"
+#include "platform/terminal_screen.hpp"
 
 namespace orvantis::testing {
 
@@ -72,7 +73,8 @@ class TestPlatform : public Platform {
   // Columns of the terminal on standard input, output and error; 0 for no
   // terminal.
   std::array<int, 3> terminal_widths{};
-  // Standard output's console, when it is one drawn through calls.
+  // Standard output's console, when it is one drawn through calls; else a
+  // terminal shows the report, as `variables` describe it.
   Screen* console = nullptr;
   // What a signal that ended the process now would write to standard output.
   std::string signal_exit_bytes;
@@ -97,8 +99,9 @@ class TestPlatform : public Platform {
   int calls_of(Call call) const;
 
   bool is_device_name(const std::string& name) override;
-  bool isatty(int handle) override { return handle == 1 && output_is_terminal; }
-  Screen* console_screen() override { return output_is_terminal ? console : nullptr; }
+  bool is_interactive(int handle) override { return handle == 1 && output_is_terminal; }
+  // `console` where one is given, else the terminal driver on this platform.
+  Screen* screen() override;
   int terminal_columns(int handle) override {
     return handle >= 0 && handle <= 2 ? terminal_widths[static_cast<std::size_t>(handle)] : 0;
   }
@@ -123,6 +126,19 @@ class TestPlatform : public Platform {
   std::size_t limited_write(std::size_t count) const;
 
  private:
+  // The terminal driver of the current run, which speaks to this platform:
+  // a copy of the platform starts without one.
+  struct TerminalOfRun {
+    std::optional<TerminalScreen> screen;
+    TerminalOfRun() = default;
+    TerminalOfRun(const TerminalOfRun&) {}
+    TerminalOfRun& operator=(const TerminalOfRun&) {
+      screen.reset();
+      return *this;
+    }
+  };
+
+  TerminalOfRun terminal_;
   std::optional<FaultPlan> plan_;
   std::int64_t planned_calls_seen_ = 0;  // calls that match the plan, since it was made
   std::map<Call, int> counts_;

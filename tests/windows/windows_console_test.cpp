@@ -47,7 +47,7 @@ bool cursor_visible() {
 
 // A blank window with the cursor at its top left.
 void blank_console() {
-  Screen* screen = system_platform().console_screen();
+  Screen* screen = system_platform().screen();
   ASSERT_NE(screen, nullptr);
   screen->clear();
 }
@@ -104,7 +104,7 @@ void type_key(wchar_t character, WORD virtual_key, DWORD modifiers = 0) {
 
 TEST(WindowsConsole, CallsSetCellsCursorAndVisibility) {
   blank_console();
-  Screen& screen = *system_platform().console_screen();
+  Screen& screen = *system_platform().screen();
   CONSOLE_SCREEN_BUFFER_INFO info = buffer_info();
   SHORT top = info.srWindow.Top;
   screen.draw(u'\u263A');
@@ -160,7 +160,7 @@ TEST(WindowsConsole, CallsSetCellsCursorAndVisibility) {
 
 TEST(WindowsConsole, NewRowOnTheLastRowMovesTheContentsUp) {
   blank_console();
-  Screen& screen = *system_platform().console_screen();
+  Screen& screen = *system_platform().screen();
   SHORT last = static_cast<SHORT>(buffer_info().dwSize.Y - 1);
   for (SHORT row = buffer_info().dwCursorPosition.Y; row < last; ++row) screen.new_row();
   screen.draw(u'z');
@@ -249,7 +249,7 @@ TEST(WindowsConsole, DivisionErrorEndsTheRunWithItsReport) {
       {
         Platform& system = system_platform();
         system.prepare_signals("Division by zero", 2);
-        system.console_screen()->show_cursor(false);
+        system.screen()->show_cursor(false);
         volatile int dividend = 7;  // unknown to the compiler, which must divide
         volatile int divisor = 0;
         volatile int quotient = dividend / divisor;
