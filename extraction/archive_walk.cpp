@@ -35,14 +35,14 @@ void walk_archive(std::int64_t search_block_size) {
   MthdSearch search(search_block_size);
 
   ResourceHeader header;
-  read_at(ARCHIVE_FILE, 1, header.type_and_name);
+  read_at(ARCHIVE_FILE, SIGNATURE_POSITION, header.type_and_name);
   if (header.type_and_name_text() != ARCHIVE_SIGNATURE) {
     print_line("Invalid .LFD file signature, so there.");
     end_run(EXIT_ARCHIVE_REJECTED);
   }
   print_line("Proper .LFD file structure so far . . .");
 
-  std::int32_t directory_length = read_int32_at(13);
+  std::int32_t directory_length = read_int32_at(DIRECTORY_LENGTH_POSITION);
   if (directory_length != REQUIRED_DIRECTORY_LENGTH) {
     print_line("Improper directory length, so there.");
     end_run(EXIT_ARCHIVE_REJECTED);
@@ -51,15 +51,18 @@ void walk_archive(std::int64_t search_block_size) {
   print_integer(directory_length);
   end_line();
 
+  // The count and the counter are single-precision values, as the original
+  // kept them, and are printed as counter items: for the whole numbers 1 to
+  // 32 the same text as integers.
   const float entry_count = static_cast<float>(directory_length / DIRECTORY_ENTRY_SIZE);
   print_text("Directory entries: ");
   print_counter(entry_count);
   end_line();
 
-  std::int32_t position = wrapping_add(directory_length, 17);
+  std::int32_t position = wrapping_add(DIRECTORY_POSITION, directory_length);
   for (float entry = 1; entry <= entry_count; entry += 1) {
     read_at(ARCHIVE_FILE, position, header.type_and_name);
-    header.length = read_int32_at(wrapping_add(position, 12));
+    header.length = read_int32_at(wrapping_add(position, LENGTH_OFFSET));
     if (!header.has_type(MUSIC_TYPE)) {
       print_text("Entry");
       print_counter(entry);

@@ -11,8 +11,17 @@ namespace orvantis {
 constexpr int RESOURCE_HEADER_SIZE = 16;
 constexpr int TYPE_AND_NAME_SIZE = 12;
 constexpr int TYPE_SIZE = 4;
+// A header's length field follows its type and name.
+constexpr int LENGTH_OFFSET = TYPE_AND_NAME_SIZE;
 constexpr std::int32_t REQUIRED_DIRECTORY_LENGTH = 512;
 constexpr std::int32_t DIRECTORY_ENTRY_SIZE = 16;
+
+// The archive begins with a resource header: its type and name are the
+// signature, its length is the directory's; the directory follows it, and
+// the first resource's header follows the directory. Positions are 1-based.
+constexpr std::int32_t SIGNATURE_POSITION = 1;
+constexpr std::int32_t DIRECTORY_LENGTH_POSITION = SIGNATURE_POSITION + LENGTH_OFFSET;
+constexpr std::int32_t DIRECTORY_POSITION = SIGNATURE_POSITION + RESOURCE_HEADER_SIZE;
 
 constexpr std::string_view ARCHIVE_SIGNATURE = "RMAPresource";
 constexpr std::string_view MUSIC_TYPE = "GMID";

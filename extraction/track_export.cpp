@@ -3,13 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <limits>
 #include <span>
 #include <vector>
 
 #include "runtime/file_layer.hpp"
-#include "runtime/run_control.hpp"
-#include "runtime/messages.hpp"
 
 namespace orvantis {
 
@@ -52,7 +51,7 @@ std::size_t index_of_mthd(std::span<const unsigned char> bytes) {
 [[noreturn]] void refuse_window_at(std::int32_t position) {
   std::array<unsigned char, WINDOW_SIZE> window{};
   read_at(ARCHIVE_FILE, position, window);
-  raise_run_error(ERROR_BAD_RECORD_NUMBER);  // not reached: the read refuses the position
+  std::abort();  // read_at refuses every position below 1, and a refusal ends the run
 }
 
 }  // namespace
@@ -105,7 +104,7 @@ std::string track_name(std::span<const unsigned char, 8> name) {
   return text;
 }
 
-void export_track(TypeAndName& type_and_name, std::int32_t data_position, std::int32_t data_length,
+void export_track(TypeAndName type_and_name, std::int32_t data_position, std::int32_t data_length,
                   MthdSearch& search) {
   auto name = std::span(type_and_name).subspan<TYPE_SIZE>();
   std::replace(name.begin(), name.end(), static_cast<unsigned char>(0), static_cast<unsigned char>(' '));

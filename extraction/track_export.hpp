@@ -60,10 +60,11 @@ class MthdSearch {
 // and holds `data_length` bytes into its track file: from the first "MThd"
 // at or after the first data byte to the last data byte, bytes past the end
 // of the archive as 0x00. Without any "MThd" up to the end of the archive the
-// track file stays empty. Turns the NUL bytes of the name in `type_and_name`
-// into blanks. The archive must be open as ARCHIVE_FILE; the track file is
-// TRACK_FILE while it is written. `search` is the run's search of the archive.
-void export_track(TypeAndName& type_and_name, std::int32_t data_position, std::int32_t data_length,
+// track file stays empty. The track's name comes from the name bytes of
+// `type_and_name`, NUL bytes made blanks. The archive must be open as
+// ARCHIVE_FILE; the track file is TRACK_FILE while it is written. `search` is
+// the run's search of the archive.
+void export_track(TypeAndName type_and_name, std::int32_t data_position, std::int32_t data_length,
                   MthdSearch& search);
 
 }  // namespace orvantis

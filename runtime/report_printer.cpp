@@ -157,6 +157,78 @@ void print_item(std::string_view item) {
   }
 }
 
+// A positive number as decimal digits d1 d2 ... dn, with the power of ten of
+// d1: the number is d1.d2...dn x 10^exponent.
+struct Decimal {
+  std::string digits;
+  int exponent = 0;
+};
+
+// The exact decimal expansion of a positive finite value: a binary32 has at
+// most 112 significant decimal digits.
+Decimal exact_decimal(float magnitude) {
+  char expansion[160];
+  std::snprintf(expansion, sizeof expansion, "%.120e", static_cast<double>(magnitude));
+  Decimal decimal;
+  const char* cursor = expansion;
+  for (; *cursor != 'e'; ++cursor) {
+    if (*cursor != '.') decimal.digits += *cursor;
+  }
+  decimal.exponent = std::atoi(cursor + 1);
+  return decimal;
+}
+
+// Rounds to `count` significant digits on the next digit (5 or more rounds
+// up; a carry out of the first digit gives the digit 1 and one more power of
+// ten), then drops the trailing zeros.
+void round_to_significant_digits(Decimal& decimal, int count) {
+  std::string& digits = decimal.digits;
+  auto places = static_cast<std::size_t>(count);
+  bool round_up = digits.size() > places && digits[places] >= '5';
+  if (digits.size() > places) digits.resize(places);
+  if (round_up) {
+    std::size_t place = places;
+    while (place > 0 && digits[place - 1] == '9') digits[--place] = '0';
+    if (place == 0) {
+      digits.assign(1, '1');
+      ++decimal.exponent;
+    } else {
+      ++digits[place - 1];
+    }
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+}
+
+// The counter's text for n digits with magnitude = d1...dn x 10^e: plain
+// where |e| <= 7 and n + e <= 7 (no 0 before the point), else the exponent
+// form d1.d2...dnE+XX.
+std::string counter_layout(const Decimal& decimal) {
+  const std::string& digits = decimal.digits;
+  const int n = static_cast<int>(digits.size());
+  const int point = decimal.exponent + 1;  // digits before the decimal point: n + e
+  const int e = point - n;
+  std::string text;
+  if (std::abs(e) <= 7 && point <= 7) {
+    if (point >= n) {
+      text = digits;
+      text.append(static_cast<std::size_t>(point - n), '0');
+    } else if (point >= 1) {
+      text = digits.substr(0, static_cast<std::size_t>(point)) + '.' + digits.substr(static_cast<std::size_t>(point));
+    } else {
+      text = '.' + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    }
+    return text;
+  }
+  text += digits[0];
+  if (n > 1) text += '.' + digits.substr(1);
+  const int power = point - 1;
+  text += 'E';
+  text += power < 0 ? '-' : '+';
+  if (std::abs(power) < 10) text += '0';
+  text += std::to_string(std::abs(power));
+  return text;
+}
+
 bool has_narrow_terminal(Platform& system, int handle) {
   return system.terminal_columns(handle) == static_cast<int>(NARROW_WIDTH);
 }
@@ -216,75 +288,11 @@ std::string integer_text(std::int32_t value) {
 std::string counter_text(float value) {
   std::string text = value < 0 ? "-" : " ";
   float magnitude = std::fabs(value);
-  if (!std::isfinite(magnitude)) {
-    text += std::isnan(magnitude) ? "NAN " : "INF ";
-    return text;
-  }
+  if (!std::isfinite(magnitude)) return text + (std::isnan(magnitude) ? "NAN " : "INF ");
   if (magnitude == 0.0f) return text + "0 ";
-
-  // The exact decimal expansion of the value: a binary32 has at most 112
-  // significant decimal digits.
-  char expansion[160];
-  std::snprintf(expansion, sizeof expansion, "%.120e", static_cast<double>(magnitude));
-  std::string digits;
-  const char* cursor = expansion;
-  for (; *cursor != 'e'; ++cursor) {
-    if (*cursor != '.') digits += *cursor;
-  }
-  int exponent10 = std::atoi(cursor + 1);  // value = d1.d2d3... x 10^exponent10
-
-  // Round to 7 significant digits on the eighth.
-  bool round_up = digits[COUNTER_DIGITS] >= '5';
-  digits.resize(COUNTER_DIGITS);
-  if (round_up) {
-    int place = COUNTER_DIGITS - 1;
-    while (place >= 0 && digits[static_cast<std::size_t>(place)] == '9') {
-      digits[static_cast<std::size_t>(place)] = '0';
-      --place;
-    }
-    if (place < 0) {
-      digits.assign(1, '1');
-      ++exponent10;
-    } else {
-      ++digits[static_cast<std::size_t>(place)];
-    }
-  }
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-
-  // magnitude = digits x 10^e
-  int n = static_cast<int>(digits.size());
-  int e = exponent10 - (n - 1);
-  int point = n + e;  // digits before the decimal point
-  if (std::abs(e) <= 7 && point <= 7) {
-    if (point >= 1) {
-      if (point >= n) {
-        text += digits;
-        text.append(static_cast<std::size_t>(point - n), '0');
-      } else {
-        text += digits.substr(0, static_cast<std::size_t>(point));
-        text += '.';
-        text += digits.substr(static_cast<std::size_t>(point));
-      }
-    } else {
-      text += '.';
-      text.append(static_cast<std::size_t>(-point), '0');
-      text += digits;
-    }
-  } else {
-    text += digits[0];
-    if (n > 1) {
-      text += '.';
-      text += digits.substr(1);
-    }
-    int power = point - 1;
-    text += 'E';
-    text += power < 0 ? '-' : '+';
-    int shown = std::abs(power);
-    if (shown < 10) text += '0';
-    text += std::to_string(shown);
-  }
-  text += ' ';
-  return text;
+  Decimal decimal = exact_decimal(magnitude);
+  round_to_significant_digits(decimal, COUNTER_DIGITS);
+  return text + counter_layout(decimal) + ' ';
 }
 
 }  // namespace orvantis

@@ -11,11 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
+#include "platform/handler_text.hpp"
 #include "platform/platform.hpp"
 #include "platform/terminal_screen.hpp"
 
@@ -50,16 +49,16 @@ int above_standard_handles(int handle) {
   return moved;
 }
 
-// Filled in by prepare_signals, set_signal_exit_bytes and wait_for_key, read by the
+// Set by prepare_signals, set_signal_exit_bytes and wait_for_key, read by the
 // signal handlers.
-char division_report[256];
-std::size_t division_report_length = 0;
-int division_status = 0;
-char signal_exit_bytes[64];
-volatile sig_atomic_t signal_exit_length = 0;
-struct sigaction saved_interrupt {};
+DivisionErrorEnd division_error_end;
+HandlerText<64> signal_exit_bytes;
 termios prompt_saved_settings {};
 volatile sig_atomic_t prompt_waiting = 0;  // the terminal is in the end prompt's raw mode
+
+// Ctrl-C's disposition before the run, kept by ignore_interrupts for
+// restore_interrupts.
+struct sigaction saved_interrupt {};
 
 void write_from_handler(const char* bytes, std::size_t length) {
   std::size_t done = 0;
@@ -76,16 +75,16 @@ void write_from_handler(const char* bytes, std::size_t length) {
 }
 
 extern "C" void on_division_error(int) {
-  write_from_handler(division_report, division_report_length);
-  write_from_handler(signal_exit_bytes, static_cast<std::size_t>(signal_exit_length));
-  _exit(division_status);
+  write_from_handler(division_error_end.report.data(), division_error_end.report.size());
+  write_from_handler(signal_exit_bytes.data(), signal_exit_bytes.size());
+  _exit(division_error_end.status);
 }
 
 // A hangup or a termination request still ends the run, the terminal left
 // as it was found: its settings put back and the cursor shown.
 extern "C" void on_end_request(int signal_number) {
   if (prompt_waiting != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &prompt_saved_settings);
-  write_from_handler(signal_exit_bytes, static_cast<std::size_t>(signal_exit_length));
+  write_from_handler(signal_exit_bytes.data(), signal_exit_bytes.size());
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
@@ -219,9 +218,8 @@ class PosixPlatform final : public Platform {
   }
 
   void prepare_signals(const std::string& division_error_report, int division_error_status) override {
-    division_report_length = std::min(division_error_report.size(), sizeof division_report);
-    std::memcpy(division_report, division_error_report.data(), division_report_length);
-    division_status = division_error_status;
+    division_error_end.report.set(division_error_report);
+    division_error_end.status = division_error_status;
 
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -250,12 +248,7 @@ class PosixPlatform final : public Platform {
 
   void restore_interrupts() override { ::sigaction(SIGINT, &saved_interrupt, nullptr); }
 
-  void set_signal_exit_bytes(std::string_view text) override {
-    signal_exit_length = 0;
-    std::size_t length = std::min(text.size(), sizeof signal_exit_bytes);
-    std::memcpy(signal_exit_bytes, text.data(), length);
-    signal_exit_length = static_cast<sig_atomic_t>(length);
-  }
+  void set_signal_exit_bytes(std::string_view text) override { signal_exit_bytes.set(text); }
 
   // A relative name is resolved from the current folder's inode, not its path.
   void settle_current_folder() override {}

@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <utility>
 
 #include "platform/code_page_437.hpp"
+#include "platform/handler_text.hpp"
 #include "platform/platform.hpp"
 #include "platform/terminal_screen.hpp"
 #include "platform/windows_device_names.hpp"
@@ -131,9 +131,7 @@ bool same_file(HANDLE one, HANDLE other) {
 }
 
 // Filled in by prepare_signals and the console, read by the handlers.
-char division_report[256];
-std::size_t division_report_length = 0;
-int division_status = 0;
+DivisionErrorEnd division_error_end;
 volatile LONG console_cursor_hidden = 0;
 
 void write_from_handler(const char* bytes, std::size_t length) {
@@ -162,10 +160,10 @@ LONG WINAPI on_exception(EXCEPTION_POINTERS* exception) {
   DWORD code = exception->ExceptionRecord->ExceptionCode;
   if (code != EXCEPTION_INT_DIVIDE_BY_ZERO && code != EXCEPTION_INT_OVERFLOW) return EXCEPTION_CONTINUE_SEARCH;
   if (console_cursor_hidden != 0) show_console_cursor(true);
-  write_from_handler(division_report, division_report_length);
+  write_from_handler(division_error_end.report.data(), division_error_end.report.size());
   // At once, as _exit does: nothing of the process runs on, not even its
   // libraries' clean-up, which might wait for a lock held where it failed.
-  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(division_status));
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(division_error_end.status));
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -537,9 +535,8 @@ class Win32Platform final : public Platform {
   }
 
   void prepare_signals(const std::string& division_error_report, int division_error_status) override {
-    division_report_length = std::min(division_error_report.size(), sizeof division_report);
-    std::memcpy(division_report, division_error_report.data(), division_report_length);
-    division_status = division_error_status;
+    division_error_end.report.set(division_error_report);
+    division_error_end.status = division_error_status;
     ::AddVectoredExceptionHandler(1, on_exception);
     // A failing drive is reported to the program, never asked about in a
     // window of the system's own.
