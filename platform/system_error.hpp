@@ -3,9 +3,9 @@
 // Each system's table (platform/errno_table.cpp for errno values,
 // platform/windows_error_table.cpp for Windows system error codes)
 // maps a code to one condition, whatever the call was; what a condition
-// means to the step that met it is the file layer's to decide. The tables
-// are plain data, built on every system, so that test platforms can speak
-// either numbering.
+// means in the step that met it, and the run-time error it raises there, is
+// runtime/refusal's to say. The tables are plain data, built on every
+// system, so that test platforms can speak either numbering.
 #pragma once
 
 #include "platform/platform.hpp"

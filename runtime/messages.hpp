@@ -10,7 +10,9 @@ namespace orvantis {
 constexpr std::uint16_t ERROR_MESSAGE_BASE = 0x1000;
 constexpr std::uint16_t UNPRINTABLE_ERROR_MESSAGE = 0x10FF;
 
-// Pieces of the error report, the end prompt and the start-up failure.
+// Pieces of the error report, the end prompt, and the text of the start-up
+// failure on a system too old to run on, which the table keeps with the rest
+// though no system this program is built for is too old.
 constexpr std::uint16_t MESSAGE_IN = 0x0001;
 constexpr std::uint16_t MESSAGE_MODULE = 0x0002;
 constexpr std::uint16_t MESSAGE_AT_ADDRESS = 0x0003;

@@ -34,7 +34,9 @@ void end_prompt() {
 }
 
 // Shared by both ends. A run-time error raised while the files are being
-// closed turns this into that error's end; the files left are closed then.
+// closed turns this into that error's end, which comes back here: since
+// close_file frees a number before its close can raise, only the files left
+// are closed then, and the ends cannot go round for ever.
 [[noreturn]] void run_end_steps() {
   close_all_files();
   const ConsoleState& console = console_state();

@@ -25,9 +25,10 @@ struct ErrorLocation {
 // The module name that the error report shows: always exactly 8 characters.
 inline constexpr char MODULE_NAME[] = "ORVANT2 ";
 
-// Prepares a run on `system`: the standard handles, signal dispositions, the
-// console and Ctrl-C; the current error number is 0. Called once, before
-// walk_archive.
+// Prepares a run on `system`: the standard handles (a closed one is opened
+// on the null device), the current folder settled for the whole run, signal
+// dispositions, the console and Ctrl-C; the current error number is 0.
+// Called once, before walk_archive.
 void begin_run(Platform& system);
 
 // The ordinary end: closes every open file, finishes the console and ends

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# build.sh PRESET: configures and builds one CMake preset (release, debug, sanitize).
+# build.sh [PRESET]: configures and builds one CMake preset of CMakePresets.json
+# (release when none is given); docs/HACKING.md lists them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-release}"

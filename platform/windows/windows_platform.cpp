@@ -167,12 +167,12 @@ LONG WINAPI on_exception(EXCEPTION_POINTERS* exception) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
-// Ctrl-C and Ctrl-Break are passed over while the run ignores interrupts.
 // The console's input mode while the end prompt has it in raw mode, for the
 // handler to put back.
 volatile LONG prompt_waiting = 0;
 DWORD prompt_saved_mode = 0;
 
+// Ctrl-C and Ctrl-Break are passed over while the run ignores interrupts.
 BOOL WINAPI on_console_control(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
   // The console is closed, or the user logs off or the system shuts down:
