@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds, and runs the extractor on the bundled sample archive in
-# build/sample, then lists the track files it wrote.
+# Sets up, builds, and runs the extractor on the sample archive that it
+# generates in build/sample, then lists the track files it wrote.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
