@@ -66,9 +66,13 @@ void open_binary(std::string_view name, int file_number, bool replace) {
 }
 
 void read_at(int file_number, std::int32_t position, std::span<unsigned char> buffer) {
+  read_from(file_number, position, buffer);
+}
+
+void read_from(int file_number, std::int64_t position, std::span<unsigned char> buffer) {
   ErrorLocation where = location(READ_SEGMENT, file_number);
   const OpenFile& file = checked_file(file_number, position, where);
-  transfer_in(file, std::int64_t{position} - 1, buffer, where);
+  transfer_in(file, position - 1, buffer, where);
 }
 
 void write_at(int file_number, std::int32_t position, std::span<const unsigned char> bytes) {

@@ -62,6 +62,9 @@ void open_binary(std::string_view name, int file_number, bool replace);
 // raise at once for a refusal.
 void read_at(int file_number, std::int32_t position, std::span<unsigned char> buffer);
 
+// As read_at, at a position that may lie past the 32-bit range.
+void read_from(int file_number, std::int64_t position, std::span<unsigned char> buffer);
+
 // Writes all of `bytes` at `position`, extending the file where they reach
 // past its end. A write refused for want of room is made again in smaller
 // pieces, down to one byte; a full disk then closes the file, frees its

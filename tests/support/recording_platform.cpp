@@ -45,7 +45,10 @@ SysResult RecordingPlatform::fstat(int handle, HandleStatus& status) {
 SysResult RecordingPlatform::pread(int handle, void* buffer, std::size_t count, std::int64_t offset) {
   if (auto outcome = planned(Call::PREAD)) return *outcome;
   SysResult got = real_.pread(handle, buffer, limited(count), offset);
-  if (!got.failed()) bytes_read += static_cast<std::size_t>(got.value);
+  if (!got.failed()) {
+    bytes_read += got.bytes_moved();
+    preads.push_back(Stretch{offset, got.bytes_moved()});
+  }
   return got;
 }
 

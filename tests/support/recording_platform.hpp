@@ -10,6 +10,12 @@ class RecordingPlatform final : public TestPlatform {
  public:
   // Bytes delivered by pread and read.
   std::size_t bytes_read = 0;
+  // The 0-based offset and the length of every stretch that pread delivered.
+  struct Stretch {
+    std::int64_t offset;
+    std::size_t length;
+  };
+  std::vector<Stretch> preads;
 
   SysResult list_folder(std::vector<std::string>& names) override;
   SysResult stat(const std::string& name, Links links, EntryStatus& status) override;

@@ -1,0 +1,180 @@
+// The search for "MThd": windows examined in blocks, and the ranges already
+// examined kept with every "MThd" they hold.
+#include "extraction/mthd_search.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include "extraction/run_files.hpp"
+
+namespace orvantis {
+
+namespace {
+
+constexpr std::int64_t WINDOW_SIZE = static_cast<std::int64_t>(MTHD_TAG.size());
+// The bytes of a window after its first.
+constexpr std::int64_t WINDOW_TAIL = WINDOW_SIZE - 1;
+constexpr std::int64_t LAST_POSITION = std::numeric_limits<std::int32_t>::max();
+// The most "MThd" kept from the block in which a search finds its first:
+// the block's windows after the next one are left unexamined, so that an
+// archive full of the tag cannot fill memory.
+constexpr std::size_t MOST_MATCHES_KEPT = 64;
+
+// Index of the first "MThd" in `bytes`, or bytes.size() when there is none.
+// Blocks of 64 windows are tested without branching, so that the compiler
+// can use vector instructions, and at the same speed whatever the bytes are.
+std::size_t index_of_mthd(std::span<const unsigned char> bytes) {
+  constexpr auto WINDOW = static_cast<std::size_t>(WINDOW_SIZE);
+  if (bytes.size() < WINDOW) return bytes.size();
+  const std::size_t windows = bytes.size() - (WINDOW - 1);
+  const unsigned char* p = bytes.data();
+  const auto tag = [](std::size_t i) { return static_cast<unsigned char>(MTHD_TAG[i]); };
+  auto matches_at = [p, tag](std::size_t i) {
+    return static_cast<unsigned>(p[i] == tag(0)) & static_cast<unsigned>(p[i + 1] == tag(1)) &
+           static_cast<unsigned>(p[i + 2] == tag(2)) & static_cast<unsigned>(p[i + 3] == tag(3));
+  };
+  constexpr std::size_t STRIDE = 64;
+  std::size_t i = 0;
+  for (; i + STRIDE <= windows; i += STRIDE) {
+    unsigned any = 0;
+    for (std::size_t j = 0; j < STRIDE; ++j) any |= matches_at(i + j);
+    if (any != 0) break;
+  }
+  for (; i < windows; ++i) {
+    if (matches_at(i) != 0) return i;
+  }
+  return bytes.size();
+}
+
+// Ends the run as the search's next window read ends it, when that window
+// starts at a position below 1: at the start of a resource whose data
+// position wrapped, or past the largest position, which wraps to the
+// smallest. The read itself is made, so that the file layer refuses it with
+// error 63 and its own error location, exactly as a search that read window
+// after window would be refused.
+[[noreturn]] void refuse_window_at(std::int32_t position) {
+  std::array<unsigned char, WINDOW_SIZE> window{};
+  read_at(ARCHIVE_FILE, position, window);
+  std::abort();  // read_at refuses every position below 1, and a refusal ends the run
+}
+
+}  // namespace
+
+MthdSearch::MthdSearch(std::int64_t block_size) : block_size_(std::max(block_size, WINDOW_SIZE)) {}
+
+std::optional<std::int64_t> MthdSearch::first_from(std::int32_t data_position) {
+  if (data_position < 1) refuse_window_at(data_position);
+  FileStamp archive = file_stamp(ARCHIVE_FILE);
+  if (archive_ != archive) {
+    archive_ = archive;
+    ranges_.clear();
+    matches_.clear();
+  }
+  // Only whole windows inside the archive, and none past the largest position.
+  const std::int64_t last_window = archive.length - WINDOW_TAIL;
+  const std::int64_t last_start = std::min(last_window, LAST_POSITION);
+  std::int64_t position = data_position;
+  while (position <= last_start) {
+    // The range that holds `position`, or else the first one after it.
+    auto range = std::lower_bound(ranges_.begin(), ranges_.end(), position,
+                                  [](const Examined& examined, std::int64_t at) { return examined.to < at; });
+    if (range != ranges_.end() && range->from <= position) {
+      auto match = std::lower_bound(matches_.begin(), matches_.end(), position);
+      if (match != matches_.end() && *match <= range->to) return *match;
+      position = range->to + 1;
+      continue;
+    }
+    const std::int64_t gap_end = range != ranges_.end() ? range->from - 1 : last_start;
+    if (std::optional<std::int64_t> found = examine(position, gap_end)) return found;
+    position = gap_end + 1;
+  }
+  // The next window starts past the largest position, which wraps around.
+  if (last_window > LAST_POSITION) refuse_window_at(std::numeric_limits<std::int32_t>::min());
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> MthdSearch::examine(std::int64_t from, std::int64_t to) {
+  // The windows need the bytes from `from` to `last_byte`. Those that a range
+  // ending within three bytes before `from` read with its last window come
+  // from it, and so do the three that a range starting at to + 1 begins with.
+  const std::int64_t last_byte = to + WINDOW_TAIL;
+  auto following = std::upper_bound(ranges_.begin(), ranges_.end(), from,
+                                    [](std::int64_t at, const Examined& examined) { return at < examined.from; });
+  const Examined* before = following != ranges_.begin() && std::prev(following)->to >= from - WINDOW_TAIL
+                               ? &*std::prev(following)
+                               : nullptr;
+  const Examined* after = following != ranges_.end() && following->from == to + 1 ? &*following : nullptr;
+  const std::int64_t read_last = after != nullptr ? to : last_byte;
+
+  std::vector<unsigned char> bytes;  // the archive's bytes from position `start` on
+  std::int64_t start = from;
+  if (before != nullptr) {
+    const auto known = static_cast<std::size_t>(before->to + WINDOW_SIZE - from);
+    bytes.assign(before->bytes_after.end() - static_cast<std::ptrdiff_t>(known), before->bytes_after.end());
+  }
+  std::int64_t next = from + static_cast<std::int64_t>(bytes.size());  // the next position to take
+
+  Examined examined{from, from - 1, {}, {}};
+  std::vector<std::int64_t> found;
+  while (next <= last_byte) {
+    if (next <= read_last) {
+      const std::int64_t length = std::min(block_size_, read_last - next + 1);
+      const std::size_t had = bytes.size();
+      bytes.resize(had + static_cast<std::size_t>(length));
+      read_from(ARCHIVE_FILE, next, std::span(bytes).subspan(had));
+      next += length;
+    }
+    for (; next > read_last && next <= last_byte; ++next) {
+      bytes.push_back(after->first_bytes[static_cast<std::size_t>(next - (to + 1))]);
+    }
+    if (start == from) std::copy_n(bytes.begin(), examined.first_bytes.size(), examined.first_bytes.begin());
+
+    // The windows whose four bytes are all here, up to `to`.
+    std::int64_t last_here = std::min(start + static_cast<std::int64_t>(bytes.size()) - WINDOW_SIZE, to);
+    auto windows = std::span<const unsigned char>(bytes).first(static_cast<std::size_t>(last_here - start + WINDOW_SIZE));
+    for (std::size_t offset = 0;;) {
+      std::size_t index = offset + index_of_mthd(windows.subspan(offset));
+      if (index == windows.size()) break;
+      const std::int64_t match = start + static_cast<std::int64_t>(index);
+      if (found.size() == MOST_MATCHES_KEPT) {
+        last_here = match - 1;
+        break;
+      }
+      found.push_back(match);
+      offset = index + 1;
+    }
+    examined.to = last_here;
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(last_here + 1 - start), examined.bytes_after.size(),
+                examined.bytes_after.begin());
+    if (!found.empty()) break;
+    // The last three bytes begin the next block's first windows.
+    bytes.erase(bytes.begin(), bytes.end() - WINDOW_TAIL);
+    start = next - WINDOW_TAIL;
+  }
+  if (examined.to >= examined.from) keep(examined, found);
+  if (found.empty()) return std::nullopt;
+  return found.front();
+}
+
+void MthdSearch::keep(const Examined& range, std::span<const std::int64_t> found) {
+  // No range held them: every "MThd" found lies between those kept already.
+  auto at = std::lower_bound(matches_.begin(), matches_.end(), range.from);
+  matches_.insert(at, found.begin(), found.end());
+
+  auto following = std::upper_bound(ranges_.begin(), ranges_.end(), range.from,
+                                    [](std::int64_t from, const Examined& examined) { return from < examined.from; });
+  auto kept = ranges_.insert(following, range);
+  if (kept + 1 != ranges_.end() && kept->to + 1 == (kept + 1)->from) {
+    kept->to = (kept + 1)->to;
+    kept->bytes_after = (kept + 1)->bytes_after;
+    ranges_.erase(kept + 1);
+  }
+  if (kept != ranges_.begin() && (kept - 1)->to + 1 == kept->from) {
+    (kept - 1)->to = kept->to;
+    (kept - 1)->bytes_after = kept->bytes_after;
+    ranges_.erase(kept);
+  }
+}
+
+}  // namespace orvantis
