@@ -5,8 +5,12 @@ Cases: (a) 32 music resources totalling about 1.5 GiB; (b) 32 music resources
 of length 0 at the front of an archive with no "MThd" in it, once with random
 filler and once with "MTh" repeated; (c) the same filler, walked backwards: the
 first header leads to the archive's end, and from there 31 music resources
-with negative lengths step back through it, each searching on to the end. Each round times one cp of the archive and
-one extraction, alternating; the ratio is the median of the per-round ratios.
+with negative lengths step back through it, each searching on to the end; (d)
+the same filler with one early "MThd", walked front and back: 16 music
+resources at the front, each finding that "MThd", and between them 16 past
+it, each searching on to the end. Each round times one cp of the archive and
+one extraction, alternating; it prints the ratio of the two medians, and the
+median of the per-round ratios, which a round of a slow cp moves less.
 """
 import argparse
 import os
@@ -79,6 +83,24 @@ def write_backward_archive(path, total, filler):
             out.write(header(b"GMID", b"BACK%02d" % visit, -step - 16))
 
 
+def write_alternating_archive(path, total, filler):
+    """A walk that goes front, back, front, back: each front resource finds an
+    "MThd" close by, each back one starts past it, with none to the archive's end."""
+    write_searching_archive(path, total, filler)
+    tag = 4096  # 0-based offset of the one "MThd"
+    fronts = [528 + 32 * k for k in range(16)]
+    backs = [2 * tag + 32 * k for k in range(16)]
+    with open(path, "r+b") as out:
+        out.seek(tag)
+        out.write(b"MThd")
+        for k in range(16):
+            out.seek(fronts[k])
+            out.write(header(b"GMID", b"FRONT%02d" % k, backs[k] - fronts[k] - 16))
+            following = fronts[k + 1] if k < 15 else backs[k] + 16
+            out.seek(backs[k])
+            out.write(header(b"GMID", b"BACK%02d" % k, following - backs[k] - 16))
+
+
 def timed(command, cwd):
     """Wall time in seconds and peak resident memory in KiB, from /usr/bin/time."""
     with tempfile.NamedTemporaryFile("r") as figures:
@@ -107,11 +129,13 @@ def run_case(label, folder, extractor, rounds):
         ratios.append(extract_time / copy_time)
         peaks.append(peak)
     extract_median = statistics.median(extracts)
+    copy_median = statistics.median(copies)
     print(f"{label}")
     print(f"  archive            {size / MIB:10.1f} MiB")
-    print(f"  cp median          {statistics.median(copies):10.3f} s")
+    print(f"  cp median          {copy_median:10.3f} s")
     print(f"  extractor median   {extract_median:10.3f} s  ({size / extract_median / 1e9:.2f} GB/s)")
-    print(f"  ratio extractor/cp {statistics.median(ratios):10.2f}  (median of {rounds} rounds)")
+    print(f"  ratio of medians   {extract_median / copy_median:10.2f}")
+    print(f"  ratio extractor/cp {statistics.median(ratios):10.2f}  (median of the {rounds} rounds' ratios)")
     print(f"  peak resident      {max(peaks) / 1024:10.1f} MiB")
     sys.stdout.flush()
 
@@ -122,7 +146,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=11)
     parser.add_argument("--mib", type=int, default=1536, help="archive size in MiB")
     parser.add_argument("--folder", default=None, help="where to put the archives (default: a temporary folder)")
-    parser.add_argument("--cases", default="abc", help="the letters of the cases to run (default: abc)")
+    parser.add_argument("--cases", default="abcd", help="the letters of the cases to run (default: abcd)")
     args = parser.parse_args()
     extractor = os.path.abspath(args.extractor)
     total = args.mib * MIB
@@ -134,6 +158,8 @@ def main():
         ("(b) no MThd, random filler", lambda path: write_searching_archive(path, total, random_filler)),
         ("(b) no MThd, filler 'MTh' repeated", lambda path: write_searching_archive(path, total, b"MTh")),
         ("(c) no MThd, random filler, walked backwards", lambda path: write_backward_archive(path, total, random_filler)),
+        ("(d) random filler, walked front and back around an early MThd",
+         lambda path: write_alternating_archive(path, total, random_filler)),
     ]
     for label, make in cases:
         if label[1] not in args.cases:

@@ -107,31 +107,35 @@ std::optional<std::int64_t> MthdSearch::examine(std::int64_t from, std::int64_t 
   const Examined* after = following != ranges_.end() && following->from == to + 1 ? &*following : nullptr;
   const std::int64_t read_last = after != nullptr ? to : last_byte;
 
-  std::vector<unsigned char> bytes;  // the archive's bytes from position `start` on
+  // The archive's bytes from position `start` on: the last three of a block
+  // and the next block, with room for the three bytes known at either end.
+  std::vector<unsigned char> bytes(
+      static_cast<std::size_t>(std::min(block_size_, last_byte - from + 1) + 2 * WINDOW_TAIL));
+  std::size_t held = 0;
   std::int64_t start = from;
   if (before != nullptr) {
-    const auto known = static_cast<std::size_t>(before->to + WINDOW_SIZE - from);
-    bytes.assign(before->bytes_after.end() - static_cast<std::ptrdiff_t>(known), before->bytes_after.end());
+    const auto known = static_cast<std::ptrdiff_t>(before->to + WINDOW_SIZE - from);
+    held = static_cast<std::size_t>(std::copy(before->bytes_after.end() - known, before->bytes_after.end(),
+                                              bytes.begin()) - bytes.begin());
   }
-  std::int64_t next = from + static_cast<std::int64_t>(bytes.size());  // the next position to take
+  std::int64_t next = from + static_cast<std::int64_t>(held);  // the next position to take
 
   Examined examined{from, from - 1, {}, {}};
   std::vector<std::int64_t> found;
   while (next <= last_byte) {
     if (next <= read_last) {
       const std::int64_t length = std::min(block_size_, read_last - next + 1);
-      const std::size_t had = bytes.size();
-      bytes.resize(had + static_cast<std::size_t>(length));
-      read_from(ARCHIVE_FILE, next, std::span(bytes).subspan(had));
+      read_from(ARCHIVE_FILE, next, std::span(bytes).subspan(held, static_cast<std::size_t>(length)));
+      held += static_cast<std::size_t>(length);
       next += length;
     }
     for (; next > read_last && next <= last_byte; ++next) {
-      bytes.push_back(after->first_bytes[static_cast<std::size_t>(next - (to + 1))]);
+      bytes[held++] = after->first_bytes[static_cast<std::size_t>(next - (to + 1))];
     }
     if (start == from) std::copy_n(bytes.begin(), examined.first_bytes.size(), examined.first_bytes.begin());
 
     // The windows whose four bytes are all here, up to `to`.
-    std::int64_t last_here = std::min(start + static_cast<std::int64_t>(bytes.size()) - WINDOW_SIZE, to);
+    std::int64_t last_here = std::min(start + static_cast<std::int64_t>(held) - WINDOW_SIZE, to);
     auto windows = std::span<const unsigned char>(bytes).first(static_cast<std::size_t>(last_here - start + WINDOW_SIZE));
     for (std::size_t offset = 0;;) {
       std::size_t index = offset + index_of_mthd(windows.subspan(offset));
@@ -149,7 +153,9 @@ std::optional<std::int64_t> MthdSearch::examine(std::int64_t from, std::int64_t 
                 examined.bytes_after.begin());
     if (!found.empty()) break;
     // The last three bytes begin the next block's first windows.
-    bytes.erase(bytes.begin(), bytes.end() - WINDOW_TAIL);
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(held) - WINDOW_TAIL,
+              bytes.begin() + static_cast<std::ptrdiff_t>(held), bytes.begin());
+    held = WINDOW_TAIL;
     start = next - WINDOW_TAIL;
   }
   if (examined.to >= examined.from) keep(examined, found);
