@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """Times orvantis-extract against cp of the same archive and prints figures.
 
+Besides the times it prints how many bytes one run reads through read calls,
+a figure that does not depend on the machine's load (the kernel's copy
+between files is not counted in it).
+
 Cases: (a) 32 music resources totalling about 1.5 GiB; (b) 32 music resources
 of length 0 at the front of an archive with no "MThd" in it, once with random
 filler and once with "MTh" repeated; (c) the same filler, walked backwards: the
@@ -113,6 +117,27 @@ def timed(command, cwd):
         return elapsed, int(figures.read().split()[-1])
 
 
+def bytes_read(command, cwd):
+    """The bytes that one run of `command` reads through read calls (its rchar
+    in /proc), or None where the system does not count them."""
+    process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL)
+    try:
+        # Ended but not yet reaped, the process still shows its counts.
+        os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOWAIT)
+        with open(f"/proc/{process.pid}/io") as counts:
+            return next(int(line.split()[1]) for line in counts if line.startswith("rchar:"))
+    except (AttributeError, OSError, StopIteration):
+        return None
+    finally:
+        process.wait()
+
+
+def remove_tracks(folder):
+    for name in os.listdir(folder):
+        if name.endswith(".MID"):
+            os.remove(os.path.join(folder, name))
+
+
 def run_case(label, folder, extractor, rounds):
     archive = os.path.join(folder, "ORVANTIS.LFD")
     size = os.path.getsize(archive)
@@ -121,9 +146,7 @@ def run_case(label, folder, extractor, rounds):
         copy_time, _ = timed(["cp", archive, os.path.join(folder, "copy.bin")], folder)
         os.remove(os.path.join(folder, "copy.bin"))
         extract_time, peak = timed([extractor], folder)
-        for name in os.listdir(folder):
-            if name.endswith(".MID"):
-                os.remove(os.path.join(folder, name))
+        remove_tracks(folder)
         copies.append(copy_time)
         extracts.append(extract_time)
         ratios.append(extract_time / copy_time)
@@ -137,6 +160,10 @@ def run_case(label, folder, extractor, rounds):
     print(f"  ratio of medians   {extract_median / copy_median:10.2f}")
     print(f"  ratio extractor/cp {statistics.median(ratios):10.2f}  (median of the {rounds} rounds' ratios)")
     print(f"  peak resident      {max(peaks) / 1024:10.1f} MiB")
+    read = bytes_read([extractor], folder)
+    remove_tracks(folder)
+    if read is not None:
+        print(f"  read by the run    {read / MIB:10.1f} MiB  ({read / size:.3f} times the archive)")
     sys.stdout.flush()
 
 
