@@ -33,6 +33,7 @@ SystemCondition errno_condition(int error_number) {
     case EWOULDBLOCK:
 #endif
     case ETXTBSY: return SystemCondition::SHARING_VIOLATION;
+    case ENAMETOOLONG: return SystemCondition::NAME_TOO_LONG;
     case EINTR: return SystemCondition::INTERRUPTED;
     default: return SystemCondition::OTHER;
   }

@@ -18,7 +18,8 @@ enum class SystemCondition {
   PATH_NOT_FOUND,      // a folder on the way is missing
   ACCESS_DENIED,       // the system will not grant this access
   NO_DIRECTORY_ENTRY,  // no new entry can be made in the folder
-  SHARING_VIOLATION,   // the file is busy or locked
+  SHARING_VIOLATION,   // the file is busy or locked, or its deletion is pending
+  BLOCKED,             // a security program keeps the file shut: it holds a virus
   WRITE_PROTECTED,     // the file system or the disk is write-protected
   NO_SPACE,            // no room on the disk, or the user's quota is used up
   FILE_TOO_LARGE,      // the file would grow past what the system allows
@@ -28,6 +29,7 @@ enum class SystemCondition {
   NO_SUCH_UNIT,        // the device is not there
   NOT_READY,           // no medium in the drive
   UNKNOWN_MEDIUM,      // the medium's type is not recognised
+  NAME_TOO_LONG,       // the name, or the path it makes, is longer than the system takes
   INTERRUPTED,         // a signal cut the call short before it did anything
   OTHER,               // any other refusal
 };

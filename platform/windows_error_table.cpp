@@ -13,23 +13,31 @@ SystemCondition windows_error_condition(int error_code) {
     case ALREADY_EXISTS: return SystemCondition::ALREADY_EXISTS;
     case PATH_NOT_FOUND:
     case INVALID_DRIVE:
+    case BAD_NETPATH:
     case DIRECTORY: return SystemCondition::PATH_NOT_FOUND;
     case ACCESS_DENIED: return SystemCondition::ACCESS_DENIED;
     case CANNOT_MAKE: return SystemCondition::NO_DIRECTORY_ENTRY;
     case SHARING_VIOLATION:
     case LOCK_VIOLATION:
-    case USER_MAPPED_FILE: return SystemCondition::SHARING_VIOLATION;  // another program has it mapped
+    case USER_MAPPED_FILE:  // another program has it mapped
+    case DELETE_PENDING: return SystemCondition::SHARING_VIOLATION;
+    case VIRUS_INFECTED: return SystemCondition::BLOCKED;
+    case FILENAME_EXCED_RANGE: return SystemCondition::NAME_TOO_LONG;
     case WRITE_PROTECT: return SystemCondition::WRITE_PROTECTED;
     case HANDLE_DISK_FULL:
     case DISK_FULL:
     case DISK_QUOTA_EXCEEDED: return SystemCondition::NO_SPACE;
     case FILE_TOO_LARGE: return SystemCondition::FILE_TOO_LARGE;
     case BAD_UNIT:
-    case DEV_NOT_EXIST: return SystemCondition::NO_SUCH_UNIT;
+    case DEV_NOT_EXIST:
+    case CLOUD_FILE_PROVIDER_NOT_RUNNING: return SystemCondition::NO_SUCH_UNIT;
     case NOT_READY:
     case NO_MEDIA_IN_DRIVE:
     case DEVICE_NOT_CONNECTED:
-    case NO_SUCH_DEVICE: return SystemCondition::NOT_READY;  // the drive went away
+    case NO_SUCH_DEVICE:
+    case NETNAME_DELETED:
+    case NETWORK_UNREACHABLE:
+    case SEM_TIMEOUT: return SystemCondition::NOT_READY;  // the drive or the share went away
     case NOT_DOS_DISK:
     case UNRECOGNIZED_MEDIA: return SystemCondition::UNKNOWN_MEDIUM;
     case OUT_OF_PAPER: return SystemCondition::OUT_OF_PAPER;
@@ -41,6 +49,8 @@ SystemCondition windows_error_condition(int error_code) {
     case GEN_FAILURE:
     case IO_DEVICE:
     case DEVICE_HARDWARE_ERROR:
+    case UNEXP_NET_ERR:
+    case CLOUD_FILE_SYNC_FAILED:
     case FILE_INVALID: return SystemCondition::DEVICE_FAILURE;  // the volume changed under the open file
     default: return SystemCondition::OTHER;
   }

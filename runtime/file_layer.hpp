@@ -4,8 +4,9 @@
 // which ends the run. Positions are 1-based: position 1 is the first byte.
 // Nothing is buffered between calls. A refusal that is a failure of the
 // drive or device, a sharing or lock violation or a write-protected disk
-// raises its error at once in every operation: 25, 27, 57, 68, 70, 71 or 72
-// (runtime/refusal.hpp says which condition gives which).
+// raises its error at once in every operation: 25, 27, 57, 68, 70, 71 or 72,
+// and so does a name longer than the system takes: 64 (runtime/refusal.hpp
+// says which condition gives which).
 #pragma once
 
 #include <cstdint>

@@ -35,13 +35,15 @@ SystemCondition condition_in(FileStep step, SystemCondition condition) {
   }
 }
 
-// The failures of the drive or device, sharing and lock violations and a
-// write-protected disk raise their error at once, in whatever step; 0 for
-// every other condition.
+// The failures of the drive or device, sharing and lock violations, a file
+// that a security program blocks, a write-protected disk and a name too long
+// raise their error at once, in whatever step; 0 for every other condition.
 int immediate_run_error(SystemCondition condition) {
   switch (condition) {
     case SystemCondition::SHARING_VIOLATION:
+    case SystemCondition::BLOCKED:
     case SystemCondition::WRITE_PROTECTED: return ERROR_PERMISSION_DENIED;
+    case SystemCondition::NAME_TOO_LONG: return ERROR_BAD_FILE_NAME;
     case SystemCondition::NO_SUCH_UNIT: return ERROR_DEVICE_UNAVAILABLE;
     case SystemCondition::NOT_READY: return ERROR_DISK_NOT_READY;
     case SystemCondition::UNKNOWN_MEDIUM: return ERROR_DISK_MEDIA;

@@ -42,7 +42,8 @@ constexpr int CALLER_DECIDES = 0;
 //                  files: the copy goes on through a buffer
 //   EXTEND         no room: the full disk
 // Every other refusal raises the error of the condition's table row: 70, 68,
-// 71, 72, 25, 27 or 57 for the failures that raise at once in any step, and
+// 71, 72, 25, 27 or 57 for the failures that raise at once in any step (and
+// 64 for a name longer than the system takes), and
 // then, by step, 76 (a folder missing on the first open), 53 (the made file
 // not found), 67 (no room for a new entry) or 75. A refused STATUS is 57,
 // whatever the system says: nothing is known of the file.

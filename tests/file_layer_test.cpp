@@ -348,6 +348,19 @@ TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
            Row{Step::WRITE, Call::PWRITE, 1, FILE_INVALID, 57},
            Row{Step::REPLACE, Call::FTRUNCATE, 1, USER_MAPPED_FILE, 70},
            Row{Step::CREATE, Call::OPEN, 1, USER_MAPPED_FILE, 70},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, NETNAME_DELETED, 71},
+           Row{Step::READ, Call::PREAD, 1, NETWORK_UNREACHABLE, 71},
+           Row{Step::WRITE, Call::PWRITE, 1, SEM_TIMEOUT, 71},
+           Row{Step::READ, Call::PREAD, 1, UNEXP_NET_ERR, 57},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, BAD_NETPATH, 76},
+           Row{Step::CREATE, Call::OPEN, 1, BAD_NETPATH, 75},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, CLOUD_FILE_PROVIDER_NOT_RUNNING, 68},
+           Row{Step::READ, Call::PREAD, 1, CLOUD_FILE_SYNC_FAILED, 57},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, VIRUS_INFECTED, 70},
+           Row{Step::READ, Call::PREAD, 1, VIRUS_INFECTED, 70},
+           Row{Step::CREATE, Call::OPEN, 1, FILENAME_EXCED_RANGE, 64},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, DELETE_PENDING, 70},
+           Row{Step::REPLACE, Call::FTRUNCATE, 1, DELETE_PENDING, 70},
        }) {
     expect_refused(row, ErrorDomain::WINDOWS);
   }

@@ -64,6 +64,14 @@ static_assert(windows_error::DEVICE_NOT_CONNECTED == ERROR_DEVICE_NOT_CONNECTED)
 static_assert(windows_error::USER_MAPPED_FILE == ERROR_USER_MAPPED_FILE);
 // ERROR_DISK_QUOTA_EXCEEDED (1295) is missing from mingw-w64's winerror.h.
 static_assert(windows_error::UNRECOGNIZED_MEDIA == ERROR_UNRECOGNIZED_MEDIA);
+static_assert(windows_error::BAD_NETPATH == ERROR_BAD_NETPATH);
+static_assert(windows_error::UNEXP_NET_ERR == ERROR_UNEXP_NET_ERR);
+static_assert(windows_error::NETNAME_DELETED == ERROR_NETNAME_DELETED);
+static_assert(windows_error::SEM_TIMEOUT == ERROR_SEM_TIMEOUT);
+static_assert(windows_error::FILENAME_EXCED_RANGE == ERROR_FILENAME_EXCED_RANGE);
+static_assert(windows_error::DELETE_PENDING == ERROR_DELETE_PENDING);
+static_assert(windows_error::NETWORK_UNREACHABLE == ERROR_NETWORK_UNREACHABLE);
+// ERROR_VIRUS_INFECTED (225) and the cloud files' codes (362, 394) are missing from mingw-w64's winerror.h.
 
 namespace {
 

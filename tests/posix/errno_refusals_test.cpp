@@ -43,6 +43,7 @@ TEST_F(FileLayer, RefusalsBecomeRunTimeErrors) {
            Row{Step::CREATE, Call::OPEN, 1, EIO, 57},
            Row{Step::CREATE, Call::OPEN, 2, ENOENT, 53},
            Row{Step::CREATE, Call::OPEN, 2, ENOTDIR, 75},
+           Row{Step::CREATE, Call::OPEN, 1, ENAMETOOLONG, 64},
            Row{Step::OPEN_EXISTING, Call::FSTAT, 1, EBADF, 57},
            Row{Step::READ, Call::PREAD, 1, EIO, 57},
            Row{Step::READ, Call::PREAD, 1, EAGAIN, 70},
