@@ -1,23 +1,28 @@
 // orvantis-extract: writes the music resources of ORVANTIS.LFD out as MIDI files.
-// `--help` or `--version` as the only argument answers and touches no file;
-// any other arguments are ignored.
+// Without arguments it runs in the current folder; one argument names the
+// folder to run in, or the archive in it. `--help` or `--version` answers
+// and touches no file; anything else is refused, and touches no file either.
 #include <string_view>
 
 #include "extraction/archive_walk.hpp"
+#include "extraction/run_files.hpp"
 #include "platform/platform.hpp"
+#include "runtime/command_line.hpp"
 #include "runtime/run_control.hpp"
 
 namespace {
 
 constexpr std::string_view USAGE =
-    "Usage: orvantis-extract [--help | --version]\n"
+    "Usage: orvantis-extract [--help | --version | FOLDER | FOLDER/orvantis.lfd]\n"
     "\n"
     "Writes the music of the resource archive orvantis.lfd (in any letter case) in\n"
     "the current folder out as Standard MIDI Files named after the resources, in\n"
-    "the same folder, and prints a progress report. Other arguments are ignored.\n"
+    "the same folder, and prints a progress report. Given a folder, or the path of\n"
+    "the archive itself, it runs there instead, as if started in that folder.\n"
     "\n"
     "Exit status: 0 the run came to its closing banner; 1 the archive failed its\n"
-    "signature or directory-length check; 2 a run-time error ended the run.\n"
+    "signature or directory-length check; 2 a run-time error ended the run, or the\n"
+    "command line was refused.\n"
     "\n"
     "The manual: " ORVANTIS_MANUAL "\n";
 
@@ -27,9 +32,18 @@ constexpr std::string_view VERSION = "orvantis-extract " ORVANTIS_VERSION "\n";
 
 int main(int argc, char* argv[]) {
   orvantis::Platform& system = orvantis::system_platform();
-  if (argc == 2 && (argv[1] == std::string_view("--help") || argv[1] == std::string_view("--version"))) {
-    orvantis::write_all(system, 1, argv[1] == std::string_view("--help") ? USAGE : VERSION);
-    return 0;
+  const std::vector<std::string> arguments = system.arguments(argc, argv);
+  const orvantis::Command command = orvantis::read_command_line(arguments);
+  switch (command.kind) {
+    case orvantis::Command::Kind::HELP: orvantis::write_all(system, 1, USAGE); return 0;
+    case orvantis::Command::Kind::VERSION: orvantis::write_all(system, 1, VERSION); return 0;
+    case orvantis::Command::Kind::RUN_AT:
+      if (system.enter_archive_folder(command.path, orvantis::ARCHIVE_NAME)) break;
+      [[fallthrough]];
+    case orvantis::Command::Kind::REFUSED:
+      orvantis::write_all(system, 2, orvantis::refusal_text(arguments));
+      return orvantis::EXIT_RUN_ERROR;
+    case orvantis::Command::Kind::RUN: break;
   }
   orvantis::begin_run(system);
   orvantis::walk_archive();

@@ -160,6 +160,16 @@ class Platform {
   // itself. A folder that cannot be settled stays as it is.
   virtual void settle_current_folder() = 0;
 
+  // The command line's arguments after the program's name, as this
+  // system's paths are written (UTF-8 on Windows, where Windows' own /? is
+  // given as --help).
+  virtual std::vector<std::string> arguments(int argc, char* argv[]) = 0;
+  // Makes the folder that `path` names the current folder: `path` itself
+  // where it is a folder, or the folder that holds it where it names a file
+  // called `archive_name`, letter case aside. Gives whether it did; where it
+  // did not, nothing has changed.
+  virtual bool enter_archive_folder(const std::string& path, std::string_view archive_name) = 0;
+
   // The value of an environment variable, or "" when it is not set.
   virtual std::string environment(const char* name) = 0;
   virtual void sleep_milliseconds(int milliseconds) = 0;

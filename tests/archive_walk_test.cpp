@@ -1,6 +1,11 @@
 // The archive walk, end to end: the built program in a fresh folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
 #include "support/program_runner.hpp"
 #include "support/report_lines.hpp"
 #include "support/temp_folder.hpp"
@@ -110,17 +115,66 @@ TEST_F(ArchiveWalk, PositionBelowOneIsBadRecordNumber) {
   }
 }
 
-TEST_F(ArchiveWalk, ArgumentsAreIgnoredAndStandardErrorStaysEmpty) {
-  folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("TEXT", "A", "").build());
+// Anything but --help, --version, a folder or the archive in its folder is
+// refused on standard error with status 2, before any file is touched: no
+// archive is made where the program happened to be started.
+TEST_F(ArchiveWalk, OtherArgumentsAreRefusedAndTouchNothing) {
+  folder_.write("NOTES.TXT", "notes");
   for (std::vector<std::string> arguments : {std::vector<std::string>{"--help", "other.lfd", "-v"},
-                                             {"--version", "--help"}, {"-h"}, {"--HELP"}, {""}}) {
+                                             {"--version", "--help"}, {"-h"}, {"--HELP"}, {""},
+                                             {"no-such-folder"}, {"NOTES.TXT"}, {"-"}}) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
     RunOptions options;
     options.arguments = arguments;
     ProgramRun run = run_extractor(folder_.path(), options);
-    EXPECT_EQ(run.standard_output, REPORT_HEAD + skip_lines_from(1) + CLOSING_BANNER_LINE);
-    EXPECT_EQ(run.standard_error, "");
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_EQ(run.standard_error.rfind("orvantis-extract: ", 0), 0u) << run.standard_error;
+    EXPECT_NE(run.standard_error.find("\nUsage: orvantis-extract [--help | --version | FOLDER | FOLDER/orvantis.lfd]\n"),
+              std::string::npos)
+        << run.standard_error;
+    EXPECT_EQ(folder_.files(), (std::map<std::string, std::string>{{"NOTES.TXT", "notes"}}));
   }
+}
+
+// A folder, or the archive's own path (as dropping it on the program gives),
+// runs the whole run in the archive's folder: the tracks go beside the
+// archive, and the folder the program was started in stays as it was.
+TEST_F(ArchiveWalk, TheArchiveOrItsFolderAsTheArgument) {
+  const std::string archive = ArchiveBuilder().add("GMID", "TUNE", "MThd-tune").build();
+  const std::string report = REPORT_HEAD + processing_line(1, "TUNE", 9) + skip_lines_from(2) + CLOSING_BANNER_LINE;
+  folder_.write("Orvantis.Lfd", archive);
+  std::filesystem::create_directory(folder_.path() / "sub");
+  std::ofstream(folder_.path() / "sub" / "ORVANTIS.LFD", std::ios::binary) << archive;
+  struct Case {
+    std::string argument;
+    std::filesystem::path archive_folder;
+  };
+  for (const Case& c : {Case{folder_.path().string(), folder_.path()},
+                        Case{(folder_.path() / "Orvantis.Lfd").string(), folder_.path()},
+                        Case{(folder_.path() / "sub" / "ORVANTIS.LFD").string(), folder_.path() / "sub"}}) {
+    SCOPED_TRACE(c.argument);
+    TempFolder started_in;
+    RunOptions options;
+    options.arguments = {c.argument};
+    ProgramRun run = run_extractor(started_in.path(), options);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.standard_output, report);
+    EXPECT_EQ(run.standard_error, "");
+    {
+      std::ifstream track(c.archive_folder / "TUNE.MID", std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(track), {}), "MThd-tune");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(started_in.path()));
+    std::filesystem::remove(c.archive_folder / "TUNE.MID");
+  }
+  // A folder given relative to where the program starts.
+  RunOptions options;
+  options.arguments = {"sub"};
+  ProgramRun run = run_extractor(folder_.path(), options);
+  EXPECT_EQ(run.standard_output, report);
+  EXPECT_TRUE(std::filesystem::exists(folder_.path() / "sub" / "TUNE.MID"));
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "TUNE.MID"));
 }
 
 TEST(CommandLine, HelpAndVersionAnswerAndTouchNoFile) {
@@ -130,7 +184,7 @@ TEST(CommandLine, HelpAndVersionAnswerAndTouchNoFile) {
   };
   const std::string manual = "The manual: " ORVANTIS_MANUAL "\n";
   for (const Case& c : {Case{"--help",
-                             {"Usage: orvantis-extract [--help | --version]\n", "orvantis.lfd",
+                             {"Usage: orvantis-extract [--help | --version | FOLDER | FOLDER/orvantis.lfd]\n", "orvantis.lfd",
                               "Exit status: 0", manual}},
                         Case{"--version", {"orvantis-extract 1.0\n"}}}) {
     SCOPED_TRACE(c.argument);

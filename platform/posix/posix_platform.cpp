@@ -10,10 +10,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
 
+#include "platform/ascii_letters.hpp"
 #include "platform/handler_text.hpp"
 #include "platform/platform.hpp"
 #include "platform/terminal_screen.hpp"
@@ -260,6 +262,21 @@ class PosixPlatform final : public Platform {
       int opened = ::open("/dev/null", O_RDWR);
       if (opened >= 0 && opened != handle) ::close(opened);
     }
+  }
+
+  std::vector<std::string> arguments(int argc, char* argv[]) override {
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+  }
+
+  bool enter_archive_folder(const std::string& path, std::string_view archive_name) override {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) return false;
+    if (S_ISDIR(info.st_mode)) return ::chdir(path.c_str()) == 0;
+    std::string::size_type slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!is_in_any_case(name, in_ascii_capitals(archive_name))) return false;
+    if (slash == std::string::npos) return true;  // the current folder's archive
+    return ::chdir(slash == 0 ? "/" : path.substr(0, slash).c_str()) == 0;
   }
 
   std::string environment(const char* name) override {

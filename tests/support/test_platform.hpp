@@ -3,6 +3,7 @@
 // without a system, a limit on every transfer, and one plan of faults.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -105,6 +106,12 @@ class TestPlatform : public Platform {
   int terminal_columns(int handle) override {
     return handle >= 0 && handle <= 2 ? terminal_widths[static_cast<std::size_t>(handle)] : 0;
   }
+  std::vector<std::string> arguments(int argc, char* argv[]) override {
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+  }
+  // The command line's folder is the real system's business: the runs here
+  // start in their folder.
+  bool enter_archive_folder(const std::string&, std::string_view) override { return false; }
   std::string environment(const char* name) override;
   void prepare_signals(const std::string&, int) override {}
   void sleep_milliseconds(int) override {}

@@ -66,6 +66,19 @@ TEST(WindowsFolder, FileHeldByAnotherProgramWithoutSharing) {
 
 // An archive must not be able to write to a port, a printer or the console:
 // a track name that Windows takes for a device is a bad name.
+// Windows' own way of asking for help is --help, and touches nothing.
+TEST(WindowsFolder, SlashQuestionMarkIsHelp) {
+  TempFolder folder;
+  RunOptions options;
+  options.arguments = {"/?"};
+  ProgramRun run = run_extractor(folder.path(), options);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.standard_output.rfind("Usage: orvantis-extract [--help | --version | FOLDER | FOLDER/orvantis.lfd]", 0),
+            0u)
+      << run.standard_output;
+  EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
 TEST(WindowsFolder, DeviceNamesAreBadTrackNames) {
   for (const char* device : {"CON", "nul", "Com1", "LPT9", "AUX  ", "prn"}) {
     SCOPED_TRACE(device);
