@@ -141,6 +141,10 @@ class Platform {
   // Whether `handle` (0 to 2) is a terminal or console that a person works
   // at: a terminal on POSIX; on Windows a console that has a window.
   virtual bool is_interactive(int handle) = 0;
+  // Whether standard output's console was made for this run alone, as one is
+  // for a program started from Explorer: nothing else is attached to it, and
+  // it goes away with the run. False where the system has no such consoles.
+  virtual bool console_is_own() = 0;
   // The screen that standard output shows, asked for once, and only when it
   // is interactive: the console drawn through calls on Windows, the terminal
   // that takes bytes elsewhere. Never nullptr.

@@ -246,6 +246,7 @@ void init_console() {
                     : has_narrow_terminal(system, 1);
   console.line_width = narrow ? NARROW_WIDTH : WIDE_WIDTH;
   if (console.stdout_redirected) return;
+  console.console_is_own = system.console_is_own();
   output_screen = system.screen();
   console.display_moves = output_screen->moves_cursor();
 }

@@ -17,6 +17,7 @@ namespace orvantis {
 struct ConsoleState {
   bool stdout_redirected = true;  // standard output is no terminal
   bool stdin_is_console = false;  // standard input is a terminal
+  bool console_is_own = false;    // standard output's console was made for this run alone
   unsigned line_width = 80;
   unsigned stream_column = 1;   // 1-based column reached on the stream
   unsigned display_column = 1;  // 1-based column of the cursor on the terminal; line_width + 1 after

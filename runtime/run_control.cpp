@@ -22,8 +22,10 @@ void append_hex4(std::string& text, std::uint16_t value) {
 // Time between the end prompt and the moment from which a key counts.
 constexpr int END_PROMPT_PAUSE_MILLISECONDS = 250;
 
-// After a run-time error, with a user at the terminal: every file is closed
-// by now, and the prompt waits for one key typed after it appeared.
+// After a run-time error, with a user at the terminal, and at every end in a
+// console that goes away with the run (started from Explorer), so that the
+// report can be read: every file is closed by now, and the prompt waits for
+// one key typed after it appeared.
 void end_prompt() {
   Platform& system = platform();
   write_all(system, 1, "\r\n");
@@ -40,7 +42,8 @@ void end_prompt() {
 [[noreturn]] void run_end_steps() {
   close_all_files();
   const ConsoleState& console = console_state();
-  if (error_number_now != 0 && console.stdin_is_console && !console.stdout_redirected) end_prompt();
+  const bool user_at_console = console.stdin_is_console && !console.stdout_redirected;
+  if (user_at_console && (error_number_now != 0 || console.console_is_own)) end_prompt();
   finish_console();
   platform().restore_interrupts();
   platform().exit(exit_status_now);

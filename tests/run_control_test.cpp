@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "extraction/archive_walk.hpp"
+#include "platform/console_presence.hpp"
 #include "runtime/report_printer.hpp"
 #include "runtime/run_control.hpp"
 #include "support/file_layer_fixture.hpp"
@@ -47,6 +48,64 @@ TEST_F(RunEnds, RefusedCloseOfTheArchiveGivesNoBanner) {
   EXPECT_EQ(run([] { walk_archive(); }), 2);
   EXPECT_EQ(system_.standard_output, REPORT_HEAD + skip_lines_from(1) + error_lines("Device I/O error", "0004:0001"));
   EXPECT_EQ(open_file_count(), 0);
+}
+
+// Where the console was made for this run alone (started from Explorer), it
+// goes away with the run: every end waits for a key, so that the report can
+// be read. Elsewhere only an error end does, and only with a person at the
+// console on both sides.
+TEST_F(RunEnds, EveryEndPromptsInAConsoleOfTheRunsOwn) {
+  const std::string prompt = "\r\nHit any key to return to system\r\n";
+  struct Case {
+    const char* what;
+    std::string archive;
+    bool output_is_terminal, input_is_terminal, console_of_own;
+    bool prompted;
+  };
+  const std::string good = ArchiveBuilder().add("TEXT", "WORDS", "").build();
+  const std::string rejected = ArchiveBuilder().signature("bad signature").build();
+  for (const Case& c : {
+           Case{"closing banner, own console", good, true, true, true, true},
+           Case{"rejected archive, own console", rejected, true, true, true, true},
+           Case{"closing banner, a console shared with others", good, true, true, false, false},
+           Case{"own console, standard input redirected", good, true, false, true, false},
+           Case{"own console, standard output redirected", good, false, true, true, false},
+       }) {
+    SCOPED_TRACE(c.what);
+    folder_.write("ORVANTIS.LFD", c.archive);
+    system_.output_is_terminal = c.output_is_terminal;
+    system_.input_is_terminal = c.input_is_terminal;
+    system_.console_of_own = c.console_of_own;
+    system_.variables = {{"TERM", "dumb"}};
+    int waits = system_.calls_of(Call::WAIT_FOR_KEY);
+    run([] { walk_archive(); });
+    EXPECT_EQ(system_.calls_of(Call::WAIT_FOR_KEY) - waits, c.prompted ? 1 : 0);
+    const std::string& out = system_.standard_output;
+    EXPECT_EQ(out.size() >= prompt.size() && out.compare(out.size() - prompt.size(), prompt.size(), prompt) == 0,
+              c.prompted)
+        << out;
+  }
+}
+
+// Whether a person sees a Windows console, from what Windows says of it.
+TEST(ConsolePresence, OnlyAShownWindowOnAVisibleStationOrATerminalsPseudoConsole) {
+  struct Case {
+    const char* what;
+    ConsoleFacts facts;
+    bool seen;
+  };
+  for (const Case& c : {
+           Case{"a console window on the desktop", {true, true, true, true, false}, true},
+           Case{"the same window hidden by a front-end", {true, true, true, false, false}, false},
+           Case{"a service's or an unattended task's window station", {true, false, true, true, false}, false},
+           Case{"no window at all", {true, true, false, false, false}, false},
+           Case{"a handle that is no window (1809, CREATE_NO_WINDOW)", {true, true, true, false, false}, false},
+           Case{"Windows Terminal's pseudo console", {true, true, true, false, true}, true},
+           Case{"an ssh session's pseudo console, no visible station", {true, false, true, false, true}, true},
+           Case{"no console: a file or a pipe", {false, true, true, true, true}, false},
+       }) {
+    EXPECT_EQ(person_sees(c.facts), c.seen) << c.what;
+  }
 }
 
 TEST(ReaderOfTheReport, GoingAwayDoesNotCutTheRunShort) {

@@ -201,6 +201,9 @@ class PosixPlatform final : public Platform {
 
   bool is_interactive(int handle) override { return ::isatty(handle) == 1; }
 
+  // A terminal outlives the program that it runs.
+  bool console_is_own() override { return false; }
+
   // A terminal takes the report as bytes, as its environment describes it
   // at the start of the run.
   Screen* screen() override {

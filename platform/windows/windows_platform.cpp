@@ -18,6 +18,7 @@
 
 #include "platform/ascii_letters.hpp"
 #include "platform/code_page_437.hpp"
+#include "platform/console_presence.hpp"
 #include "platform/handler_text.hpp"
 #include "platform/platform.hpp"
 #include "platform/terminal_screen.hpp"
@@ -217,6 +218,67 @@ BOOL WINAPI on_console_control(DWORD event) {
   if (prompt_waiting != 0) ::SetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), prompt_saved_mode);
   if (console_cursor_hidden != 0) show_console_cursor(true);
   return FALSE;
+}
+
+// The window calls of user32, looked up when first needed, so that the
+// program imports nothing beyond kernel32 and the C library.
+struct WindowCalls {
+  BOOL(WINAPI* is_window_visible)(HWND) = nullptr;
+  int(WINAPI* get_class_name)(HWND, LPWSTR, int) = nullptr;
+  HWINSTA(WINAPI* get_process_window_station)() = nullptr;
+  BOOL(WINAPI* get_user_object_information)(HANDLE, int, PVOID, DWORD, LPDWORD) = nullptr;
+};
+
+template <typename Call>
+void look_up(HMODULE library, const char* name, Call& call) {
+  FARPROC found = library != nullptr ? ::GetProcAddress(library, name) : nullptr;
+  call = reinterpret_cast<Call>(reinterpret_cast<void (*)()>(found));
+}
+
+const WindowCalls& window_calls() {
+  static const WindowCalls calls = [] {
+    WindowCalls found;
+    HMODULE user = ::LoadLibraryW(L"user32.dll");
+    look_up(user, "IsWindowVisible", found.is_window_visible);
+    look_up(user, "GetClassNameW", found.get_class_name);
+    look_up(user, "GetProcessWindowStation", found.get_process_window_station);
+    look_up(user, "GetUserObjectInformationW", found.get_user_object_information);
+    return found;
+  }();
+  return calls;
+}
+
+// What Windows says of the console of `handle`, for person_sees.
+ConsoleFacts console_facts(HANDLE handle) {
+  ConsoleFacts facts;
+  DWORD mode = 0;
+  facts.is_console = ::GetConsoleMode(handle, &mode) != 0;
+  if (!facts.is_console) return facts;
+  const WindowCalls& calls = window_calls();
+  if (calls.get_process_window_station != nullptr && calls.get_user_object_information != nullptr) {
+    HWINSTA station = calls.get_process_window_station();
+    USEROBJECTFLAGS flags{};
+    DWORD needed = 0;
+    facts.window_station_visible =
+        station != nullptr &&
+        calls.get_user_object_information(station, UOI_FLAGS, &flags, sizeof flags, &needed) != 0 &&
+        (flags.dwFlags & WSF_VISIBLE) != 0;
+  }
+  HWND window = ::GetConsoleWindow();
+  facts.has_window = window != nullptr;
+  if (window == nullptr) return facts;
+  // Under CREATE_NO_WINDOW some versions (1809) give a handle that is no
+  // window at all: it is neither shown nor of any class.
+  if (calls.is_window_visible != nullptr) facts.window_visible = calls.is_window_visible(window) != 0;
+  if (calls.get_class_name != nullptr) {
+    // ConPTY's window, and Wine's console in the terminal it was started
+    // from: both drawn by that terminal, neither ever shown.
+    wchar_t name[32] = {};
+    auto length = static_cast<std::size_t>(std::max(calls.get_class_name(window, name, 32), 0));
+    std::wstring_view window_class(name, length);
+    facts.pseudo_console = window_class == L"PseudoConsoleWindow" || window_class == L"WineConsoleClass";
+  }
+  return facts;
 }
 
 // A key that DOS would have given: the shift keys, the locks and the Windows
@@ -491,13 +553,17 @@ class Win32Platform final : public Platform {
     return {};
   }
 
-  // A console counts only where a person can see it: a program started by
-  // the Task Scheduler, as a service or with CREATE_NO_WINDOW has a console
-  // without a window, where an end prompt would wait for ever.
+  // A console counts only where a person can see it (platform/console_presence):
+  // a program started by the Task Scheduler, as a service or with
+  // CREATE_NO_WINDOW has a console that nobody sees, where an end prompt
+  // would wait for ever.
   bool is_interactive(int handle) override {
-    DWORD mode = 0;
-    return handle >= 0 && handle <= 2 && ::GetConsoleMode(handle_of(handle), &mode) != 0 &&
-           ::GetConsoleWindow() != nullptr;
+    return handle >= 0 && handle <= 2 && person_sees(console_facts(handle_of(handle)));
+  }
+
+  bool console_is_own() override {
+    DWORD processes[2] = {};
+    return ::GetConsoleProcessList(processes, 2) == 1;
   }
 
   // A console with a screen buffer is drawn through calls; any other console

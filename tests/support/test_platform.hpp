@@ -68,8 +68,13 @@ class TestPlatform : public Platform {
   // Everything written to standard output; such writes never fail and are
   // not counted as calls, since the program never looks at their result.
   std::string standard_output;
-  // Standard output is a terminal, with this environment.
+  // Standard output is a terminal, with this environment; standard input is
+  // one where `input_is_terminal` says so too.
   bool output_is_terminal = false;
+  bool input_is_terminal = false;
+  // Standard output's console was made for this run alone (Windows, started
+  // from Explorer).
+  bool console_of_own = false;
   std::map<std::string, std::string> variables;
   // Columns of the terminal on standard input, output and error; 0 for no
   // terminal.
@@ -100,7 +105,10 @@ class TestPlatform : public Platform {
   int calls_of(Call call) const;
 
   bool is_device_name(const std::string& name) override;
-  bool is_interactive(int handle) override { return handle == 1 && output_is_terminal; }
+  bool is_interactive(int handle) override {
+    return (handle == 1 && output_is_terminal) || (handle == 0 && input_is_terminal);
+  }
+  bool console_is_own() override { return console_of_own; }
   // `console` where one is given, else the terminal driver on this platform.
   Screen* screen() override;
   int terminal_columns(int handle) override {
