@@ -340,12 +340,12 @@ class ConsoleScreen final : public Screen {
     if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
     COORD next{0, static_cast<SHORT>(info.dwCursorPosition.Y + 1)};
     if (next.Y >= info.dwSize.Y) {
-      // The last row of the buffer: everything moves up one row.
-      SMALL_RECT rows{0, 1, static_cast<SHORT>(info.dwSize.X - 1), static_cast<SHORT>(info.dwSize.Y - 1)};
-      CHAR_INFO blank{};
-      blank.Char.UnicodeChar = L' ';
-      blank.Attributes = info.wAttributes;
-      ::ScrollConsoleScreenBufferW(output(), &rows, nullptr, COORD{0, 0}, &blank);
+      // The last row of the buffer: the line ends as a terminal's does, and
+      // the console scrolls itself, so that a pseudo console's terminal
+      // (Windows Terminal) keeps the row that goes up in its scrollback, as
+      // it does not keep a buffer moved by ScrollConsoleScreenBufferW.
+      DWORD written = 0;
+      ::WriteConsoleW(output(), L"\r\n", 2, &written, nullptr);
       next.Y = static_cast<SHORT>(info.dwSize.Y - 1);
     }
     ::SetConsoleCursorPosition(output(), next);
