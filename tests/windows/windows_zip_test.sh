@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # windows_zip_test.sh BUILD_DIR SAMPLE_MAKER: makes the Windows zip with cpack
-# and checks it: the program, the README and the manual as text, a program
+# and checks it: the program, the readme for Windows, the licence and the
+# manual as text (CR LF, every message on one line), a program
 # that needs no DLL beyond Windows' own, has ASLR and DEP and its manifest
 # (long paths, run as the invoker), and that runs (under Wine) on the sample
 # archive.
@@ -17,14 +18,25 @@ zip_file="$build/package/orvantis-extract-1.0-windows-x86_64.zip"
 python3 - "$zip_file" "$work/unpacked" <<'PY' || fail "the zip does not hold what it should"
 import sys, zipfile
 names = sorted(n.split("/", 1)[1] for n in zipfile.ZipFile(sys.argv[1]).namelist() if not n.endswith("/"))
-assert names == ["README.md", "orvantis-extract.exe", "orvantis-extract.txt"], names
+assert names == ["LICENSE.txt", "README.txt", "orvantis-extract.exe", "orvantis-extract.txt"], names
 zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])
 PY
 program="$(find "$work/unpacked" -name orvantis-extract.exe)"
 manual="$(dirname "$program")/orvantis-extract.txt"
 grep -q "^NAME" "$manual" || fail "the manual text has no NAME section"
 ! grep -q $'\b' "$manual" || fail "the manual text holds overstrikes"
-[ "$(grep -c $'\r$' "$manual")" -eq "$(wc -l < "$manual")" ] || fail "the manual text's lines do not end in CR LF"
+for text in "$manual" "$(dirname "$program")/README.txt" "$(dirname "$program")/LICENSE.txt"; do
+  [ "$(grep -c $'\r$' "$text")" -eq "$(wc -l < "$text")" ] || fail "the lines of $(basename "$text") do not end in CR LF"
+done
+grep -q "Permission is hereby granted" "$(dirname "$program")/LICENSE.txt" || fail "LICENSE.txt holds no licence"
+grep -q "Drop ORVANTIS.LFD" "$(dirname "$program")/README.txt" || fail "README.txt is not the readme for Windows"
+# A search for any message finds it: no hyphenated line ends, no message
+# broken across lines.
+! grep -q '[a-z]-'$'\r''$' "$manual" || fail "the manual text hyphenates words at its line ends"
+for message in "Invalid .LFD file signature, so there." "Improper directory length, so there." \
+  "Hit any key to return to system" "Path/File access error" "Device I/O error" "Disk-media error"; do
+  grep -qF "$message" "$manual" || fail "the manual text does not hold \"$message\" on one line"
+done
 
 dlls="$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p' | sort | tr '\n' ' ')"
 [ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || fail "the program needs DLLs beyond Windows' own: $dlls"
