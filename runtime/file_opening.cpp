@@ -14,6 +14,28 @@ namespace orvantis {
 
 namespace {
 
+// How long a file held by another program is waited for, and how often it
+// is tried meanwhile: a virus scanner or an indexer looks at a new file for
+// a moment, and a re-run or an archive that names one track twice is exactly
+// when they look.
+constexpr int HOLD_WAIT_MILLISECONDS = 2000;
+constexpr int HOLD_RETRY_MILLISECONDS = 50;
+
+// Makes `call` again while the system refuses it as a file that another
+// program holds (a sharing or lock violation, a mapped section, a deletion
+// pending), for about two seconds; gives the last outcome.
+template <typename Call>
+SysResult waiting_out_holders(const Call& call) {
+  SysResult result = call();
+  for (int waited = 0; waited < HOLD_WAIT_MILLISECONDS && result.failed() &&
+                       condition_of(result) == SystemCondition::SHARING_VIOLATION;
+       waited += HOLD_RETRY_MILLISECONDS) {
+    platform().sleep_milliseconds(HOLD_RETRY_MILLISECONDS);
+    result = call();
+  }
+  return result;
+}
+
 // The folder entry that `asked` names, letter case aside.
 struct FolderEntry {
   std::optional<std::string> name;  // the entry spelled exactly as asked, else the first match in byte order
@@ -107,7 +129,8 @@ int open_existing(const std::string& name, FileStep step, Links links, ErrorLoca
   Platform& system = platform();
   for (Access access : {Access::READ_WRITE, Access::WRITE_ONLY, Access::READ_ONLY}) {
     if (access != Access::READ_ONLY && is_read_only(name, links)) continue;
-    SysResult opened = system.open(name, OpenRequest{.access = access, .no_follow = links == Links::NOT_FOLLOWED});
+    SysResult opened = waiting_out_holders(
+        [&] { return system.open(name, OpenRequest{.access = access, .no_follow = links == Links::NOT_FOLLOWED}); });
     if (!opened.failed()) return opened.handle();
     Refusal refusal = open_refusal(step, opened, name, links);
     if (!refusal.caller_decides()) raise_refusal(refusal, where);
@@ -128,8 +151,10 @@ enum class ExistingEntry {
 // the new file's identity, or nothing when an entry was there and is kept.
 std::optional<FileIdentity> create_new(const std::string& name, ExistingEntry existing, ErrorLocation where) {
   Platform& system = platform();
-  SysResult created = system.open(
-      name, OpenRequest{.access = Access::WRITE_ONLY, .create = true, .exclusive = true, .no_follow = true});
+  SysResult created = waiting_out_holders([&] {
+    return system.open(name,
+                       OpenRequest{.access = Access::WRITE_ONLY, .create = true, .exclusive = true, .no_follow = true});
+  });
   if (created.failed()) {
     Refusal refusal = open_refusal(FileStep::CREATE_NEW, created, name, Links::NOT_FOLLOWED);
     if (!refusal.caller_decides()) raise_refusal(refusal, where);
@@ -151,13 +176,15 @@ std::optional<FileIdentity> create_new(const std::string& name, ExistingEntry ex
 // character device stays as it is.
 FileIdentity empty_file_under(const std::string& name, ErrorLocation where) {
   Platform& system = platform();
-  SysResult opened = system.open(name, OpenRequest{.access = Access::WRITE_ONLY, .create = true, .no_follow = true});
+  SysResult opened = waiting_out_holders([&] {
+    return system.open(name, OpenRequest{.access = Access::WRITE_ONLY, .create = true, .no_follow = true});
+  });
   if (opened.failed()) raise_refusal(open_refusal(FileStep::MAKE, opened, name, Links::NOT_FOLLOWED), where);
   int handle = opened.handle();
   HandleStatus status = checked_status(handle, OpenElsewhere::REFUSED, where);
   if (status.kind == EntryKind::REGULAR && status.link_count > 1) {
     close_made(handle, where);
-    SysResult removed = system.unlink(name);
+    SysResult removed = waiting_out_holders([&] { return system.unlink(name); });
     if (removed.failed()) {
       Refusal refusal = refusal_in(FileStep::REMOVE, removed);
       if (!refusal.caller_decides()) raise_refusal(refusal, where);
@@ -166,7 +193,7 @@ FileIdentity empty_file_under(const std::string& name, ErrorLocation where) {
     return *create_new(name, ExistingEntry::REFUSED, where);
   }
   if (status.kind == EntryKind::REGULAR && status.size > 0) {
-    SysResult cut = system.ftruncate(handle, 0);
+    SysResult cut = waiting_out_holders([&] { return system.ftruncate(handle, 0); });
     if (cut.failed()) {
       system.close(handle);
       raise_refusal(refusal_in(FileStep::MAKE, cut), where);

@@ -46,7 +46,8 @@ struct Numbering {
   // at the folder only means that the open which follows finds and checks the
   // file itself; an access refusal of a read-write open is followed by the
   // write-only one, as the file layer's fallback says; a write refused once
-  // for want of room is made again in smaller pieces; a kernel copy that the
+  // for want of room is made again in smaller pieces; an open or a cut of a
+  // file that another program holds is made again; a kernel copy that the
   // system does not offer, or that finds no room for the whole of it, is made
   // through the buffer.
   bool (*may_go_unnoticed)(Call call, int code, bool persistent);
@@ -120,6 +121,11 @@ const Numbering WINDOWS_CODES{
       if (call == Call::STAT || call == Call::LIST_FOLDER) return true;
       if (call == Call::COPY_FILE_RANGE) return code == NOT_SUPPORTED || code == DISK_FULL;
       if (call == Call::PWRITE) return !persistent && code == DISK_FULL;
+      // A file held by another program is waited out on an open and a cut.
+      if ((call == Call::OPEN || call == Call::FTRUNCATE) && !persistent &&
+          (code == SHARING_VIOLATION || code == LOCK_VIOLATION)) {
+        return true;
+      }
       return call == Call::OPEN && !persistent && (code == ACCESS_DENIED || code == WRITE_PROTECT);
     },
     [](int code) { return "code " + std::to_string(code); },

@@ -311,8 +311,8 @@ TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
   for (const Row& row : {
            Row{Step::OPEN_EXISTING, Call::OPEN, 1, PATH_NOT_FOUND, 76},
            Row{Step::OPEN_EXISTING, Call::OPEN, 1, DIRECTORY, 76},
-           Row{Step::OPEN_EXISTING, Call::OPEN, 1, SHARING_VIOLATION, 70},
-           Row{Step::OPEN_EXISTING, Call::OPEN, 1, LOCK_VIOLATION, 70},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, SHARING_VIOLATION, 70, FaultPlan::FROM_THEN_ON},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, LOCK_VIOLATION, 70, FaultPlan::FROM_THEN_ON},
            Row{Step::OPEN_EXISTING, Call::OPEN, 1, TOO_MANY_OPEN_FILES, 75},
            Row{Step::OPEN_EXISTING, Call::OPEN, 1, BAD_UNIT, 68},
            Row{Step::OPEN_EXISTING, Call::OPEN, 1, NOT_READY, 71},
@@ -346,8 +346,8 @@ TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
            Row{Step::WRITE, Call::PWRITE, 1, NO_SUCH_DEVICE, 71},
            Row{Step::READ, Call::PREAD, 1, DEVICE_HARDWARE_ERROR, 57},
            Row{Step::WRITE, Call::PWRITE, 1, FILE_INVALID, 57},
-           Row{Step::REPLACE, Call::FTRUNCATE, 1, USER_MAPPED_FILE, 70},
-           Row{Step::CREATE, Call::OPEN, 1, USER_MAPPED_FILE, 70},
+           Row{Step::REPLACE, Call::FTRUNCATE, 1, USER_MAPPED_FILE, 70, FaultPlan::FROM_THEN_ON},
+           Row{Step::CREATE, Call::OPEN, 1, USER_MAPPED_FILE, 70, FaultPlan::FROM_THEN_ON},
            Row{Step::OPEN_EXISTING, Call::OPEN, 1, NETNAME_DELETED, 71},
            Row{Step::READ, Call::PREAD, 1, NETWORK_UNREACHABLE, 71},
            Row{Step::WRITE, Call::PWRITE, 1, SEM_TIMEOUT, 71},
@@ -359,8 +359,8 @@ TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
            Row{Step::OPEN_EXISTING, Call::OPEN, 1, VIRUS_INFECTED, 70},
            Row{Step::READ, Call::PREAD, 1, VIRUS_INFECTED, 70},
            Row{Step::CREATE, Call::OPEN, 1, FILENAME_EXCED_RANGE, 64},
-           Row{Step::OPEN_EXISTING, Call::OPEN, 1, DELETE_PENDING, 70},
-           Row{Step::REPLACE, Call::FTRUNCATE, 1, DELETE_PENDING, 70},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, DELETE_PENDING, 70, FaultPlan::FROM_THEN_ON},
+           Row{Step::REPLACE, Call::FTRUNCATE, 1, DELETE_PENDING, 70, FaultPlan::FROM_THEN_ON},
        }) {
     expect_refused(row, ErrorDomain::WINDOWS);
   }
@@ -370,6 +370,31 @@ TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
     open_binary("HERE.BIN", 1, false);
     EXPECT_EQ(read(1, 1, 4), bytes_of("here"));
   }));
+}
+
+// A file that another program holds for a moment (a virus scanner, an
+// indexer) is waited out on the open and the cut, for about two seconds of
+// tries; held for longer it is "Permission denied".
+TEST_F(FileLayer, FileHeldForAMomentIsWaitedOut) {
+  using namespace windows_error;
+  for (auto [call, code] : {std::pair{Call::OPEN, SHARING_VIOLATION}, std::pair{Call::OPEN, USER_MAPPED_FILE},
+                            std::pair{Call::FTRUNCATE, LOCK_VIOLATION}, std::pair{Call::OPEN, DELETE_PENDING}}) {
+    SCOPED_TRACE(call_name(call) + " held with " + std::to_string(code));
+    folder_.write("HERE.BIN", "here");
+    system_.fail({call, 1, code, 30, ErrorDomain::WINDOWS});
+    ASSERT_FALSE(run([] {
+      open_binary("HERE.BIN", 1, true);
+      close_file(1);
+    }));
+    EXPECT_EQ(folder_.read("HERE.BIN"), "");
+  }
+  folder_.write("HERE.BIN", "here");
+  system_.fail({Call::OPEN, 1, USER_MAPPED_FILE, FaultPlan::FROM_THEN_ON, ErrorDomain::WINDOWS});
+  const std::int64_t slept = system_.slept_milliseconds;
+  expect_error(70, [] { open_binary("HERE.BIN", 1, true); });
+  EXPECT_GE(system_.slept_milliseconds - slept, 1900);
+  EXPECT_LE(system_.slept_milliseconds - slept, 2100);
+  EXPECT_EQ(folder_.read("HERE.BIN"), "here");
 }
 
 // Where the system takes a name for one of its devices (Windows), an open of

@@ -122,7 +122,9 @@ class TestPlatform : public Platform {
   bool enter_archive_folder(const std::string&, std::string_view) override { return false; }
   std::string environment(const char* name) override;
   void prepare_signals(const std::string&, int) override {}
-  void sleep_milliseconds(int) override {}
+  // Time passes at once, and is added up here.
+  void sleep_milliseconds(int milliseconds) override { slept_milliseconds += milliseconds; }
+  std::int64_t slept_milliseconds = 0;
   void keep_standard_handles_open() override {}
   void settle_current_folder() override {}
   void wait_for_key() override { ++counts_[Call::WAIT_FOR_KEY]; }

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "extraction/archive_walk.hpp"
@@ -64,8 +66,32 @@ TEST(WindowsFolder, FileHeldByAnotherProgramWithoutSharing) {
   EXPECT_EQ(folder.read("ORVANTIS.LFD"), archive);
 }
 
-// An archive must not be able to write to a port, a printer or the console:
-// a track name that Windows takes for a device is a bad name.
+// A track that another program holds mapped for a moment (a virus scanner,
+// an indexer) is waited out: the run ends normally, the track written.
+TEST(WindowsFolder, TrackHeldMappedForAMomentIsWaitedOut) {
+  TempFolder folder;
+  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "INTRO", "MThd2").build());
+  folder.write("INTRO.MID", "an older track, mapped by another program");
+  HANDLE file = ::CreateFileW((folder / "INTRO.MID").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  HANDLE mapping = ::CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  ASSERT_NE(mapping, nullptr);
+  void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  ASSERT_NE(view, nullptr);
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ::UnmapViewOfFile(view);
+    ::CloseHandle(mapping);
+    ::CloseHandle(file);
+  });
+  ProgramRun run = run_extractor(folder.path());
+  release.join();
+  EXPECT_EQ(run.exit_status, 0) << run.standard_output;
+  EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "INTRO", 5) + skip_lines_from(2) + CLOSING_BANNER_LINE);
+  EXPECT_EQ(folder.read("INTRO.MID"), "MThd2");
+}
+
 // Windows' own way of asking for help is --help, and touches nothing.
 TEST(WindowsFolder, SlashQuestionMarkIsHelp) {
   TempFolder folder;
@@ -79,6 +105,8 @@ TEST(WindowsFolder, SlashQuestionMarkIsHelp) {
   EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
+// An archive must not be able to write to a port, a printer or the console:
+// a track name that Windows takes for a device is a bad name.
 TEST(WindowsFolder, DeviceNamesAreBadTrackNames) {
   for (const char* device : {"CON", "nul", "Com1", "LPT9", "AUX  ", "prn"}) {
     SCOPED_TRACE(device);
