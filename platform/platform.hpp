@@ -55,6 +55,13 @@ struct OpenRequest {
   bool no_follow = false;  // refuse a symbolic link standing under the name
 };
 
+// What a name reaches in a folder (Platform::look_up).
+struct EntryLookup {
+  enum class Found { NOTHING, ITSELF, ALIAS };
+  Found found = Found::NOTHING;
+  std::string spelling;  // with ITSELF: the entry's name as the folder spells it
+};
+
 // What a folder entry or an open handle is.
 enum class EntryKind { REGULAR, DIRECTORY, CHARACTER_DEVICE, SYMBOLIC_LINK, OTHER };
 
@@ -117,6 +124,12 @@ class Platform {
 
   // Folder entries of the current folder, without "." and "..".
   virtual SysResult list_folder(std::vector<std::string>& names) = 0;
+  // What `name` reaches in the current folder, found without listing the
+  // folder: nothing, the entry of that very name (letter case aside, by the
+  // system's own rule; `spelling` is the name as the folder spells it), or
+  // an entry with a name of its own that `name` is only an alias of (a short
+  // name such as MYSONG~1.MID). False where only a listing can tell.
+  virtual bool look_up(const std::string& name, EntryLookup& found) = 0;
   // Status of the entry `name` in the current folder.
   virtual SysResult stat(const std::string& name, Links links, EntryStatus& status) = 0;
   // Opens `name` in the current folder; the value is the new handle.

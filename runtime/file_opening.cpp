@@ -39,20 +39,34 @@ SysResult waiting_out_holders(const Call& call) {
 // The folder entry that `asked` names, letter case aside.
 struct FolderEntry {
   std::optional<std::string> name;  // the entry spelled exactly as asked, else the first match in byte order
-  // The system reaches a file under `asked`, but the folder's listing holds
-  // no such name: the file has another name of its own, and `asked` is only
-  // an alias of it (Windows' and FAT's short names, such as MYSONG~1.MID).
-  bool unlisted = false;
+  // The system reaches a file under `asked`, but it is not the file's own
+  // name: `asked` is only an alias of it (Windows' and FAT's short names,
+  // such as MYSONG~1.MID).
+  bool alias = false;
+  // The system reaches a file under `asked`, and the folder could not be
+  // listed to tell whether that is the file's own name.
+  bool unverified = false;
+  // The system said, without a listing, that nothing stands under `asked`.
+  bool missing = false;
 };
 
 FolderEntry find_entry(const std::string& asked) {
   Platform& system = platform();
+  EntryLookup lookup;
+  if (system.look_up(asked, lookup)) {
+    switch (lookup.found) {
+      case EntryLookup::Found::NOTHING: return FolderEntry{std::nullopt, false, false, true};
+      case EntryLookup::Found::ITSELF: return FolderEntry{lookup.spelling};
+      case EntryLookup::Found::ALIAS: return FolderEntry{asked, true};
+    }
+  }
   EntryStatus status;
   bool reached = !system.stat(asked, Links::NOT_FOLLOWED, status).failed();
   std::vector<std::string> names;
   if (system.list_folder(names).failed()) {
-    // An unreadable folder has no match but the name itself.
-    return FolderEntry{reached ? std::optional<std::string>(asked) : std::nullopt};
+    // An unreadable folder has no match but the name itself, whose file may
+    // be reached through an alias.
+    return FolderEntry{reached ? std::optional<std::string>(asked) : std::nullopt, false, reached};
   }
   std::string wanted = in_ascii_capitals(asked);
   std::optional<std::string> found;
@@ -210,13 +224,17 @@ struct PreparedOpen {
 
 // Creates `name` (with `replace`: leaves it empty), closes that handle and
 // opens the file again; the new handle must reach the file that was made.
-PreparedOpen create_and_open(const std::string& name, bool replace, ErrorLocation where) {
+// Where the system said that nothing stands under the name, the file is made
+// only as a new one: an entry that came meanwhile is kept for reading, and
+// refused for a replacing open.
+PreparedOpen create_and_open(const std::string& name, bool replace, bool missing, ErrorLocation where) {
   // With `replace` a link under the name is never looked through: the open refuses it.
-  if (is_read_only(name, replace ? Links::NOT_FOLLOWED : Links::FOLLOWED)) {
+  if (!missing && is_read_only(name, replace ? Links::NOT_FOLLOWED : Links::FOLLOWED)) {
     raise_run_error(ERROR_PATH_FILE_ACCESS, where);
   }
   std::optional<FileIdentity> made =
-      replace ? empty_file_under(name, where) : create_new(name, ExistingEntry::KEPT, where);
+      replace && !missing ? empty_file_under(name, where)
+                          : create_new(name, replace ? ExistingEntry::REFUSED : ExistingEntry::KEPT, where);
   return PreparedOpen{open_existing(name, FileStep::REOPEN, Links::NOT_FOLLOWED, where), made};
 }
 
@@ -225,11 +243,12 @@ PreparedOpen create_and_open(const std::string& name, bool replace, ErrorLocatio
 OpenedHandle open_named_file(std::string_view name, const std::string& capitals, bool replace, ErrorLocation where) {
   FolderEntry entry = find_entry(std::string(name));
   // Nothing but a file of exactly the track's name may be cut, replaced or
-  // removed: never one that the name reaches only as an alias.
-  if (replace && entry.unlisted) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+  // removed: never one that the name reaches only as an alias, nor one that
+  // the folder's listing could not show to be more.
+  if (replace && (entry.alias || entry.unverified)) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
   PreparedOpen opened;
   if (!replace && entry.name) opened.handle = open_existing(*entry.name, FileStep::OPEN_EXISTING, Links::FOLLOWED, where);
-  if (opened.handle < 0) opened = create_and_open(entry.name.value_or(capitals), replace, where);
+  if (opened.handle < 0) opened = create_and_open(entry.name.value_or(capitals), replace, entry.missing, where);
 
   HandleStatus status =
       checked_status(opened.handle, replace ? OpenElsewhere::REFUSED : OpenElsewhere::ALLOWED, where);

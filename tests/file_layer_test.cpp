@@ -372,6 +372,20 @@ TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
   }));
 }
 
+// Where the folder cannot be listed, a name that reaches a file may be only
+// an alias of it: a replacing open refuses it, and nothing is cut; the file
+// can still be read under the name.
+TEST_F(FileLayer, UnlistedFolderNeverTrustsATracksName) {
+  folder_.write("HERE.BIN", "here");
+  system_.fail({Call::LIST_FOLDER, 1, EACCES, FaultPlan::FROM_THEN_ON});
+  expect_error(75, [] { open_binary("HERE.BIN", 2, true); });
+  EXPECT_EQ(folder_.read("HERE.BIN"), "here");
+  ASSERT_FALSE(run([&] {
+    open_binary("HERE.BIN", 1, false);
+    EXPECT_EQ(read(1, 1, 4), bytes_of("here"));
+  }));
+}
+
 // A file that another program holds for a moment (a virus scanner, an
 // indexer) is waited out on the open and the cut, for about two seconds of
 // tries; held for longer it is "Permission denied".

@@ -114,6 +114,10 @@ class PosixPlatform final : public Platform {
     return SysResult{0, error};
   }
 
+  // A name's entry says nothing of the names it has: only the folder's
+  // listing tells a file's own name from an alias (FAT's short names).
+  bool look_up(const std::string&, EntryLookup&) override { return false; }
+
   SysResult stat(const std::string& name, Links links, EntryStatus& status) override {
     struct stat info {};
     int result = links == Links::FOLLOWED ? ::stat(name.c_str(), &info) : ::lstat(name.c_str(), &info);

@@ -425,6 +425,42 @@ class Win32Platform final : public Platform {
     return error == ERROR_NO_MORE_FILES ? SysResult{} : failure(error);
   }
 
+  // The entry's own name is the last part of its final path, which is the
+  // long name whatever name opened it; it is `name` itself where the two
+  // are equal by Windows' own rule of letter case.
+  bool look_up(const std::string& name, EntryLookup& found) override {
+    const std::wstring wide = wide_name(name);
+    HANDLE entry = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (entry == INVALID_HANDLE_VALUE) {
+      DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND) return false;
+      found = EntryLookup{};
+      return true;
+    }
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = ::GetFinalPathNameByHandleW(entry, path.data(), static_cast<DWORD>(path.size()),
+                                                FILE_NAME_NORMALIZED | VOLUME_NAME_NONE);
+    if (length >= path.size()) {
+      path.resize(length + 1);
+      length = ::GetFinalPathNameByHandleW(entry, path.data(), static_cast<DWORD>(path.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_NONE);
+    }
+    ::CloseHandle(entry);
+    if (length == 0 || length >= path.size()) return false;
+    path.resize(length);
+    const std::wstring own = path.substr(path.find_last_of(L"\\") + 1);
+    if (::CompareStringOrdinal(own.c_str(), static_cast<int>(own.size()), wide.c_str(), static_cast<int>(wide.size()),
+                               TRUE) != CSTR_EQUAL) {
+      found = EntryLookup{EntryLookup::Found::ALIAS, ""};
+      return true;
+    }
+    std::optional<std::string> spelling = narrow_name(own.c_str());
+    found = EntryLookup{EntryLookup::Found::ITSELF, spelling.value_or(name)};
+    return true;
+  }
+
   SysResult stat(const std::string& name, Links links, EntryStatus& status) override {
     // A handle that reads nothing, only the entry's attributes; a folder
     // opens for that too.

@@ -105,6 +105,8 @@ class TestPlatform : public Platform {
   int calls_of(Call call) const;
 
   bool is_device_name(const std::string& name) override;
+  // As a POSIX system: only the folder's listing tells a name from an alias.
+  bool look_up(const std::string&, EntryLookup&) override { return false; }
   bool is_interactive(int handle) override {
     return (handle == 1 && output_is_terminal) || (handle == 0 && input_is_terminal);
   }

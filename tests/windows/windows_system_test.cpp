@@ -92,6 +92,25 @@ TEST(WindowsFolder, TrackHeldMappedForAMomentIsWaitedOut) {
   EXPECT_EQ(folder.read("INTRO.MID"), "MThd2");
 }
 
+// Letter case as Windows folds it, beyond ASCII: the resource "caf\x82"
+// (code page 437's e acute) names the same file as an existing CAF\u00c9.MID,
+// which is replaced under its own name, as "cafe" replaces CAFE.MID.
+TEST(WindowsFolder, LetterCaseBeyondAsciiReplacesTheFile) {
+  TempFolder folder;
+  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "caf\x82", "MThd-new").build());
+  const fs::path existing = folder.path() / L"CAF\u00c9.MID";
+  std::ofstream(existing, std::ios::binary) << "an older, longer track";
+  ProgramRun run = run_extractor(folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.standard_output;
+  std::ifstream track(existing, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(track), {}), "MThd-new");
+  int tracks = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.path())) {
+    if (entry.path().extension() == ".MID") ++tracks;
+  }
+  EXPECT_EQ(tracks, 1);
+}
+
 // Windows' own way of asking for help is --help, and touches nothing.
 TEST(WindowsFolder, SlashQuestionMarkIsHelp) {
   TempFolder folder;
