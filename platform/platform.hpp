@@ -74,6 +74,7 @@ struct EntryStatus {
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint64_t inode_high = 0;  // the rest of a 128-bit file id (ReFS), 0 elsewhere
 
   bool operator==(const FileIdentity&) const = default;
 };
@@ -150,6 +151,10 @@ class Platform {
   virtual SysResult copy_file_range(int from_handle, std::int64_t from_offset, int to_handle,
                                     std::int64_t to_offset, std::size_t count) = 0;
   virtual SysResult ftruncate(int handle, std::int64_t length) = 0;
+  // Lets the file keep long runs of zero bytes without taking disk space for
+  // them, where the file system must be asked (NTFS); holes come by
+  // themselves elsewhere. A refusal only costs the space.
+  virtual void make_sparse(int handle) = 0;
 
   // Whether `handle` (0 to 2) is a terminal or console that a person works
   // at: a terminal on POSIX; on Windows a console that has a window.

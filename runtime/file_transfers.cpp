@@ -13,6 +13,8 @@ namespace orvantis {
 namespace {
 
 constexpr std::int64_t COPY_BLOCK_SIZE = 256 * 1024;
+// A zero tail at least this long is left to the file system as a hole.
+constexpr std::int64_t SPARSE_TAIL = 1 << 20;
 // The system's copy is fastest between files that share their offset within
 // a memory page of this size.
 constexpr std::int64_t COPY_PAGE_SIZE = 4096;
@@ -56,6 +58,8 @@ void extend_with_zeros(const OpenFile& file, std::int64_t length, ErrorLocation 
   SysResult known = system.fstat(file.handle, status);
   if (known.failed()) raise_refusal(refusal_in(FileStep::STATUS, known), where);
   if (status.size >= length) return;
+  // A damaged archive may claim a huge length: its zeros take no disk space.
+  if (length - status.size >= SPARSE_TAIL) system.make_sparse(file.handle);
   SysResult extended = system.ftruncate(file.handle, length);
   if (extended.failed()) {
     Refusal refusal = refusal_in(FileStep::EXTEND, extended);

@@ -263,6 +263,25 @@ TEST_F(AgainstTheLiteralExport, ShortTransfersGiveTheSameTracks) {
   }
 }
 
+// A resource that claims far more data than the archive holds gets its zero
+// tail as a hole, which the file system is asked for where it must be; a
+// short tail is written as it is.
+TEST_F(ExportInProcess, LongZeroTailIsLeftAsAHole) {
+  struct Case {
+    std::int32_t length;
+    int sparse_files;
+  };
+  for (const Case& c : {Case{5 << 20, 1}, Case{(1 << 20) + 8, 1}, Case{(1 << 20) + 6, 0}, Case{4000, 0}}) {
+    SCOPED_TRACE(c.length);
+    folder_.clear();
+    folder_.write("ORVANTIS.LFD", ArchiveBuilder().add_with_length("GMID", "CUT", "MThd1234", c.length).build());
+    const int before = system_.sparse_files;
+    ASSERT_EQ(run([] { walk_archive(); }), 0);
+    EXPECT_EQ(system_.sparse_files - before, c.sparse_files);
+    EXPECT_EQ(folder_.read("CUT.MID"), "MThd1234" + std::string(static_cast<std::size_t>(c.length) - 8, '\0'));
+  }
+}
+
 TEST_F(ExportInProcess, MThdStraddlingTwoSearchBlocks) {
   // Blocks start at the resource's first data byte and overlap by 3 bytes,
   // so that a window that starts 1, 2 or 3 bytes before a block's end is

@@ -203,6 +203,9 @@ class PosixPlatform final : public Platform {
     return from_call(::ftruncate(handle, length));
   }
 
+  // A file extended by ftruncate has a hole where its file system can keep one.
+  void make_sparse(int) override {}
+
   bool is_interactive(int handle) override { return ::isatty(handle) == 1; }
 
   // A terminal outlives the program that it runs.

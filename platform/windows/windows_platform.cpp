@@ -8,6 +8,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -160,12 +161,33 @@ EntryKind kind_of(HANDLE file, DWORD attributes) {
   return windows_entry_kind(attributes, reparse_tag_of(file, attributes));
 }
 
+// The identity of the file open as `file`: its 128-bit file id where the
+// system gives one (Windows 8 and later: ReFS's ids do not fit in the 64-bit
+// file index), else the volume serial number and the file index of `info`.
+FileIdentity identity_of(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info) {
+  struct {
+    ULONGLONG volume;
+    BYTE id[16];
+  } wide{};  // FILE_ID_INFO
+  constexpr auto FILE_ID_INFO_CLASS = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);  // FileIdInfo
+  if (::GetFileInformationByHandleEx(file, FILE_ID_INFO_CLASS, &wide, sizeof wide)) {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    for (int i = 7; i >= 0; --i) {
+      low = low << 8 | wide.id[i];
+      high = high << 8 | wide.id[i + 8];
+    }
+    return FileIdentity{wide.volume, low, high};
+  }
+  return FileIdentity{info.dwVolumeSerialNumber, static_cast<std::uint64_t>(joined(info.nFileIndexHigh, info.nFileIndexLow)),
+                      0};
+}
+
 bool same_file(HANDLE one, HANDLE other) {
   BY_HANDLE_FILE_INFORMATION a{};
   BY_HANDLE_FILE_INFORMATION b{};
   return ::GetFileInformationByHandle(one, &a) && ::GetFileInformationByHandle(other, &b) &&
-         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
+         identity_of(one, a) == identity_of(other, b);
 }
 
 // Filled in by prepare_signals and the console, read by the handlers.
@@ -540,8 +562,7 @@ class Win32Platform final : public Platform {
     if (!::GetFileInformationByHandle(file, &info)) return last_error();
     status.kind = kind_of(file, info.dwFileAttributes);
     status.size = joined(info.nFileSizeHigh, info.nFileSizeLow);
-    status.identity = FileIdentity{info.dwVolumeSerialNumber,
-                                   static_cast<std::uint64_t>(joined(info.nFileIndexHigh, info.nFileIndexLow))};
+    status.identity = identity_of(file, info);
     status.link_count = info.nNumberOfLinks;
     status.modified_nanoseconds = nanoseconds(info.ftLastWriteTime);
     return {};
@@ -578,6 +599,11 @@ class Win32Platform final : public Platform {
   SysResult copy_file_range(int, std::int64_t, int, std::int64_t, std::size_t) override {
     // No copy between two open files: the file layer copies through its buffer.
     return failure(ERROR_NOT_SUPPORTED);
+  }
+
+  void make_sparse(int handle) override {
+    DWORD returned = 0;
+    ::DeviceIoControl(handle_of(handle), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
   }
 
   SysResult ftruncate(int handle, std::int64_t length) override {

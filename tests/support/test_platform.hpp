@@ -105,6 +105,9 @@ class TestPlatform : public Platform {
   int calls_of(Call call) const;
 
   bool is_device_name(const std::string& name) override;
+  // Counted only: the test platforms keep every byte.
+  void make_sparse(int) override { ++sparse_files; }
+  int sparse_files = 0;
   // As a POSIX system: only the folder's listing tells a name from an alias.
   bool look_up(const std::string&, EntryLookup&) override { return false; }
   bool is_interactive(int handle) override {
