@@ -179,7 +179,9 @@ class Platform {
   // resolves names through the folder's path (Windows), the path becomes the
   // folder's own, with no link or junction on it that someone could re-point
   // to send later files elsewhere; POSIX resolves names through the folder
-  // itself. A folder that cannot be settled stays as it is.
+  // itself. A folder that cannot be settled stays as it is, and so does one
+  // whose own path would be too long to hold the run's names (Windows without
+  // long paths, where a SUBST or mapped drive shortened a deep folder).
   virtual void settle_current_folder() = 0;
 
   // The command line's arguments after the program's name, as this

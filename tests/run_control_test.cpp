@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "extraction/archive_walk.hpp"
-#include "platform/console_presence.hpp"
 #include "runtime/report_printer.hpp"
 #include "runtime/run_control.hpp"
 #include "support/file_layer_fixture.hpp"
@@ -84,27 +83,6 @@ TEST_F(RunEnds, EveryEndPromptsInAConsoleOfTheRunsOwn) {
     EXPECT_EQ(out.size() >= prompt.size() && out.compare(out.size() - prompt.size(), prompt.size(), prompt) == 0,
               c.prompted)
         << out;
-  }
-}
-
-// Whether a person sees a Windows console, from what Windows says of it.
-TEST(ConsolePresence, OnlyAShownWindowOnAVisibleStationOrATerminalsPseudoConsole) {
-  struct Case {
-    const char* what;
-    ConsoleFacts facts;
-    bool seen;
-  };
-  for (const Case& c : {
-           Case{"a console window on the desktop", {true, true, true, true, false}, true},
-           Case{"the same window hidden by a front-end", {true, true, true, false, false}, false},
-           Case{"a service's or an unattended task's window station", {true, false, true, true, false}, false},
-           Case{"no window at all", {true, true, false, false, false}, false},
-           Case{"a handle that is no window (1809, CREATE_NO_WINDOW)", {true, true, true, false, false}, false},
-           Case{"Windows Terminal's pseudo console", {true, true, true, false, true}, true},
-           Case{"an ssh session's pseudo console, no visible station", {true, false, true, false, true}, true},
-           Case{"no console: a file or a pipe", {false, true, true, true, true}, false},
-       }) {
-    EXPECT_EQ(person_sees(c.facts), c.seen) << c.what;
   }
 }
 

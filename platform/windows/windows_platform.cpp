@@ -24,6 +24,7 @@
 #include "platform/platform.hpp"
 #include "platform/terminal_screen.hpp"
 #include "platform/windows_device_names.hpp"
+#include "platform/windows_folder_path.hpp"
 #include "platform/windows/reparse_points.hpp"
 #include "platform/windows_error_codes.hpp"
 
@@ -655,13 +656,7 @@ class Win32Platform final : public Platform {
     ::CloseHandle(here);
     if (length == 0 || length >= path.size()) return;
     path.resize(length);
-    // \\?\C:\... and \\?\UNC\server\share\... as the current folder takes them.
-    if (path.starts_with(L"\\\\?\\UNC\\")) {
-      path = L"\\" + path.substr(7);
-    } else if (path.starts_with(L"\\\\?\\")) {
-      path = path.substr(4);
-    }
-    ::SetCurrentDirectoryW(path.c_str());
+    if (std::optional<std::wstring> settled = settled_folder_path(path)) ::SetCurrentDirectoryW(settled->c_str());
   }
 
   void keep_standard_handles_open() override {

@@ -1,0 +1,41 @@
+// The path that a Windows run settles its current folder to: plain data,
+// built on every system so that its rule is tried everywhere.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+namespace orvantis {
+
+// Paths longer than this need long paths enabled on the system.
+constexpr std::size_t WINDOWS_MAX_PATH = 260;
+// The longest name that a run opens in its folder: ORVANTIS.LFD, or a
+// track's 8 characters and ".MID".
+constexpr std::size_t LONGEST_RUN_NAME = 12;
+
+// The current folder's final path, as GetFinalPathNameByHandleW gives it
+// (\\?\C:\... or \\?\UNC\server\share\...), in the form the current folder
+// takes, or nothing where the folder with a separator and a name of
+// LONGEST_RUN_NAME characters would not fit within WINDOWS_MAX_PATH: a
+// folder reached through a SUBST or mapped drive to shorten a deep path
+// then stays as it was given, so that a run that works from there still
+// does.
+template <typename Text>
+std::optional<Text> settled_folder_path(Text path) {
+  auto starts_with = [&](const char* prefix) {
+    std::size_t index = 0;
+    for (; prefix[index] != '\0'; ++index) {
+      if (index >= path.size() || path[index] != static_cast<typename Text::value_type>(prefix[index])) return false;
+    }
+    return true;
+  };
+  if (starts_with("\\\\?\\UNC\\")) {
+    path = Text(1, static_cast<typename Text::value_type>('\\')) + path.substr(7);
+  } else if (starts_with("\\\\?\\")) {
+    path = path.substr(4);
+  }
+  if (path.size() + 1 + LONGEST_RUN_NAME >= WINDOWS_MAX_PATH) return std::nullopt;
+  return path;
+}
+
+}  // namespace orvantis
