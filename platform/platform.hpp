@@ -125,6 +125,10 @@ class Platform {
 
   // Folder entries of the current folder, without "." and "..".
   virtual SysResult list_folder(std::vector<std::string>& names) = 0;
+  // Whether the folder's names ignore letter case, their aliases included, so
+  // that a new file made only where no entry stands under the name stands
+  // where no spelling of it, nor any alias, stands either (Windows).
+  virtual bool names_ignore_letter_case() = 0;
   // What `name` reaches in the current folder, found without listing the
   // folder: nothing, the entry of that very name (letter case aside, by the
   // system's own rule; `spelling` is the name as the folder spells it), or

@@ -241,14 +241,25 @@ PreparedOpen create_and_open(const std::string& name, bool replace, bool missing
 }  // namespace
 
 OpenedHandle open_named_file(std::string_view name, const std::string& capitals, bool replace, ErrorLocation where) {
-  FolderEntry entry = find_entry(std::string(name));
-  // Nothing but a file of exactly the track's name may be cut, replaced or
-  // removed: never one that the name reaches only as an alias, nor one that
-  // the folder's listing could not show to be more.
-  if (replace && (entry.alias || entry.unverified)) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
   PreparedOpen opened;
-  if (!replace && entry.name) opened.handle = open_existing(*entry.name, FileStep::OPEN_EXISTING, Links::FOLLOWED, where);
-  if (opened.handle < 0) opened = create_and_open(entry.name.value_or(capitals), replace, entry.missing, where);
+  if (replace && platform().names_ignore_letter_case()) {
+    // Where no entry holds the name in any letter case (nor as an alias),
+    // the file is simply made new: one look at the folder for a new track.
+    if (std::optional<FileIdentity> made = create_new(capitals, ExistingEntry::KEPT, where)) {
+      opened = PreparedOpen{open_existing(capitals, FileStep::REOPEN, Links::NOT_FOLLOWED, where), made};
+    }
+  }
+  if (opened.handle < 0) {
+    FolderEntry entry = find_entry(std::string(name));
+    // Nothing but a file of exactly the track's name may be cut, replaced or
+    // removed: never one that the name reaches only as an alias, nor one that
+    // the folder's listing could not show to be more.
+    if (replace && (entry.alias || entry.unverified)) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+    if (!replace && entry.name) {
+      opened.handle = open_existing(*entry.name, FileStep::OPEN_EXISTING, Links::FOLLOWED, where);
+    }
+    if (opened.handle < 0) opened = create_and_open(entry.name.value_or(capitals), replace, entry.missing, where);
+  }
 
   HandleStatus status =
       checked_status(opened.handle, replace ? OpenElsewhere::REFUSED : OpenElsewhere::ALLOWED, where);

@@ -114,6 +114,10 @@ class PosixPlatform final : public Platform {
     return SysResult{0, error};
   }
 
+  // Letter case counts on most of the file systems here; where it does not
+  // (FAT, macOS), the folder's listing still finds the file.
+  bool names_ignore_letter_case() override { return false; }
+
   // A name's entry says nothing of the names it has: only the folder's
   // listing tells a file's own name from an alias (FAT's short names).
   bool look_up(const std::string&, EntryLookup&) override { return false; }

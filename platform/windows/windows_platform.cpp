@@ -448,6 +448,8 @@ class Win32Platform final : public Platform {
     return error == ERROR_NO_MORE_FILES ? SysResult{} : failure(error);
   }
 
+  bool names_ignore_letter_case() override { return true; }
+
   // The entry's own name is the last part of its final path, which is the
   // long name whatever name opened it; it is `name` itself where the two
   // are equal by Windows' own rule of letter case.

@@ -108,7 +108,9 @@ class TestPlatform : public Platform {
   // Counted only: the test platforms keep every byte.
   void make_sparse(int) override { ++sparse_files; }
   int sparse_files = 0;
-  // As a POSIX system: only the folder's listing tells a name from an alias.
+  // As a POSIX system: letter case counts, and only the folder's listing
+  // tells a name from an alias.
+  bool names_ignore_letter_case() override { return false; }
   bool look_up(const std::string&, EntryLookup&) override { return false; }
   bool is_interactive(int handle) override {
     return (handle == 1 && output_is_terminal) || (handle == 0 && input_is_terminal);
