@@ -509,6 +509,17 @@ TEST(ExportToADevice, TheZeroTailArrivesAsZeros) {
   }
 }
 
+// Files whose ids differ only beyond their first 64 bits (ReFS) are two
+// files: a track is no copy of the archive open under another number.
+TEST(ExportInMemory, FilesToldApartByTheirWholeId) {
+  const std::string archive = ArchiveBuilder().add("GMID", "ONE", "MThd1").build();
+  MemoryPlatform system;
+  system.wide_file_ids = true;
+  system.files["ORVANTIS.LFD"] = MemoryFile{archive, static_cast<std::int64_t>(archive.size())};
+  EXPECT_EQ(run_extraction(system), 0);
+  EXPECT_EQ(system.contents("ONE.MID"), "MThd1");
+}
+
 // A track name that the system takes as another file's alias (Windows' and
 // FAT's short names) is no track's file: it is refused before anything is
 // cut, and the tracks finished before stay.

@@ -101,7 +101,8 @@ SysResult MemoryPlatform::fstat(int handle, HandleStatus& status) {
   const MemoryFile& file = files.at(open_handle->name);
   status.kind = kind_of(file);
   status.size = file.device ? 0 : file.size;
-  status.identity = FileIdentity{1, std::hash<std::string>{}(open_handle->name)};
+  const std::uint64_t id = std::hash<std::string>{}(open_handle->name);
+  status.identity = wide_file_ids ? FileIdentity{1, 7, id} : FileIdentity{1, id};
   status.modified_nanoseconds = file.changes;
   return {};
 }

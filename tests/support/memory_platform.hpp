@@ -29,6 +29,9 @@ class MemoryPlatform final : public TestPlatform {
   // short name: alias, then the file's own name.
   std::map<std::string, std::string> aliases;
 
+  // Files' identities differ only beyond their first 64 bits, as ReFS's
+  // 128-bit file ids can.
+  bool wide_file_ids = false;
   // Bytes that writes may store in all files together; -1 for no limit.
   std::int64_t disk_capacity = -1;
   // A write that does not fit in the room left is refused whole, as NTFS
