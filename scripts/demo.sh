@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh release | tail -n 1
+# Only the program and the sample tool: the suite is scripts/test.sh's.
+cmake --preset release -DORVANTIS_BUILD_TESTS=OFF >/dev/null
+cmake --build --preset release --target orvantis-extract make-sample-archive | tail -n 1
 sample=build/sample
 rm -rf "$sample"
 build/release/make-sample-archive "$sample"

@@ -10,11 +10,17 @@ echo "== layer rule (scripts/check-layers.sh)"
 scripts/check-layers.sh
 scripts/setup.sh --tests --windows --cross --libcxx
 jobs="$(nproc)"
-for preset in debug sanitize portable portable-libcxx i386 s390x armhf; do
-  echo "== $preset build"
-  scripts/build.sh "$preset"
-  ctest --preset "$preset" -j "$jobs"
+# Every preset runs, whatever an earlier one gave; the failures are listed at
+# the end, and any of them fails the whole.
+failed=()
+for preset in debug sanitize portable portable-libcxx i386 s390x armhf windows; do
+  echo "== $preset build$([ "$preset" = windows ] && echo ", under Wine")"
+  if ! { scripts/build.sh "$preset" && ctest --preset "$preset" -j "$jobs"; }; then
+    failed+=("$preset")
+  fi
 done
-echo "== windows build, under Wine"
-scripts/build.sh windows
-ctest --preset windows -j "$jobs"
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "test: failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "test: every preset passed"

@@ -31,8 +31,13 @@ TEST(IntegerText, SignDigitsAndTrailingBlank) {
 }
 
 TEST(CounterText, WholeNumbersReadAsIntegers) {
-  for (float value : {1.0f, 7.0f, 32.0f, 9999999.0f}) {
-    EXPECT_EQ(counter_text(value), integer_text(static_cast<std::int32_t>(value))) << value;
+  struct Case {
+    float value;
+    std::string text;
+  };
+  for (const Case& c : {Case{1.0f, " 1 "}, Case{7.0f, " 7 "}, Case{32.0f, " 32 "}, Case{9999999.0f, " 9999999 "}}) {
+    EXPECT_EQ(counter_text(c.value), c.text) << c.value;
+    EXPECT_EQ(integer_text(static_cast<std::int32_t>(c.value)), c.text) << c.value;
   }
 }
 

@@ -86,6 +86,24 @@ TEST_F(RunEnds, EveryEndPromptsInAConsoleOfTheRunsOwn) {
   }
 }
 
+// Standard output that takes a few bytes a write, or whose write a signal
+// cuts short, still gets every byte of the report.
+TEST_F(RunEnds, ShortAndInterruptedWritesToStandardOutputLoseNothing) {
+  folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "ONE", "MThd1").build());
+  run([] { walk_archive(); });
+  const std::string whole = system_.standard_output;
+  for (auto [piece, interruptions] : {std::pair{std::size_t{1}, 0}, std::pair{std::size_t{3}, 0},
+                                      std::pair{std::size_t{0}, 5}, std::pair{std::size_t{2}, 3}}) {
+    SCOPED_TRACE(::testing::Message() << piece << " bytes a write, " << interruptions << " interruptions");
+    system_.standard_output_piece = piece;
+    system_.standard_output_interruptions = interruptions;
+    run([] { walk_archive(); });
+    EXPECT_EQ(system_.standard_output, whole);
+  }
+  system_.standard_output_piece = 0;
+  system_.standard_output_interruptions = 0;
+}
+
 TEST(ReaderOfTheReport, GoingAwayDoesNotCutTheRunShort) {
   TempFolder folder;
   folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "TWO", "MThd2").build());

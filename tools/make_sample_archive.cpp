@@ -1,9 +1,10 @@
 // make-sample-archive FOLDER: writes the sample archive ORVANTIS.LFD into
 // FOLDER, and each sample tune into FOLDER/tunes under the name that the
-// extractor gives its track file.
+// extractor gives its track file. --help tells so; other options are refused.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string_view>
 
 #include "tools/sample_tunes.hpp"
 
@@ -25,9 +26,16 @@ std::string upper(std::string name) {
 
 }  // namespace
 
+constexpr char USAGE[] = "usage: make-sample-archive FOLDER\n";
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: make-sample-archive FOLDER\n";
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    std::cout << USAGE << "Writes the sample archive ORVANTIS.LFD into FOLDER, and its tunes into FOLDER/tunes.\n";
+    return 0;
+  }
+  // An option is no folder: "--help" mistyped must not become one.
+  if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+    std::cerr << USAGE;
     return 2;
   }
   std::filesystem::path folder = argv[1];

@@ -27,6 +27,38 @@ using tools::ArchiveBuilder;
 
 class Descriptors : public InFolder {};
 
+// A file that the system opens while a standard descriptor is closed never
+// takes that descriptor's place, where the report or the prompt would reach
+// it: each of the system's opens and folder listings gives a descriptor above
+// 2, with no mount namespace or /dev/null needed to show it.
+TEST_F(Descriptors, NewFilesNeverTakeAStandardDescriptor) {
+  folder_.write("HERE.BIN", "here");
+  Platform& real = system_platform();
+  for (int standard : {0, 2}) {
+    SCOPED_TRACE("descriptor " + std::to_string(standard) + " closed");
+    const int saved = ::dup(standard);
+    ASSERT_GE(saved, 0);
+    ::close(standard);
+    SysResult opened = real.open("HERE.BIN", OpenRequest{.access = Access::READ_ONLY});
+    SysResult created = real.open("NEW.BIN", OpenRequest{.access = Access::WRITE_ONLY, .create = true});
+    int free_now = ::dup(saved);  // the lowest free descriptor: the closed one, if nothing took it
+    std::vector<std::string> names;
+    SysResult listed = real.list_folder(names);
+    ::dup2(saved, standard);
+    ::close(saved);
+    ::close(free_now);
+    EXPECT_FALSE(opened.failed());
+    EXPECT_FALSE(created.failed());
+    EXPECT_FALSE(listed.failed());
+    EXPECT_GT(opened.handle(), 2);
+    EXPECT_GT(created.handle(), 2);
+    EXPECT_EQ(free_now, standard) << "a descriptor of the system's calls stayed in the standard one's place";
+    if (!opened.failed()) real.close(opened.handle());
+    if (!created.failed()) real.close(created.handle());
+    std::filesystem::remove(folder_ / "NEW.BIN");
+  }
+}
+
 int open_descriptors() {
   return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                                         std::filesystem::directory_iterator()));

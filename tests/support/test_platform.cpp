@@ -2,6 +2,7 @@
 #include "support/test_platform.hpp"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "extraction/archive_walk.hpp"
 #include "platform/windows_device_names.hpp"
@@ -67,6 +68,11 @@ std::optional<SysResult> TestPlatform::planned(Call call, const std::string& nam
 }
 
 SysResult TestPlatform::record_standard_output(const void* buffer, std::size_t count) {
+  if (standard_output_interruptions > 0) {
+    --standard_output_interruptions;
+    return SysResult{0, EINTR};
+  }
+  if (standard_output_piece > 0) count = std::min(count, standard_output_piece);
   standard_output.append(static_cast<const char*>(buffer), count);
   return SysResult{static_cast<std::int64_t>(count), 0};
 }

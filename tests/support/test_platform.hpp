@@ -65,9 +65,14 @@ struct FaultPlan {
 
 class TestPlatform : public Platform {
  public:
-  // Everything written to standard output; such writes never fail and are
-  // not counted as calls, since the program never looks at their result.
+  // Everything written to standard output; such writes are not counted as
+  // calls, since the program never looks at their result. A write takes at
+  // most `standard_output_piece` bytes (0: all), and the next
+  // `standard_output_interruptions` writes are cut short by a signal before
+  // they move a byte.
   std::string standard_output;
+  std::size_t standard_output_piece = 0;
+  int standard_output_interruptions = 0;
   // Standard output is a terminal, with this environment; standard input is
   // one where `input_is_terminal` says so too.
   bool output_is_terminal = false;
