@@ -22,6 +22,12 @@ PtySession::PtySession(const std::filesystem::path& folder, const PtyOptions& op
   size.ws_row = 24;
   size.ws_col = static_cast<unsigned short>(options.columns);
   if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+  // No output processing: the screen's bytes are exactly those the program
+  // wrote, so that a bare LF is not made CR LF on its way.
+  termios output{};
+  if (::tcgetattr(slave, &output) != 0) throw std::runtime_error("tcgetattr");
+  output.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  if (::tcsetattr(slave, TCSANOW, &output) != 0) throw std::runtime_error("tcsetattr");
   int input_slave = slave;
   int error_slave = slave;
   if (options.separate_terminals &&
@@ -83,11 +89,7 @@ void PtySession::read_some(int timeout_ms) {
   }
 }
 
-std::string PtySession::screen_bytes() const {
-  std::string bytes = raw_;
-  for (std::size_t at = 0; (at = bytes.find("\r\r\n", at)) != std::string::npos;) bytes.erase(at, 1);
-  return bytes;
-}
+std::string PtySession::screen_bytes() const { return raw_; }
 
 bool PtySession::read_until(const std::string& text, int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
