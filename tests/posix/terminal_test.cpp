@@ -220,6 +220,22 @@ TEST_F(HeldRun, HangupEndsTheRunThoughTheTerminalIsGone) {
   EXPECT_EQ(session.finish(), 128 + SIGHUP);
 }
 
+// A hangup of the controlling terminal, while standard output is another
+// terminal that stays: the run's own handler ends it, showing that terminal's
+// cursor again on its way out (the default end would leave it hidden).
+TEST_F(HeldRun, HangupShowsTheCursorOnATerminalThatStays) {
+  PtyOptions options;
+  options.separate_terminals = true;
+  PtySession session(folder_.path(), options);
+  ASSERT_TRUE(session.read_until("Processing entry 1"));
+  ASSERT_TRUE(wait_until_blocked_in(session.pid(), TERMINAL_READ));
+  session.hang_up_input();
+  EXPECT_EQ(session.finish(), 128 + SIGHUP);
+  std::string screen = session.screen_bytes();
+  ASSERT_GE(screen.size(), SHOW.size());
+  EXPECT_EQ(screen.substr(screen.size() - SHOW.size()), SHOW);
+}
+
 TEST(Terminal, HangupOrTerminationDuringTheEndPromptPutsTheTerminalBack) {
   for (int signal_number : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number);

@@ -124,6 +124,15 @@ void PtySession::hang_up() {
   master_ = -1;
 }
 
+void PtySession::hang_up_input() {
+  if (input_master_ < 0) {
+    hang_up();
+    return;
+  }
+  ::close(input_master_);
+  input_master_ = -1;
+}
+
 int PtySession::finish() {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (running() && std::chrono::steady_clock::now() < deadline) read_some(20);

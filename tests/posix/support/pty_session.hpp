@@ -30,8 +30,8 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   int pid() const { return pid_; }
-  // Everything that reached the terminal so far, with the terminal's own
-  // CR before each LF taken out again.
+  // Everything that reached the terminal so far, exactly as the program
+  // wrote it: the terminal processes no output.
   std::string screen_bytes() const;
   // Reads until the screen holds `text`; false after `timeout_ms`.
   bool read_until(const std::string& text, int timeout_ms = 10000);
@@ -46,6 +46,10 @@ class PtySession {
   // Closes the terminal's other side, as a closed terminal window does: the
   // run gets a hangup, and its writes to the terminal fail from then on.
   void hang_up();
+  // Closes the other side of the controlling terminal only: with separate
+  // terminals, standard input's, so that standard output's stays to show
+  // what the hangup's handler writes.
+  void hang_up_input();
   // Reads to the end and gives the exit status (128 + signal for a signal).
   int finish();
   // The settings of standard input's terminal as they are now.
