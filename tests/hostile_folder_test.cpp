@@ -5,9 +5,10 @@
 // changes, and no entry makes the run wait.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <iostream>
+#include <string>
 
 #include "support/hostile_folder.hpp"
 #include "support/links.hpp"
@@ -62,34 +63,54 @@ std::vector<HostileFolder> shared_hostile_folders(const HostileArchive& archive)
   };
 }
 
-TEST(HostileFolder, EntriesUnderTheArchiveOrATrackName) {
-  const HostileArchive archive;
-  std::vector<HostileFolder> cases = shared_hostile_folders(archive);
-  for (HostileFolder& own : system_hostile_folders(archive)) cases.push_back(std::move(own));
-  const bool links = symbolic_links_work();
-  for (const HostileFolder& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::string cannot_set_up = c.needs_symbolic_links && !links ? NO_SYMBOLIC_LINKS : c.cannot_set_up;
-    if (!cannot_set_up.empty()) {
-      std::cout << "skipped row \"" << c.what << "\": " << cannot_set_up << "\n";
-      continue;
-    }
-    TempFolder folder;
-    TempFolder elsewhere;
-    RunOptions options = c.options;
-    options.time_limit = std::chrono::seconds(30);  // a run that waits is a failure, not a hung suite
-    c.prepare(folder, elsewhere);
-    ProgramRun run = run_extractor(folder.path(), options);
-    EXPECT_FALSE(run.timed_out);
-    EXPECT_EQ(run.standard_output, c.report);
-    EXPECT_EQ(run.exit_status, c.exit_status);
-    EXPECT_EQ(folder.files(), c.folder);
-    EXPECT_EQ(elsewhere.files(), c.elsewhere);
-    if (fs::is_regular_file(fs::symlink_status(folder / "INTRO.MID")) && c.exit_status == 0) {
-      EXPECT_EQ(fs::hard_link_count(folder / "INTRO.MID"), 1u);
-    }
+// Every row, the shared ones and this system's, made once.
+const std::vector<HostileFolder>& hostile_folders() {
+  static const HostileArchive archive;
+  static const std::vector<HostileFolder> rows = [] {
+    std::vector<HostileFolder> cases = shared_hostile_folders(archive);
+    for (HostileFolder& own : system_hostile_folders(archive)) cases.push_back(std::move(own));
+    return cases;
+  }();
+  return rows;
+}
+
+// One test per row, so that a row this machine cannot set up is reported as
+// skipped, with its reason.
+class HostileFolderRow : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(HostileFolderRow, TheRunLeavesWhatItMust) {
+  const HostileFolder& c = hostile_folders()[GetParam()];
+  SCOPED_TRACE(c.what);
+  std::string cannot_set_up = c.needs_symbolic_links && !symbolic_links_work() ? NO_SYMBOLIC_LINKS
+                              : c.cannot_set_up                                ? c.cannot_set_up()
+                                                                               : "";
+  if (!cannot_set_up.empty()) GTEST_SKIP() << cannot_set_up;
+  TempFolder folder;
+  TempFolder elsewhere;
+  RunOptions options = c.options;
+  options.time_limit = std::chrono::seconds(30);  // a run that waits is a failure, not a hung suite
+  c.prepare(folder, elsewhere);
+  ProgramRun run = run_extractor(folder.path(), options);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.standard_output, c.report);
+  EXPECT_EQ(run.exit_status, c.exit_status);
+  EXPECT_EQ(folder.files(), c.folder);
+  EXPECT_EQ(elsewhere.files(), c.elsewhere);
+  if (fs::is_regular_file(fs::symlink_status(folder / "INTRO.MID")) && c.exit_status == 0) {
+    EXPECT_EQ(fs::hard_link_count(folder / "INTRO.MID"), 1u);
   }
 }
+
+// The row's words as a test name: letters and digits, the rest "_".
+std::string row_name(const ::testing::TestParamInfo<std::size_t>& info) {
+  std::string name = hostile_folders()[info.param].what;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileFolderRow, ::testing::Range<std::size_t>(0, hostile_folders().size()), row_name);
 
 }  // namespace
 }  // namespace orvantis::testing

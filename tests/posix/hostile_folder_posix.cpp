@@ -45,7 +45,7 @@ std::vector<HostileFolder> system_hostile_folders(const HostileArchive& archive)
   RunOptions without_dev_null;
   without_dev_null.output_closed = true;
   run_in_mount_namespace(without_dev_null, "mount -t tmpfs none /dev && exec \"$0\"");
-  std::string no_device = ::geteuid() == 0 ? "" : "only root makes a character device";
+  auto no_device = [] { return std::string(::geteuid() == 0 ? "" : "only root makes a character device"); };
   return {
       {"a folder that grants no write as the archive",
        [](const TempFolder& folder, const TempFolder&) {
@@ -88,7 +88,7 @@ std::vector<HostileFolder> system_hostile_folders(const HostileArchive& archive)
       {"standard output closed where /dev/null cannot be opened",
        [bytes](const TempFolder& folder, const TempFolder&) { folder.write("ORVANTIS.LFD", bytes); }, "", 0,
        {{"ORVANTIS.LFD", bytes}, {"ONE.MID", "MThd1"}, {"INTRO.MID", "MThd2"}}, {}, false, without_dev_null,
-       mount_namespaces_work() ? "" : NO_MOUNT_NAMESPACE},
+       [] { return std::string(mount_namespaces_work() ? "" : NO_MOUNT_NAMESPACE); }},
   };
 }
 

@@ -27,7 +27,9 @@ struct HostileFolder {
   Files elsewhere;
   bool needs_symbolic_links = false;
   RunOptions options = {};         // how the program is started
-  std::string cannot_set_up = {};  // why this machine cannot make the folder; "" when it can
+  // Why this machine cannot make the folder, asked when the row runs; none,
+  // or "", when it can.
+  std::function<std::string()> cannot_set_up = {};
 };
 
 // The archive of every row, with two music resources, ONE and INTRO, and the
