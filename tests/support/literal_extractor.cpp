@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "runtime/file_layer.hpp"
 
 namespace orvantis::testing {
 
@@ -51,6 +50,21 @@ std::string capitals(std::string name) {
   return name;
 }
 
+// The name rule of the open, written out again from its definition rather
+// than taken from the program: 52 for an empty name; 64 for a byte below
+// 0x20, one of " + , / : ; < = > [ \ ] | * ?, a second full stop or a full
+// stop first; else 0.
+int refused_name(const std::string& name) {
+  if (name.empty()) return 52;
+  const std::string forbidden = "\"+,/:;<=>[\\]|*?";
+  int full_stops = 0;
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || forbidden.find(c) != std::string::npos) return 64;
+    full_stops += c == '.' ? 1 : 0;
+  }
+  return full_stops > 1 || name[0] == '.' ? 64 : 0;
+}
+
 void export_literally(const LiteralArchive& archive, std::string type_and_name, std::int32_t data_position,
                       std::int32_t data_length, LiteralOutcome& outcome) {
   for (std::size_t i = 4; i < 12; ++i) {
@@ -59,7 +73,7 @@ void export_literally(const LiteralArchive& archive, std::string type_and_name, 
   std::string name = type_and_name.substr(4);
   while (!name.empty() && name.back() == ' ') name.pop_back();
   name += ".MID";
-  if (int error = file_name_error(name)) throw Stop{error};
+  if (int error = refused_name(name)) throw Stop{error};
   LiteralTrack& track = outcome.tracks[capitals(name)];
   track = LiteralTrack{};
 
