@@ -5,9 +5,11 @@ Copies the tracked tree to a work folder, builds it with a preset, then for a
 seeded sample of mutants (one small change of one line each: a comparison
 turned, an operator swapped, a constant moved by one, a condition negated, a
 call left out) builds the changed tree and runs the preset's suite, stopping
-at the first failing test. A mutant is killed when a test fails or the suite
-outlasts its time limit, survives when the suite passes, and does not count
-when it does not build. Prints each outcome as it comes and the figures at the
+at the first failing test. A mutant is killed when a test fails (the test is
+named), survives when the suite passes, times out when the suite outlasts its
+limit (three times the unchanged suite's own time, or --suite-limit), which
+counts apart, as a flaky or waiting test is no kill, and does not count when
+it does not build. Prints each outcome as it comes and the figures at the
 end; the survivors, with their changed lines, go to survivors.txt in the work
 folder.
 
@@ -136,19 +138,31 @@ def earlier_survivors(text):
     return found
 
 
-def run(command, cwd, limit):
+def run(command, cwd, limit, output=None):
     """The command's exit status, or None when it outlasted `limit` seconds
-    (it is ended then, with every process it started)."""
-    process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               start_new_session=True)
+    (it is ended then, with every process it started). Its standard output
+    goes to the file `output` where one is given."""
+    sink = open(output, "w") if output else subprocess.DEVNULL
     try:
-        return process.wait(timeout=limit)
-    except subprocess.TimeoutExpired:
-        os.killpg(process.pid, signal.SIGKILL)
-        process.wait()
-        return None
+        process = subprocess.Popen(command, cwd=cwd, stdout=sink, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+        try:
+            return process.wait(timeout=limit)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+            return None
+        finally:
+            end_programs_of(cwd)
     finally:
-        end_programs_of(cwd)
+        if output:
+            sink.close()
+
+
+def failed_tests(output):
+    """The tests that ctest's output lists as failed."""
+    listed = re.findall(r"^\s*\d+ - (\S+) \(", Path(output).read_text(errors="replace"), re.MULTILINE)
+    return ", ".join(listed) or "?"
 
 
 def end_programs_of(folder):
@@ -171,7 +185,8 @@ def main():
     parser.add_argument("--work", type=Path, default=Path("/tmp/orvantis-mutation"))
     parser.add_argument("--jobs", type=int, default=0, help="parallel tests (default: the processors)")
     parser.add_argument("--again", type=Path, help="run the mutants of an earlier survivors.txt instead")
-    parser.add_argument("--suite-limit", type=int, default=120, help="seconds a suite may take")
+    parser.add_argument("--suite-limit", type=int, default=0,
+                        help="seconds a suite may take (default: three times the unchanged suite's)")
     options = parser.parse_args()
 
     tracked = subprocess.run(["git", "ls-files"], cwd=ROOT, capture_output=True, text=True, check=True)
@@ -189,9 +204,11 @@ def main():
     if run(["cmake", "--preset", options.preset], source, 600) != 0 or run(build, source, 1800) != 0:
         sys.exit("the unchanged tree does not build")
     started = time.monotonic()
-    if run(test, source, options.suite_limit * 2) != 0:
+    if run(test, source, options.suite_limit * 2 or 1800) != 0:
         sys.exit("the unchanged tree fails its suite")
-    print(f"unchanged suite: {time.monotonic() - started:.0f} s", flush=True)
+    measured = time.monotonic() - started
+    limit = options.suite_limit or max(3 * measured, measured + 30)
+    print(f"unchanged suite: {measured:.0f} s; a mutant's suite may take {limit:.0f} s", flush=True)
 
     originals = {name: (source / name).read_text() for name in options.files}
     if options.again:
@@ -205,7 +222,8 @@ def main():
         print(f"{len(every)} mutants in {len(options.files)} files; sample of {len(sample)}, seed {options.seed}",
               flush=True)
 
-    outcomes = {"killed": 0, "survived": 0, "does not build": 0}
+    outcomes = {"killed": 0, "survived": 0, "timed out": 0, "does not build": 0}
+    log = options.work / "ctest.log"
     survivors = []
     for index, (name, number, what, new) in enumerate(sample, 1):
         lines = originals[name].split("\n")
@@ -217,20 +235,24 @@ def main():
             new = old.replace(new[0], new[1])
         lines[number] = new
         (source / name).write_text("\n".join(lines))
+        by = ""
         if run(build, source, 600) != 0:
             outcome = "does not build"
         else:
-            status = run(test, source, options.suite_limit)
-            outcome = "survived" if status == 0 else "killed"
+            status = run(test, source, limit, log)
+            outcome = "timed out" if status is None else "survived" if status == 0 else "killed"
+            if outcome == "killed":
+                by = f" (by {failed_tests(log)})"
         (source / name).write_text(originals[name])
         outcomes[outcome] += 1
-        print(f"[{index}/{len(sample)}] {outcome}: {name}:{number + 1} {what}", flush=True)
+        print(f"[{index}/{len(sample)}] {outcome}: {name}:{number + 1} {what}{by}", flush=True)
         if outcome == "survived":
             survivors.append(f"{name}:{number + 1} {what}\n- {old.strip()}\n+ {new.strip()}\n")
 
     built = outcomes["killed"] + outcomes["survived"]
-    print(f"built {built}, killed {outcomes['killed']}, survived {outcomes['survived']}, "
-          f"not built {outcomes['does not build']}: {100.0 * outcomes['killed'] / max(built, 1):.1f}% killed")
+    print(f"built and ended {built}, killed {outcomes['killed']}, survived {outcomes['survived']}, "
+          f"timed out {outcomes['timed out']} (not counted), not built {outcomes['does not build']}: "
+          f"{100.0 * outcomes['killed'] / max(built, 1):.1f}% killed")
     (options.work / "survivors.txt").write_text("\n".join(survivors))
     print(f"survivors: {options.work / 'survivors.txt'}")
 

@@ -129,7 +129,9 @@ TEST_F(ArchiveWalk, OtherArgumentsAreRefusedAndTouchNothing) {
     ProgramRun run = run_extractor(folder_.path(), options);
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.standard_output, "");
-    EXPECT_EQ(run.standard_error.rfind("orvantis-extract: ", 0), 0u) << run.standard_error;
+    const std::string says = arguments.size() > 1 ? "orvantis-extract: one argument at the most; nothing was done.\n"
+                                                  : "orvantis-extract: \"" + arguments.front() + "\" is neither";
+    EXPECT_EQ(run.standard_error.rfind(says, 0), 0u) << run.standard_error;
     EXPECT_NE(run.standard_error.find("\nUsage: orvantis-extract [--help | --version | FOLDER | FOLDER/orvantis.lfd]\n"),
               std::string::npos)
         << run.standard_error;
