@@ -22,7 +22,13 @@ std::string system_code_page_437_utf8(unsigned char byte) {
   return std::string(out, sizeof out - out_left);
 }
 
+// Only a static C library has a reason to lack the converter (its iconv
+// cannot load the modules that hold it): in any other build the tests that
+// need it run, and fail without it rather than skip.
 bool system_code_page_437_available() {
+#ifndef ORVANTIS_STATIC_C_LIBRARY
+  return true;
+#endif
   iconv_t converter = ::iconv_open("UTF-8", "CP437");
   if (converter == reinterpret_cast<iconv_t>(-1)) return false;
   ::iconv_close(converter);
