@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 #include "posix/support/mount_namespace.hpp"
 #include "support/program_runner.hpp"
@@ -114,6 +115,16 @@ TEST_F(RealSystem, AsAnUnprivilegedUser) {
     Files files;
   };
   write_archive(ArchiveBuilder().add("GMID", "ONE", "MThd1").build());
+  // A copy of the program where the other user can reach it, wherever the
+  // checkout is (a clone in root's own folder is out of others' reach).
+  TempFolder reachable;
+  ::chmod(reachable.path().c_str(), 0755);
+  const std::filesystem::path program = reachable / "orvantis-extract";
+  std::filesystem::copy_file(ORVANTIS_EXTRACT_BINARY, program);
+  ::chmod(program.c_str(), 0755);
+  std::vector<std::string> wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  std::istringstream emulator(ORVANTIS_EMULATOR);
+  for (std::string word; emulator >> word;) wrapper.push_back(word);
   const std::vector<Case> cases = {
       {"a folder the user may not write to", 0555, [](const TempFolder&) {},
        REPORT_HEAD + processing_line(1, "ONE", 5) + error_lines("Path/File access error", "0001:0002"), 2,
@@ -133,7 +144,8 @@ TEST_F(RealSystem, AsAnUnprivilegedUser) {
     c.prepare(folder_);
     ::chmod(folder_.path().c_str(), c.folder_mode);
     RunOptions options;
-    options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    options.wrapper = wrapper;
+    options.program = program.string();
     ProgramRun run = run_extractor(folder_.path(), options);
     ::chmod(folder_.path().c_str(), 0700);
     if (run.exit_status == 126 || run.exit_status == 127) GTEST_SKIP() << "the program cannot be run as nobody here";

@@ -22,8 +22,10 @@ struct RunOptions {
   // Standard output is not open at all.
   bool output_closed = false;
   // POSIX only: when given, runs this command instead, with the program's
-  // path as its last argument.
+  // path as its last argument: `program` where one is given (a copy of the
+  // built program, say), else the built program's.
   std::vector<std::string> wrapper;
+  std::string program;
   // POSIX only: called in the child, in the folder, just before the program
   // starts.
   std::function<void()> in_child;

@@ -17,7 +17,9 @@ std::string extractor_path() { return ORVANTIS_EXTRACT_PATH; }
 
 ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& options) {
   std::vector<std::string> words = options.wrapper;
-  words.push_back(options.wrapper.empty() ? "orvantis-extract" : ORVANTIS_EXTRACT_PATH);
+  words.push_back(options.wrapper.empty()    ? "orvantis-extract"
+                  : options.program.empty() ? ORVANTIS_EXTRACT_PATH
+                                            : options.program);
   if (options.wrapper.empty()) words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
