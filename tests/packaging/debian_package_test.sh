@@ -11,8 +11,13 @@ set -euo pipefail
 sample_tool="$1"
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# Kept where the two builds differ, to be looked at.
+keep_work=false
+trap '[ "$keep_work" = true ] || rm -rf "$work"' EXIT
 fail() { echo "debian package test: $*" >&2; exit 1; }
+# What the builds and lintian leave in the temporary folder goes with the rest.
+mkdir "$work/tmp"
+export TMPDIR="$work/tmp"
 
 # A copy of the source as a checkout holds it, without build output.
 copy_source() {
@@ -39,7 +44,14 @@ architecture="$(dpkg --print-architecture)"
 deb="$work/one/orvantis-extract_${version}_${architecture}.deb"
 [ -f "$deb" ] || fail "no $(basename "$deb") beside the source folder"
 for built in "$work"/one/*.deb; do
-  cmp -s "$built" "$work/another-folder/$(basename "$built")" || fail "$(basename "$built") differs between the two builds"
+  other="$work/another-folder/$(basename "$built")"
+  if ! cmp -s "$built" "$other"; then
+    keep_work=true
+    dpkg-deb -R "$built" "$work/difference/one"
+    dpkg-deb -R "$other" "$work/difference/another-folder"
+    diff -r "$work/difference/one" "$work/difference/another-folder" >&2 || true
+    fail "$(basename "$built") differs between the two builds (both kept in $work)"
+  fi
 done
 echo "reproducible: $(cd "$work/one" && ls -- *.deb | tr '\n' ' ')are byte-identical in both folders"
 

@@ -103,16 +103,16 @@ TEST(Terminal, EndPromptWaitsForAKeyTypedAfterIt) {
     termios before = session.settings();
     if (!during_the_pause) session.type("#");
     ASSERT_TRUE(session.read_until(PROMPT));
-    if (during_the_pause) {
-      session.read_for(100);  // well inside the quarter-second pause
-      session.type("#");
-    }
+    // As soon as the prompt is seen: inside the quarter-second pause.
+    if (during_the_pause) session.type("#");
     session.read_for(800);
     EXPECT_TRUE(session.running()) << "a key typed early ended the wait";
     session.type("\x03");  // Ctrl-C is a key like any other here
     EXPECT_EQ(session.finish(), 2);
     std::string screen = session.screen_bytes();
-    screen.erase(screen.find('#'), 1);  // the terminal's echo of the early key
+    // The terminal's echo of the early key; a key that came after the pause
+    // has no echo, and ended the wait above.
+    if (std::size_t echo = screen.find('#'); echo != std::string::npos) screen.erase(echo, 1);
     EXPECT_EQ(screen, HIDE + REPORT_HEAD + "Processing entry 1 : GMID.         Length: 4 \r\n" +
                           error_lines("Bad file name", "0001:0002") + "\r\n" + PROMPT + "\r\n" + SHOW);
     EXPECT_TRUE(same_settings(session.settings(), before));
