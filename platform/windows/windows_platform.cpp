@@ -253,7 +253,7 @@ struct WindowCalls {
 };
 
 template <typename Call>
-void look_up(HMODULE library, const char* name, Call& call) {
+void find_call(HMODULE library, const char* name, Call& call) {
   FARPROC found = library != nullptr ? ::GetProcAddress(library, name) : nullptr;
   call = reinterpret_cast<Call>(reinterpret_cast<void (*)()>(found));
 }
@@ -262,10 +262,10 @@ const WindowCalls& window_calls() {
   static const WindowCalls calls = [] {
     WindowCalls found;
     HMODULE user = ::LoadLibraryW(L"user32.dll");
-    look_up(user, "IsWindowVisible", found.is_window_visible);
-    look_up(user, "GetClassNameW", found.get_class_name);
-    look_up(user, "GetProcessWindowStation", found.get_process_window_station);
-    look_up(user, "GetUserObjectInformationW", found.get_user_object_information);
+    find_call(user, "IsWindowVisible", found.is_window_visible);
+    find_call(user, "GetClassNameW", found.get_class_name);
+    find_call(user, "GetProcessWindowStation", found.get_process_window_station);
+    find_call(user, "GetUserObjectInformationW", found.get_user_object_information);
     return found;
   }();
   return calls;
