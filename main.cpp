@@ -2,6 +2,7 @@
 // Without arguments it runs in the current folder; one argument names the
 // folder to run in, or the archive in it. `--help` or `--version` answers
 // and touches no file; anything else is refused, and touches no file either.
+#include <string>
 #include <string_view>
 
 #include "extraction/archive_walk.hpp"
@@ -12,8 +13,8 @@
 
 namespace {
 
-constexpr std::string_view USAGE =
-    "Usage: orvantis-extract [--help | --version | FOLDER | FOLDER/orvantis.lfd]\n"
+// The usage text after its first line, USAGE_LINE.
+constexpr std::string_view HELP =
     "\n"
     "Writes the music of the resource archive orvantis.lfd (in any letter case) in\n"
     "the current folder out as Standard MIDI Files named after the resources, in\n"
@@ -35,7 +36,9 @@ int main(int argc, char* argv[]) {
   const std::vector<std::string> arguments = system.arguments(argc, argv);
   const orvantis::Command command = orvantis::read_command_line(arguments);
   switch (command.kind) {
-    case orvantis::Command::Kind::HELP: orvantis::write_all(system, 1, USAGE); return 0;
+    case orvantis::Command::Kind::HELP:
+      orvantis::write_all(system, 1, std::string(orvantis::USAGE_LINE) + std::string(HELP));
+      return 0;
     case orvantis::Command::Kind::VERSION: orvantis::write_all(system, 1, VERSION); return 0;
     case orvantis::Command::Kind::RUN_AT:
       if (system.enter_archive_folder(command.path, orvantis::ARCHIVE_NAME)) break;

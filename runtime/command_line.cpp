@@ -3,10 +3,6 @@
 
 namespace orvantis {
 
-namespace {
-constexpr char USAGE_LINE[] = "Usage: orvantis-extract [--help | --version | FOLDER | FOLDER/orvantis.lfd]\n";
-}
-
 Command read_command_line(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return Command{};
   if (arguments.size() > 1) return Command{Command::Kind::REFUSED, ""};
@@ -25,7 +21,7 @@ std::string refusal_text(const std::vector<std::string>& arguments) {
   } else {
     text += "\"" + arguments.front() + "\" is neither --help, --version, a folder nor a file named orvantis.lfd";
   }
-  return text + "; nothing was done.\n" + USAGE_LINE;
+  return text + "; nothing was done.\n" + std::string(USAGE_LINE);
 }
 
 }  // namespace orvantis

@@ -2,9 +2,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvantis {
+
+// The first line of the usage text, also under a refusal.
+inline constexpr std::string_view USAGE_LINE =
+    "Usage: orvantis-extract [--help | --version | FOLDER | FOLDER/orvantis.lfd]\n";
 
 struct Command {
   enum class Kind {
