@@ -124,47 +124,6 @@ TEST_F(ReportPrinter, StreamByteRules) {
   }
 }
 
-TEST_F(ReportPrinter, ItemThatWouldPassTheEdgeStartsANewLine) {
-  start();
-  print_text(std::string(70, 'x'));
-  print_integer(123456789);  // 11 bytes: would end in column 81
-  end_line();
-  EXPECT_EQ(printed(), std::string(70, 'x') + "\r\n 123456789 \r\n");
-}
-
-TEST_F(ReportPrinter, ItemEndingInTheLastColumnStaysOnItsLine) {
-  start();
-  print_text(std::string(69, 'x'));
-  print_integer(123456789);
-  end_line();
-  EXPECT_EQ(printed(), std::string(69, 'x') + " 123456789 \r\n");
-}
-
-TEST_F(ReportPrinter, LongItemOnAnEmptyLineIsWrittenWhole) {
-  start();
-  print_text(std::string(100, 'y'));
-  print_text("z");
-  EXPECT_EQ(printed(), std::string(100, 'y') + "\r\nz");
-}
-
-TEST_F(ReportPrinter, NulBytesCountForTheLineFitRule) {
-  start();
-  print_text(std::string(75, 'x'));
-  print_text(std::string("ab\0\0\0\0", 6));  // 75 + 6 > 80, though only 2 bytes show
-  EXPECT_EQ(printed(), std::string(75, 'x') + "\r\nab");
-}
-
-TEST_F(ReportPrinter, FortyColumnTerminalNarrowsTheLine) {
-  start(40);
-  EXPECT_EQ(console_state().line_width, 40u);
-  print_text(std::string(35, 'x'));
-  print_text("123456");
-  EXPECT_EQ(printed(), std::string(35, 'x') + "\r\n123456");
-
-  start(132);
-  EXPECT_EQ(console_state().line_width, 80u);
-}
-
 TEST_F(ReportPrinter, LineWidthFromTheTerminalsOfTheStandardHandles) {
   struct Case {
     bool output_is_terminal;
@@ -200,6 +159,47 @@ class DisplayPrinter : public ReportPrinter {
     return out.rfind("\x1b[?25l", 0) == 0 ? out.substr(6) : out;
   }
 };
+
+// The line-fit rule, on the redirected stream and on the display alike: an
+// item that would pass the line's end on a line that holds text starts a new
+// line first; every byte of it counts, NUL included, though a NUL is left out
+// of the stream and drawn as an empty cell.
+TEST_F(DisplayPrinter, ItemThatWouldPassTheLineEndStartsANewLine) {
+  struct Case {
+    const char* what;
+    int terminal_width;
+    unsigned line_width;
+    std::string first, second;
+    std::string streamed, drawn;
+  };
+  const std::string x69(69, 'x'), x70(70, 'x'), x75(75, 'x'), y100(100, 'y');
+  const std::string number = " 123456789 ";
+  for (const Case& c : {
+           Case{"would end in column 81", 0, 80, x70, number, x70 + "\r\n" + number, x70 + "\r\n" + number},
+           Case{"ends in column 80", 0, 80, x69, number, x69 + number, x69 + number},
+           Case{"long item on an empty line, written whole", 0, 80, y100, "z", y100 + "\r\nz",
+                std::string(80, 'y') + "\r\n" + std::string(20, 'y') + "z"},
+           Case{"NUL bytes count", 0, 80, x75, std::string("ab\0\0\0\0", 6), x75 + "\r\nab",
+                x75 + "\r\nab    "},
+           Case{"40 columns: would end in column 41", 40, 40, std::string(35, 'x'), "123456",
+                std::string(35, 'x') + "\r\n123456", std::string(35, 'x') + "\r\n123456"},
+           Case{"40 columns: ends in column 40", 40, 40, std::string(34, 'x'), "123456",
+                std::string(34, 'x') + "123456", std::string(34, 'x') + "123456"},
+           Case{"132 columns read as 80", 132, 80, x75, "123456", x75 + "\r\n123456", x75 + "\r\n123456"},
+       }) {
+    SCOPED_TRACE(c.what);
+    for (bool display : {false, true}) {
+      SCOPED_TRACE(display ? "display" : "stream");
+      system_.output_is_terminal = display;
+      system_.variables = {{"LANG", "C.UTF-8"}, {"TERM", "xterm"}};
+      start(c.terminal_width);
+      EXPECT_EQ(console_state().line_width, c.line_width);
+      print_text(c.first);
+      print_text(c.second);
+      EXPECT_EQ(display ? drawn() : printed(), display ? c.drawn : c.streamed);
+    }
+  }
+}
 
 TEST_F(DisplayPrinter, ControlBytesActAsTheDisplayTableSays) {
   struct Case {
@@ -326,15 +326,9 @@ TEST_F(DisplayPrinter, LocaleDecidesTheGlyphsAsTheCLibraryWould) {
       if (*value != '\0') variables[name] = value;
     }
     start_display_with(variables);
-    print_text("\x01~\x7f");
-    EXPECT_EQ(drawn(), c.utf8 ? "\xE2\x98\xBA~\xE2\x8C\x82" : "?~?");
+    print_text("\x01~\x7f\x1b\x9b");
+    EXPECT_EQ(drawn(), c.utf8 ? "\xE2\x98\xBA~\xE2\x8C\x82\xE2\x86\x90\xC2\xA2" : "?~???");
   }
-}
-
-TEST_F(DisplayPrinter, AsciiLocaleShowsQuestionMarks) {
-  start_display("C");
-  print_text("\x1b\x01\x9bok");
-  EXPECT_EQ(drawn(), "???ok");
 }
 
 TEST_F(DisplayPrinter, LongItemWrapsAtTheRightEdge) {
@@ -351,13 +345,6 @@ TEST_F(DisplayPrinter, CharacterInTheLastColumnThenALineEndGivesOneBreak) {
   end_line();
   print_text("next");
   EXPECT_EQ(drawn(), std::string(80, 'w') + "\r\nnext");
-}
-
-TEST_F(DisplayPrinter, NulCellsCountForTheLineFitRule) {
-  start_display();
-  print_text(std::string(75, 'x'));
-  print_text(std::string("ab\0\0\0\0", 6));
-  EXPECT_EQ(drawn(), std::string(75, 'x') + "\r\nab    ");
 }
 
 TEST_F(DisplayPrinter, CursorIsShownAgainAtTheEnd) {
