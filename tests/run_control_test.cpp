@@ -30,23 +30,28 @@ TEST_F(RunEnds, PartlyPrintedLineStaysAndTheReportStartsOnANewLine) {
   EXPECT_EQ(current_error_number(), 61);
 }
 
-TEST_F(RunEnds, RefusedCloseInTheEndStepsTurnsTheEndIntoAnErrorEnd) {
-  folder_.write("ORVANTIS.LFD", ArchiveBuilder().signature("bad signature").build());
-  system_.fail({Call::CLOSE, 1, EIO});
-  std::optional<int> status = run([] { walk_archive(); });
-  EXPECT_EQ(status, 2);
-  EXPECT_EQ(system_.standard_output, OPENING_LINE + BAD_SIGNATURE_LINE + error_lines("Device I/O error", "0004:0001"));
-  EXPECT_EQ(open_file_count(), 0);
-}
-
-// The archive's close after the 32 visits refused: the error report stands
-// where the closing banner would have.
-TEST_F(RunEnds, RefusedCloseOfTheArchiveGivesNoBanner) {
-  folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("TEXT", "WORDS", "no music").build());
-  system_.fail({Call::CLOSE, 1, EIO});
-  EXPECT_EQ(run([] { walk_archive(); }), 2);
-  EXPECT_EQ(system_.standard_output, REPORT_HEAD + skip_lines_from(1) + error_lines("Device I/O error", "0004:0001"));
-  EXPECT_EQ(open_file_count(), 0);
+// The archive's close refused, after a rejected signature or after the 32
+// visits: the end becomes an error end, whose report stands where the
+// closing banner would have, and no file is left open.
+TEST_F(RunEnds, RefusedCloseOfTheArchiveTurnsTheEndIntoAnErrorEnd) {
+  struct Case {
+    const char* what;
+    std::string archive;
+    std::string report_before_the_error;
+  };
+  for (const Case& c : {
+           Case{"rejected signature", ArchiveBuilder().signature("bad signature").build(),
+                OPENING_LINE + BAD_SIGNATURE_LINE},
+           Case{"after the 32 visits", ArchiveBuilder().add("TEXT", "WORDS", "no music").build(),
+                REPORT_HEAD + skip_lines_from(1)},
+       }) {
+    SCOPED_TRACE(c.what);
+    folder_.write("ORVANTIS.LFD", c.archive);
+    system_.fail({Call::CLOSE, 1, EIO});
+    EXPECT_EQ(run([] { walk_archive(); }), 2);
+    EXPECT_EQ(system_.standard_output, c.report_before_the_error + error_lines("Device I/O error", "0004:0001"));
+    EXPECT_EQ(open_file_count(), 0);
+  }
 }
 
 // Where the console was made for this run alone (started from Explorer), it
