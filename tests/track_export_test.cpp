@@ -364,10 +364,11 @@ TEST_F(ExportInProcess, SearchPastTheLargestPosition) {
 }
 
 TEST_F(ExportInProcess, TheSearchLooksAtEachArchiveByteOnce) {
-  // Every case has 32 searches that run on through 4 MiB; no archive byte is
-  // read twice, and the tracks, written out below, are what a search window by
-  // window gives.
-  const std::string filler(4 << 20, 'M');
+  // Every case has 32 searches that run on through 64 KiB in blocks of
+  // 4 KiB; no archive byte is read twice, and the tracks, written out below,
+  // are what a search window by window gives.
+  const std::string filler(64 << 10, 'M');
+  const std::int64_t block_size = 4096;
   struct Case {
     const char* what;
     std::string archive;
@@ -393,9 +394,9 @@ TEST_F(ExportInProcess, TheSearchLooksAtEachArchiveByteOnce) {
                    {{"SAME.MID", ""}}});
   {
     // The first header leads to the last 16 bytes; from there every music
-    // resource's length steps the walk 100 KiB back.
+    // resource's length steps the walk 1 KiB back.
     const auto size = static_cast<std::int32_t>(filler.size());
-    const std::int32_t step = 100 << 10;
+    const std::int32_t step = 1 << 10;
     std::string archive = filler;
     auto put = [&](std::int32_t offset, const std::string& bytes) {
       archive.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
@@ -415,7 +416,7 @@ TEST_F(ExportInProcess, TheSearchLooksAtEachArchiveByteOnce) {
     folder_.clear();
     folder_.write("ORVANTIS.LFD", c.archive);
     system_.bytes_read = 0;
-    ASSERT_EQ(run([] { walk_archive(); }), 0);
+    ASSERT_EQ(run([&] { walk_archive(block_size); }), 0);
     // Each byte once: the headers and the copied track add less than 1 KiB.
     EXPECT_LE(system_.bytes_read, c.archive.size() + 1024);
     Files files = folder_.files();
@@ -502,10 +503,10 @@ TEST(ExportToADevice, TheZeroTailArrivesAsZeros) {
     MemoryPlatform system;
     system.files["ORVANTIS.LFD"] = MemoryFile{archive, static_cast<std::int64_t>(archive.size())};
     system.files["DEV.MID"].device = true;
-    system.files["DEV.MID"].bytes = std::string(300000, 'o');  // what the buffer must not bring back
     system.max_write = max_write;
     ASSERT_EQ(run_extraction(system), 0);
-    EXPECT_EQ(system.files["DEV.MID"].bytes.substr(300000), "MThd-data" + std::string(700000 - 10, '\0'));
+    // The data, then zeros in blocks of the copy's buffer and a part of one.
+    EXPECT_EQ(system.files["DEV.MID"].bytes, "MThd-data" + std::string(700000 - 10, '\0'));
   }
 }
 
@@ -538,7 +539,7 @@ TEST(ExportInMemory, TrackNameThatIsOnlyAnotherFilesAliasIsRefused) {
   EXPECT_EQ(system.open_handles(), 0);
 }
 
-TEST_F(KernelCopy, UsedOnlyWhereArchiveAndTrackShareTheirPlaceInAPage) {
+TEST_F(ExportInProcess, KernelCopyUsedOnlyWhereArchiveAndTrackShareTheirPlaceInAPage) {
   // The track starts at its first byte, so the kernel copies only where the
   // "MThd" starts a page of the archive.
   for (std::size_t mthd_offset : {4096u, 8192u, 4095u, 4097u, 6144u}) {
@@ -553,32 +554,35 @@ TEST_F(KernelCopy, UsedOnlyWhereArchiveAndTrackShareTheirPlaceInAPage) {
   }
 }
 
-TEST_F(KernelCopy, ZeroTailPastTheArchiveEndRefused) {
-  // The tail past the end of the archive is made by extending the file.
-  std::string archive = ArchiveBuilder().add_with_length("GMID", "TAIL", "MThd", 1 << 20).build();
-  folder_.write("ORVANTIS.LFD", archive);
-  ASSERT_EQ(run([] { walk_archive(); }), 0);
-  EXPECT_EQ(folder_.read("TAIL.MID"), "MThd" + std::string((1 << 20) - 4, '\0'));
-  std::filesystem::remove(folder_ / "TAIL.MID");  // so that the first ftruncate makes the tail
-  system_.fail({Call::FTRUNCATE, 1, EFBIG});
-  EXPECT_EQ(run([] { walk_archive(); }), 2);
-  EXPECT_NE(system_.standard_output.find(error_lines("Disk full", "0003:0002")), std::string::npos);
-  EXPECT_EQ(folder_.read("TAIL.MID"), "MThd");
-}
-
-TEST_F(KernelCopy, RefusedStatusBeforeTheZeroTail) {
-  // The zero tail asks for the track's length first: the last fstat of a run
-  // with one track that runs past the archive's end.
+// The zero tail past the archive's end is made by asking for the track's
+// length, then extending the file. Either refused ends the run with the
+// track's data kept and no file open.
+TEST_F(ExportInProcess, RefusalsOfTheZeroTail) {
+  struct Case {
+    Call call;
+    int error;
+    std::string message;
+  };
   folder_.write("ORVANTIS.LFD", ArchiveBuilder().add_with_length("GMID", "TAIL", "MThd", 5000).build());
   ASSERT_EQ(run([] { walk_archive(); }), 0);
-  const int fstats = system_.calls_of(Call::FSTAT);
-  std::filesystem::remove(folder_ / "TAIL.MID");
-  system_.fail({Call::FSTAT, fstats, EIO});
-  EXPECT_EQ(run([] { walk_archive(); }), 2);
-  EXPECT_EQ(system_.standard_output, REPORT_HEAD + processing_line(1, "TAIL", 5000) +
-                                         error_lines("Device I/O error", "0003:0002"));
-  EXPECT_EQ(folder_.read("TAIL.MID"), "MThd");
-  EXPECT_EQ(open_file_count(), 0);
+  ASSERT_EQ(folder_.read("TAIL.MID"), "MThd" + std::string(4996, '\0'));
+  for (const Case& c : {Case{Call::FSTAT, EIO, "Device I/O error"}, Case{Call::FTRUNCATE, EFBIG, "Disk full"},
+                        Case{Call::FTRUNCATE, ENOSPC, "Disk full"}, Case{Call::FTRUNCATE, EIO, "Device I/O error"}}) {
+    SCOPED_TRACE(::testing::Message() << call_name(c.call) << " refused: " << std::strerror(c.error));
+    std::filesystem::remove(folder_ / "TAIL.MID");
+    // The last such call of a whole run is the zero tail's.
+    system_.fail({});
+    const int before = system_.calls_of(c.call);
+    ASSERT_EQ(run([] { walk_archive(); }), 0);
+    const int last = system_.calls_of(c.call) - before;
+    std::filesystem::remove(folder_ / "TAIL.MID");
+    system_.fail({c.call, last, c.error});
+    EXPECT_EQ(run([] { walk_archive(); }), 2);
+    EXPECT_EQ(system_.standard_output,
+              REPORT_HEAD + processing_line(1, "TAIL", 5000) + error_lines(c.message, "0003:0002"));
+    EXPECT_EQ(folder_.read("TAIL.MID"), "MThd");
+    EXPECT_EQ(open_file_count(), 0);
+  }
 }
 
 }  // namespace

@@ -48,6 +48,19 @@ TEST_F(ExportInProcess, CharacterDeviceUnderATrackNameIsWrittenAsAStream) {
   EXPECT_EQ(system_.calls_of(Call::FTRUNCATE), 0);
 }
 
+// An archive with a music resource whose "MThd" starts a page of the
+// archive, so that the kernel copies it, then a second one.
+class KernelCopy : public InFolder {
+ protected:
+  KernelCopy() {
+    folder_.write("ORVANTIS.LFD", ArchiveBuilder()
+                                      .add("GMID", "PAGE", std::string(4096 - 544, 'j') + track_)
+                                      .add("GMID", "NEXT", "MThd-next")
+                                      .build());
+  }
+  const std::string track_ = "MThd" + std::string(5000, 'k');
+};
+
 TEST_F(KernelCopy, RefusalsPartWay) {
 #ifdef ORVANTIS_PORTABLE_POSIX
   GTEST_SKIP() << "the portable build has no kernel copy to refuse";
