@@ -35,11 +35,19 @@ TEST(FileNames, ChecksOfOpenBinary) {
   }
 }
 
+// The open raises what the name check gives, then checks the file number,
+// before it touches the folder.
 TEST_F(FileLayer, RefusedNamesAndNumbers) {
-  expect_error(64, [] { open_binary(".MID", 2, true); });
-  expect_error(52, [] { open_binary("", 2, true); });
-  expect_error(52, [] { open_binary("A.MID", 0, true); });
-  expect_error(52, [] { open_binary("A.MID", 256, true); });
+  struct Case {
+    std::string name;
+    int number;
+    int error;
+  };
+  for (const Case& c : {Case{".MID", 2, 64}, Case{"", 2, 52}, Case{"A.MID", 0, 52}, Case{"A.MID", 256, 52},
+                        Case{".MID", 0, 64}}) {
+    SCOPED_TRACE(c.name + " as file " + std::to_string(c.number));
+    expect_error(c.error, [&] { open_binary(c.name, c.number, true); });
+  }
   EXPECT_TRUE(folder_.files().empty());
 }
 
@@ -229,16 +237,6 @@ TEST_F(FileLayer, NameChangedBetweenTheCreateAndTheSecondOpen) {
   }
 }
 
-TEST_F(FileLayer, WriteThatMovesNothingIsADiskFull) {
-  system_.fail({Call::PWRITE, 1, FaultPlan::NOTHING_MOVED});
-  expect_error(61, [&] {
-    open_binary("ZERO.BIN", 2, true);
-    write_at(2, 1, bytes_of("0123456789"));
-  });
-  EXPECT_EQ(folder_.read("ZERO.BIN"), "");
-  EXPECT_EQ(open_file_count(), 0);
-}
-
 TEST_F(FileLayer, ReadOnlyFileOpensForReadingOnly) {
   folder_.write("RO.BIN", "locked");
   std::filesystem::permissions(folder_ / "RO.BIN", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
@@ -273,31 +271,47 @@ TEST_F(FileLayer, PartialTransfersAreCompleted) {
   EXPECT_EQ(folder_.read("A.BIN"), "0123456789");
 }
 
-TEST_F(FileLayer, FullDiskClosesTheFileAndKeepsTheBytesWritten) {
-  system_.max_transfer = 4;
-  system_.fail({Call::PWRITE, 2, ENOSPC, FaultPlan::FROM_THEN_ON});  // from the write's second transfer on
-  expect_error(61, [&] {
-    open_binary("FULL.BIN", 2, true);
-    write_at(2, 1, bytes_of("0123456789"));
-  });
-  EXPECT_EQ(folder_.read("FULL.BIN"), "0123");
-  EXPECT_EQ(open_file_count(), 0);
-}
-
-// A write refused once for want of room, in either numbering, is made again
-// in smaller pieces: the file gets all its bytes and the run goes on.
-TEST_F(FileLayer, WriteRefusedOnceForWantOfRoomIsMadeAgainSmaller) {
-  for (const auto& [code, domain] : {std::pair{ENOSPC, ErrorDomain::ERRNO}, std::pair{EFBIG, ErrorDomain::ERRNO},
-                                     std::pair{windows_error::DISK_FULL, ErrorDomain::WINDOWS}}) {
-    SCOPED_TRACE("code " + std::to_string(code));
+// A write of ten bytes in transfers of four that meets a full disk: refused
+// for want of room from some transfer on, in either numbering, or taking no
+// byte, the disk is full (61), the file is closed and keeps the bytes written
+// before. Refused once, the write is made again in smaller pieces: the file
+// gets every byte and the run goes on.
+TEST_F(FileLayer, FullDiskKeepsTheBytesWrittenOrIsWrittenAgainSmaller) {
+  using namespace windows_error;
+  struct Case {
+    const char* what;
+    FaultPlan plan;
+    int error;  // 0: the run goes on
+    std::string kept;
+  };
+  constexpr auto ERRNO = ErrorDomain::ERRNO;
+  constexpr auto WINDOWS = ErrorDomain::WINDOWS;
+  for (const Case& c : {
+           Case{"the first transfer moves nothing", {Call::PWRITE, 1, FaultPlan::NOTHING_MOVED}, 61, ""},
+           Case{"ENOSPC from the second transfer on", {Call::PWRITE, 2, ENOSPC, FaultPlan::FROM_THEN_ON, ERRNO}, 61, "0123"},
+           Case{"EFBIG from the second transfer on", {Call::PWRITE, 2, EFBIG, FaultPlan::FROM_THEN_ON, ERRNO}, 61, "0123"},
+           Case{"DISK_FULL from the second transfer on", {Call::PWRITE, 2, DISK_FULL, FaultPlan::FROM_THEN_ON, WINDOWS}, 61, "0123"},
+           Case{"HANDLE_DISK_FULL from the first transfer on", {Call::PWRITE, 1, HANDLE_DISK_FULL, FaultPlan::FROM_THEN_ON, WINDOWS}, 61, ""},
+           Case{"ENOSPC once", {Call::PWRITE, 2, ENOSPC, FaultPlan::ONCE, ERRNO}, 0, "0123456789"},
+           Case{"EFBIG once", {Call::PWRITE, 2, EFBIG, FaultPlan::ONCE, ERRNO}, 0, "0123456789"},
+           Case{"DISK_FULL once", {Call::PWRITE, 2, DISK_FULL, FaultPlan::ONCE, WINDOWS}, 0, "0123456789"},
+       }) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(folder_ / "FULL.BIN");
     system_.max_transfer = 4;
-    system_.fail({Call::PWRITE, 2, code, FaultPlan::ONCE, domain});
-    ASSERT_FALSE(run([&] {
-      open_binary("ROOM.BIN", 2, true);
+    system_.fail(c.plan);
+    auto body = [] {
+      open_binary("FULL.BIN", 2, true);
       write_at(2, 1, bytes_of("0123456789"));
       close_file(2);
-    }));
-    EXPECT_EQ(folder_.read("ROOM.BIN"), "0123456789");
+    };
+    if (c.error != 0) {
+      expect_error(c.error, body);
+    } else {
+      ASSERT_FALSE(run(body));
+    }
+    EXPECT_EQ(folder_.read("FULL.BIN"), c.kept);
+    EXPECT_EQ(open_file_count(), 0);
   }
 }
 
@@ -328,8 +342,6 @@ TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
            Row{Step::READ, Call::PREAD, 1, READ_FAULT, 57},
            Row{Step::READ, Call::PREAD, 1, IO_DEVICE, 57},
            Row{Step::READ, Call::PREAD, 1, LOCK_VIOLATION, 70},
-           Row{Step::WRITE, Call::PWRITE, 1, DISK_FULL, 61, FaultPlan::FROM_THEN_ON},
-           Row{Step::WRITE, Call::PWRITE, 1, HANDLE_DISK_FULL, 61, FaultPlan::FROM_THEN_ON},
            Row{Step::WRITE, Call::PWRITE, 1, DISK_QUOTA_EXCEEDED, 61, FaultPlan::FROM_THEN_ON},
            Row{Step::WRITE, Call::PWRITE, 1, FILE_TOO_LARGE, 61, FaultPlan::FROM_THEN_ON},
            Row{Step::WRITE, Call::PWRITE, 1, WRITE_PROTECT, 70},
