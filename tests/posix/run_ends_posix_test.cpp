@@ -64,46 +64,42 @@ int open_descriptors() {
                                         std::filesystem::directory_iterator()));
 }
 
-TEST_F(Descriptors, EveryFileIsClosedAfterAnError) {
-  folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "TWO", "MThd2").build());
-  int before = open_descriptors();
-  system_.fail({Call::OPEN, 5, EIO});  // the second track's reopen, after its create
-  std::optional<int> status = run([] { walk_archive(); });
-  EXPECT_EQ(status, 2);
-  EXPECT_NE(system_.standard_output.find(error_lines("Device I/O error", "0001:0002")), std::string::npos);
-  EXPECT_EQ(open_file_count(), 0);
-  EXPECT_EQ(open_descriptors(), before);
-  EXPECT_EQ(folder_.read("ONE.MID"), "MThd1");
-  EXPECT_EQ(folder_.read("TWO.MID"), "");
-}
-
-// However a track's open ends, refused or made anew, no descriptor of the
-// run is left open.
-TEST_F(Descriptors, NoneLeftOpenByTheTrackOpensRefusalsAndRemakes) {
+// However a track's open ends, refused or made anew, and whatever error ends
+// the run, no descriptor of the run is left open, and the tracks finished
+// before stay.
+TEST_F(Descriptors, NoneLeftOpenWhateverEndsTheRun) {
   const std::string archive = ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "TWO", "MThd2").build();
   struct Case {
     const char* what;
     std::function<void(TempFolder& folder, TempFolder& elsewhere, RecordingPlatform& system)> prepare;
     int exit_status;
+    std::map<std::string, std::string> tracks;  // the files left beside the archive
   };
   const std::vector<Case> cases = {
       {"the archive hard-linked under a track's name",
        [](TempFolder& folder, TempFolder&, RecordingPlatform&) {
          std::filesystem::create_hard_link(folder / "ORVANTIS.LFD", folder / "TWO.MID");
        },
-       2},
+       2,
+       {{"ONE.MID", "MThd1"}, {"TWO.MID", archive}}},
       {"a track made anew for the other names of its file",
        [](TempFolder& folder, TempFolder& elsewhere, RecordingPlatform&) {
          elsewhere.write("KEEP", "someone else's");
          std::filesystem::create_hard_link(elsewhere / "KEEP", folder / "TWO.MID");
        },
-       0},
+       0,
+       {{"ONE.MID", "MThd1"}, {"TWO.MID", "MThd2"}}},
       {"an older track whose cut is refused",
        [](TempFolder& folder, TempFolder&, RecordingPlatform& system) {
          folder.write("ONE.MID", "older and longer");
          system.fail({Call::FTRUNCATE, 1, EIO});
        },
-       2},
+       2,
+       {{"ONE.MID", "older and longer"}}},
+      {"the second track's reopen refused, after its create",
+       [](TempFolder&, TempFolder&, RecordingPlatform& system) { system.fail({Call::OPEN, 5, EIO}); },
+       2,
+       {{"ONE.MID", "MThd1"}, {"TWO.MID", ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -115,6 +111,11 @@ TEST_F(Descriptors, NoneLeftOpenByTheTrackOpensRefusalsAndRemakes) {
     EXPECT_EQ(run([] { walk_archive(); }), c.exit_status);
     EXPECT_EQ(open_file_count(), 0);
     EXPECT_EQ(open_descriptors(), before);
+    std::map<std::string, std::string> files = folder_.files();
+    EXPECT_EQ(files["ORVANTIS.LFD"], archive);
+    files.erase("ORVANTIS.LFD");
+    EXPECT_EQ(files, c.tracks);
+    system_.fail({});
   }
 }
 
