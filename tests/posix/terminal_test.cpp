@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "posix/support/held_archive.hpp"
 #include "posix/support/process_wait.hpp"
@@ -22,6 +23,16 @@ using tools::ArchiveBuilder;
 const std::string HIDE = "\x1b[?25l";
 const std::string SHOW = "\x1b[?25h";
 const std::string PROMPT = "Hit any key to return to system";
+const std::string PROMPT_LINES = "\r\n" + PROMPT + "\r\n";
+
+// An archive whose one music resource has a name the run refuses: its run
+// ends with an error, and so with the end prompt where a person is there.
+void write_refused_name_archive(const TempFolder& folder) {
+  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", ".", "MThd").build());
+}
+// What such a run draws before its end prompt.
+const std::string REFUSED_NAME_SCREEN =
+    HIDE + REPORT_HEAD + processing_line(1, ".       ", 4) + error_lines("Bad file name", "0001:0002");
 
 // The bytes on the screen hold no escape sequence but the program's own, and
 // no control byte but CR, LF and the bell.
@@ -98,7 +109,7 @@ TEST(Terminal, EndPromptWaitsForAKeyTypedAfterIt) {
   for (bool during_the_pause : {false, true}) {
     SCOPED_TRACE(during_the_pause ? "typed during the pause" : "typed before the prompt");
     TempFolder folder;
-    folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", ".", "MThd").build());
+    write_refused_name_archive(folder);
     PtySession session(folder.path());
     termios before = session.settings();
     if (!during_the_pause) session.type("#");
@@ -113,15 +124,14 @@ TEST(Terminal, EndPromptWaitsForAKeyTypedAfterIt) {
     // The terminal's echo of the early key; a key that came after the pause
     // has no echo, and ended the wait above.
     if (std::size_t echo = screen.find('#'); echo != std::string::npos) screen.erase(echo, 1);
-    EXPECT_EQ(screen, HIDE + REPORT_HEAD + "Processing entry 1 : GMID.         Length: 4 \r\n" +
-                          error_lines("Bad file name", "0001:0002") + "\r\n" + PROMPT + "\r\n" + SHOW);
+    EXPECT_EQ(screen, REFUSED_NAME_SCREEN + PROMPT_LINES + SHOW);
     EXPECT_TRUE(same_settings(session.settings(), before));
   }
 }
 
 TEST(Terminal, EndPromptGoesToStandardOutputWhenTheHandlesAreThreeTerminals) {
   TempFolder folder;
-  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", ".", "MThd").build());
+  write_refused_name_archive(folder);
   PtyOptions options;
   options.separate_terminals = true;
   PtySession session(folder.path(), options);
@@ -130,8 +140,7 @@ TEST(Terminal, EndPromptGoesToStandardOutputWhenTheHandlesAreThreeTerminals) {
   ASSERT_TRUE(wait_until_blocked_in(session.pid(), TERMINAL_READ));
   session.type("k");
   EXPECT_EQ(session.finish(), 2);
-  EXPECT_EQ(session.screen_bytes(), HIDE + REPORT_HEAD + "Processing entry 1 : GMID.         Length: 4 \r\n" +
-                                        error_lines("Bad file name", "0001:0002") + "\r\n" + PROMPT + "\r\n" + SHOW);
+  EXPECT_EQ(session.screen_bytes(), REFUSED_NAME_SCREEN + PROMPT_LINES + SHOW);
   EXPECT_EQ(session.error_terminal_bytes(), "");
   EXPECT_EQ(session.input_terminal_bytes(), "");  // not even the key: it is read without echo
   EXPECT_TRUE(same_settings(session.settings(), before));
@@ -150,97 +159,92 @@ TEST(Terminal, PromptOnlyWhereStandardInputIsATerminal) {
   redirected.stdin_from_null = true;
   PtyOptions write_only;
   write_only.stdin_write_only = true;
-  const std::string report =
-      HIDE + REPORT_HEAD + processing_line(1, ".       ", 4) + error_lines("Bad file name", "0001:0002");
   for (const Case& c : {Case{"redirected from /dev/null", redirected, ""},
-                        Case{"a terminal opened for writing only", write_only, "\r\n" + PROMPT + "\r\n"}}) {
+                        Case{"a terminal opened for writing only", write_only, PROMPT_LINES}}) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
-    folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", ".", "MThd").build());
+    write_refused_name_archive(folder);
     PtySession session(folder.path(), c.options);
     EXPECT_EQ(session.finish(), 2);
-    EXPECT_EQ(session.screen_bytes(), report + c.after_report + SHOW);
+    EXPECT_EQ(session.screen_bytes(), REFUSED_NAME_SCREEN + c.after_report + SHOW);
   }
 }
 
-// The run reads its archive from a pseudo-terminal, and waits at the second
-// visit until the test releases the rest.
-class HeldRun : public ::testing::Test {
- protected:
-  HeldRun() : archive_(folder_.path()) {
-    archive_.release("RMAPresource" + tools::int32_bytes(512) + tools::resource_header("GMID", "ONE", 0));
-  }
+// A folder whose archive is a pseudo-terminal: the run reads it, and waits at
+// the second visit until the test releases the rest.
+struct HeldRunFolder {
+  HeldRunFolder() { archive.release("RMAPresource" + tools::int32_bytes(512) + tools::resource_header("GMID", "ONE", 0)); }
   void release_the_rest() {
     std::string rest = tools::resource_header("GMID", "TWO", 0);
     for (int visit = 3; visit <= 32; ++visit) rest += tools::resource_header("TEXT", "X", 0);
-    archive_.release(rest);
+    archive.release(rest);
   }
-  TempFolder folder_;
-  HeldArchive archive_;
+  TempFolder folder;
+  HeldArchive archive{folder.path()};
 };
 
-TEST_F(HeldRun, CtrlCDuringTheRunChangesNothing) {
-  PtySession session(folder_.path());
+TEST(HeldRun, CtrlCDuringTheRunChangesNothing) {
+  HeldRunFolder held;
+  PtySession session(held.folder.path());
   termios before = session.settings();
   ASSERT_TRUE(session.read_until("Processing entry 1"));
   ASSERT_TRUE(wait_until_blocked_in(session.pid(), TERMINAL_READ));
   session.type("\x03");
   session.read_for(300);
   ASSERT_TRUE(session.running()) << "Ctrl-C ended the run";
-  release_the_rest();
+  held.release_the_rest();
   EXPECT_EQ(session.finish(), 0);
   std::string screen = session.screen_bytes();
   screen.erase(screen.find("^C"), 2);  // the terminal's echo of the key
   EXPECT_EQ(screen, HIDE + REPORT_HEAD + processing_line(1, "ONE     ", 0) + processing_line(2, "TWO     ", 0) +
                         skip_lines_from(3) + CLOSING_BANNER_LINE + SHOW);
   // A device is read as a stream: its length says 0, so no "MThd" is found.
-  EXPECT_EQ(folder_.files(), (std::map<std::string, std::string>{{"ONE.MID", ""}, {"TWO.MID", ""}}));
+  EXPECT_EQ(held.folder.files(), (std::map<std::string, std::string>{{"ONE.MID", ""}, {"TWO.MID", ""}}));
   EXPECT_TRUE(same_settings(session.settings(), before));
 }
 
-TEST_F(HeldRun, TerminationRequestEndsTheRunWithTheCursorShown) {
-  PtySession session(folder_.path());
-  ASSERT_TRUE(session.read_until("Processing entry 1"));
-  ASSERT_TRUE(wait_until_blocked_in(session.pid(), TERMINAL_READ));
-  ::kill(session.pid(), SIGTERM);
-  EXPECT_EQ(session.finish(), 128 + SIGTERM);
-  std::string screen = session.screen_bytes();
-  ASSERT_GE(screen.size(), SHOW.size());
-  EXPECT_EQ(screen.substr(screen.size() - SHOW.size()), SHOW);
-  EXPECT_TRUE(std::filesystem::exists(folder_ / "ONE.MID"));
-}
-
-// A hangup (the terminal's window closed) ends the run at once, though the
-// cursor can no longer be shown on a terminal that is gone.
-TEST_F(HeldRun, HangupEndsTheRunThoughTheTerminalIsGone) {
-  PtySession session(folder_.path());
-  ASSERT_TRUE(session.read_until("Processing entry 1"));
-  ASSERT_TRUE(wait_until_blocked_in(session.pid(), TERMINAL_READ));
-  session.hang_up();
-  EXPECT_EQ(session.finish(), 128 + SIGHUP);
-}
-
-// A hangup of the controlling terminal, while standard output is another
-// terminal that stays: the run's own handler ends it, showing that terminal's
-// cursor again on its way out (the default end would leave it hidden).
-TEST_F(HeldRun, HangupShowsTheCursorOnATerminalThatStays) {
-  PtyOptions options;
-  options.separate_terminals = true;
-  PtySession session(folder_.path(), options);
-  ASSERT_TRUE(session.read_until("Processing entry 1"));
-  ASSERT_TRUE(wait_until_blocked_in(session.pid(), TERMINAL_READ));
-  session.hang_up_input();
-  EXPECT_EQ(session.finish(), 128 + SIGHUP);
-  std::string screen = session.screen_bytes();
-  ASSERT_GE(screen.size(), SHOW.size());
-  EXPECT_EQ(screen.substr(screen.size() - SHOW.size()), SHOW);
+// A termination request or a hangup (the terminal's window closed) ends the
+// run at once, with the cursor shown again on a terminal that can still show
+// it. Where the hangup is of the controlling terminal while standard output
+// is another terminal that stays, only the run's own handler shows it (the
+// default end would leave it hidden).
+TEST(HeldRun, SignalEndsTheRunAtOnceWithTheCursorShownWhereItCanBe) {
+  struct Case {
+    const char* what;
+    bool separate_terminals;
+    std::function<void(PtySession&)> send;
+    int signal_number;
+    bool terminal_stays;
+  };
+  for (const Case& c : {
+           Case{"termination request", false, [](PtySession& s) { ::kill(s.pid(), SIGTERM); }, SIGTERM, true},
+           Case{"hangup, the terminal gone", false, [](PtySession& s) { s.hang_up(); }, SIGHUP, false},
+           Case{"hangup of the controlling terminal, standard output's staying", true,
+                [](PtySession& s) { s.hang_up_input(); }, SIGHUP, true},
+       }) {
+    SCOPED_TRACE(c.what);
+    HeldRunFolder held;
+    PtyOptions options;
+    options.separate_terminals = c.separate_terminals;
+    PtySession session(held.folder.path(), options);
+    ASSERT_TRUE(session.read_until("Processing entry 1"));
+    ASSERT_TRUE(wait_until_blocked_in(session.pid(), TERMINAL_READ));
+    c.send(session);
+    EXPECT_EQ(session.finish(), 128 + c.signal_number);
+    EXPECT_TRUE(std::filesystem::exists(held.folder / "ONE.MID"));
+    if (c.terminal_stays) {
+      std::string screen = session.screen_bytes();
+      ASSERT_GE(screen.size(), SHOW.size());
+      EXPECT_EQ(screen.substr(screen.size() - SHOW.size()), SHOW);
+    }
+  }
 }
 
 TEST(Terminal, HangupOrTerminationDuringTheEndPromptPutsTheTerminalBack) {
   for (int signal_number : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number);
     TempFolder folder;
-    folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", ".", "MThd").build());
+    write_refused_name_archive(folder);
     PtySession session(folder.path());
     termios before = session.settings();
     ASSERT_TRUE(session.read_until(PROMPT));
