@@ -1,7 +1,7 @@
-// Folders that someone else prepared, end to end: links and hard links under
-// the archive's or a track's name here, and the entries that only one system
-// has (FIFOs and sockets on POSIX, read-only files and folders on Windows)
-// from its own rows. The archive is never written, nothing outside the folder
+// Folders that someone else prepared, end to end: read-only entries, a folder,
+// links and hard links under the archive's or a track's name here, and the
+// entries that only one system has (FIFOs, sockets and devices on POSIX) from
+// its own rows. The archive is never written, nothing outside the folder
 // changes, and no entry makes the run wait.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,11 @@ namespace orvantis::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+void make_read_only(const fs::path& path) {
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
 
 // Whether symbolic links can be made here at all.
 bool symbolic_links_work() {
@@ -55,6 +60,25 @@ std::vector<HostileFolder> shared_hostile_folders(const HostileArchive& archive)
        },
        archive.completed, 0, {{"ORVANTIS.LFD", bytes}, {"ONE.MID", "MThd1"}, {"INTRO.MID", "MThd2"}},
        {{"KEEP", "someone else's bytes"}}},
+      {"a read-only file under a track's name",
+       [bytes](const TempFolder& folder, const TempFolder&) {
+         folder.write("ORVANTIS.LFD", bytes);
+         folder.write("INTRO.MID", "kept");
+         make_read_only(folder / "INTRO.MID");
+       },
+       archive.refused_track, 2, {{"ORVANTIS.LFD", bytes}, {"INTRO.MID", "kept"}, {"ONE.MID", "MThd1"}}, {}},
+      {"a folder under a track's name",
+       [bytes](const TempFolder& folder, const TempFolder&) {
+         folder.write("ORVANTIS.LFD", bytes);
+         fs::create_directory(folder / "INTRO.MID");
+       },
+       archive.refused_track, 2, {{"ORVANTIS.LFD", bytes}, {"ONE.MID", "MThd1"}}, {}},
+      {"a read-only archive",
+       [bytes](const TempFolder& folder, const TempFolder&) {
+         folder.write("orvantis.lfd", bytes);
+         make_read_only(folder / "orvantis.lfd");
+       },
+       archive.completed, 0, {{"orvantis.lfd", bytes}, {"INTRO.MID", "MThd2"}, {"ONE.MID", "MThd1"}}, {}},
       {"the archive a dangling symbolic link",
        [](const TempFolder& folder, const TempFolder& elsewhere) {
          make_symbolic_link(elsewhere / "MADE", folder / "orvantis.lfd");

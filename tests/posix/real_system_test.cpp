@@ -1,6 +1,6 @@
-// Failures of the real system, end to end: a full disk, read-only files and
-// folders, a read-only mount. Cases the machine cannot set up are skipped
-// with the reason.
+// Failures of the real system, end to end: a full disk, a file size limit,
+// what another user may not do, a read-only mount. Cases the machine cannot
+// set up are skipped with the reason.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -74,33 +74,6 @@ TEST_F(RealSystem, FullTmpfsDuringATrack) {
   EXPECT_GT(partial.size(), 0u);
   EXPECT_LT(partial.size(), second.size());
   EXPECT_EQ(second.compare(0, partial.size(), partial), 0);
-}
-
-TEST_F(RealSystem, ReadOnlyArchiveExtractsNormally) {
-  write_archive(ArchiveBuilder().add("GMID", "ONE", "MThd1").build());
-  ::chmod((folder_ / "ORVANTIS.LFD").c_str(), 0444);
-  ProgramRun run = run_extractor(folder_.path());
-  EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "ONE", 5) + skip_lines_from(2) + CLOSING_BANNER_LINE);
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(folder_.read("ONE.MID"), "MThd1");
-}
-
-TEST_F(RealSystem, ReadOnlyTrackOrDirectoryUnderATrackName) {
-  write_archive(ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "TWO", "MThd2").build());
-  folder_.write("TWO.MID", "kept");
-  ::chmod((folder_ / "TWO.MID").c_str(), 0444);
-  ProgramRun run = run_extractor(folder_.path());
-  EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "ONE", 5) + processing_line(2, "TWO", 5) +
-                                     error_lines("Path/File access error", "0001:0002"));
-  EXPECT_EQ(run.exit_status, 2);
-  EXPECT_EQ(folder_.read("TWO.MID"), "kept");
-
-  std::filesystem::remove(folder_ / "TWO.MID");
-  std::filesystem::create_directory(folder_ / "TWO.MID");
-  run = run_extractor(folder_.path());
-  EXPECT_EQ(run.exit_status, 2);
-  EXPECT_NE(run.standard_output.find(error_lines("Path/File access error", "0001:0002")), std::string::npos);
-  EXPECT_EQ(folder_.read("ONE.MID"), "MThd1");
 }
 
 TEST_F(RealSystem, AsAnUnprivilegedUser) {
