@@ -170,13 +170,19 @@ TEST_F(ArchiveWalk, TheArchiveOrItsFolderAsTheArgument) {
     EXPECT_TRUE(std::filesystem::is_empty(started_in.path()));
     std::filesystem::remove(c.archive_folder / "TUNE.MID");
   }
-  // A folder given relative to where the program starts.
-  RunOptions options;
-  options.arguments = {"sub"};
-  ProgramRun run = run_extractor(folder_.path(), options);
-  EXPECT_EQ(run.standard_output, report);
-  EXPECT_TRUE(std::filesystem::exists(folder_.path() / "sub" / "TUNE.MID"));
-  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "TUNE.MID"));
+  // A folder, or the archive in a folder with a one-letter name, given
+  // relative to where the program starts.
+  std::filesystem::create_directory(folder_.path() / "s");
+  std::ofstream(folder_.path() / "s" / "orvantis.lfd", std::ios::binary) << archive;
+  for (auto [argument, archive_folder] : {std::pair{"sub", "sub"}, std::pair{"s/orvantis.lfd", "s"}}) {
+    SCOPED_TRACE(argument);
+    RunOptions options;
+    options.arguments = {argument};
+    ProgramRun run = run_extractor(folder_.path(), options);
+    EXPECT_EQ(run.standard_output, report);
+    EXPECT_TRUE(std::filesystem::exists(folder_.path() / archive_folder / "TUNE.MID"));
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / "TUNE.MID"));
+  }
 }
 
 TEST(CommandLine, HelpAndVersionAnswerAndTouchNoFile) {
