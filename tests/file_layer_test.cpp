@@ -401,6 +401,24 @@ TEST_F(FileLayer, UnlistedFolderNeverTrustsATracksName) {
 // A file that another program holds for a moment (a virus scanner, an
 // indexer) is waited out on the open and the cut, for about two seconds of
 // tries; held for longer it is "Permission denied".
+// Where the system has said that nothing stands under a track's name (as
+// Windows answers for a name), the track is made only as a new file: an
+// entry that someone puts there meanwhile is refused, never cut.
+TEST_F(FileLayer, EntryThatAppearsAfterTheSystemSaidNothingIsNeverCut) {
+  system_.looks_up_names = true;
+  bool appeared = false;
+  system_.before_call = [&](Call call, const std::string& name) {
+    if (appeared || call != Call::OPEN || name != "NEW.MID") return;
+    appeared = true;
+    folder_.write("NEW.MID", "someone else's");
+  };
+  expect_error(75, [] { open_binary("new.mid", 2, true); });
+  system_.before_call = nullptr;
+  EXPECT_TRUE(appeared);
+  EXPECT_EQ(folder_.read("NEW.MID"), "someone else's");
+  EXPECT_EQ(open_file_count(), 0);
+}
+
 TEST_F(FileLayer, FileHeldForAMomentIsWaitedOut) {
   using namespace windows_error;
   for (auto [call, code] : {std::pair{Call::OPEN, SHARING_VIOLATION}, std::pair{Call::OPEN, USER_MAPPED_FILE},

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "extraction/archive_walk.hpp"
+#include "platform/ascii_letters.hpp"
 #include "platform/windows_device_names.hpp"
 #include "runtime/file_layer.hpp"
 #include "runtime/run_control.hpp"
@@ -33,6 +34,15 @@ std::string call_name(Call call) {
     case Call::WAIT_FOR_KEY: return "wait_for_key";
   }
   return "?";
+}
+
+bool TestPlatform::look_up(const std::string& name, EntryLookup& lookup) {
+  std::vector<std::string> names;
+  if (!looks_up_names || system_platform().list_folder(names).failed()) return false;
+  auto entry = std::find_if(names.begin(), names.end(),
+                            [&](const std::string& listed) { return is_in_any_case(listed, in_ascii_capitals(name)); });
+  lookup = entry == names.end() ? EntryLookup{} : EntryLookup{EntryLookup::Found::ITSELF, *entry};
+  return true;
 }
 
 int TestPlatform::calls_of(Call call) const {

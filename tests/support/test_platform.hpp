@@ -114,9 +114,12 @@ class TestPlatform : public Platform {
   void make_sparse(int) override { ++sparse_files; }
   int sparse_files = 0;
   // As a POSIX system: letter case counts, and only the folder's listing
-  // tells a name from an alias.
+  // tells a name from an alias...
   bool names_ignore_letter_case() override { return false; }
-  bool look_up(const std::string&, EntryLookup&) override { return false; }
+  // ...unless the system answers for the name itself, as Windows does: then
+  // the entry of the name in any letter case, or that nothing stands there.
+  bool looks_up_names = false;
+  bool look_up(const std::string& name, EntryLookup& lookup) override;
   bool is_interactive(int handle) override {
     return (handle == 1 && output_is_terminal) || (handle == 0 && input_is_terminal);
   }
