@@ -1,6 +1,8 @@
-// The Platform of the real system: thin wrappers over the POSIX calls. The
-// portable build (ORVANTIS_PORTABLE_POSIX) uses POSIX.1-2008 calls only; the
-// Linux build adds the kernel's copy between files.
+// The POSIX system's calls behind the Platform. The portable build
+// (ORVANTIS_PORTABLE_POSIX) uses POSIX.1-2008 calls only; the Linux build adds
+// the kernel's copy between files.
+#include "platform/posix/posix_platform.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -13,12 +15,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <optional>
 
 #include "platform/ascii_letters.hpp"
 #include "platform/handler_text.hpp"
-#include "platform/platform.hpp"
-#include "platform/terminal_screen.hpp"
 
 namespace orvantis {
 
@@ -91,249 +90,262 @@ extern "C" void on_end_request(int signal_number) {
   ::raise(signal_number);
 }
 
-class PosixPlatform final : public Platform {
- public:
-  SysResult list_folder(std::vector<std::string>& names) override {
-    names.clear();
-    int handle = above_standard_handles(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (handle < 0) return SysResult{0, errno};
-    DIR* folder = ::fdopendir(handle);
-    if (folder == nullptr) {
-      int error = errno;
-      ::close(handle);
-      return SysResult{0, error};
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(folder)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(std::move(name));
-      errno = 0;
-    }
-    int error = errno;
-    ::closedir(folder);
-    return SysResult{0, error};
-  }
-
-  // Letter case counts on most of the file systems here; where it does not
-  // (FAT, macOS), the folder's listing still finds the file.
-  bool names_ignore_letter_case() override { return false; }
-
-  // A name's entry says nothing of the names it has: only the folder's
-  // listing tells a file's own name from an alias (FAT's short names).
-  bool look_up(const std::string&, EntryLookup&) override { return false; }
-
-  SysResult stat(const std::string& name, Links links, EntryStatus& status) override {
-    struct stat info {};
-    int result = links == Links::FOLLOWED ? ::stat(name.c_str(), &info) : ::lstat(name.c_str(), &info);
-    if (result != 0) return SysResult{0, errno};
-    status.kind = kind_of(info.st_mode);
-    status.grants_write = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-    return {};
-  }
-
-  SysResult open(const std::string& name, const OpenRequest& request) override {
-    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    switch (request.access) {
-      case Access::READ_WRITE: flags |= O_RDWR; break;
-      case Access::WRITE_ONLY: flags |= O_WRONLY; break;
-      case Access::READ_ONLY: flags |= O_RDONLY; break;
-    }
-    if (request.create) flags |= O_CREAT;
-    if (request.create && request.exclusive) flags |= O_EXCL;
-    if (request.no_follow) flags |= O_NOFOLLOW;
-    int handle;
-    do {
-      handle = ::open(name.c_str(), flags, 0666);
-    } while (handle < 0 && errno == EINTR);
-    handle = above_standard_handles(handle);
-    if (handle < 0) return SysResult{0, errno};
-    // Only the open must not wait: transfers on a device wait as usual.
-    int status_flags = ::fcntl(handle, F_GETFL);
-    if (status_flags == -1 || ::fcntl(handle, F_SETFL, status_flags & ~O_NONBLOCK) == -1) {
-      int error = errno;
-      ::close(handle);
-      return SysResult{0, error};
-    }
-    return SysResult{handle, 0};
-  }
-
-  SysResult close(int handle) override { return from_call(::close(handle)); }
-
-  bool is_device_name(const std::string&) override { return false; }
-
-  SysResult unlink(const std::string& name) override { return from_call(::unlink(name.c_str())); }
-
-  SysResult fstat(int handle, HandleStatus& status) override {
-    struct stat info {};
-    if (::fstat(handle, &info) != 0) return SysResult{0, errno};
-    status.kind = kind_of(info.st_mode);
-    status.size = info.st_size;
-    status.identity = FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-    status.link_count = static_cast<std::int64_t>(info.st_nlink);
-    status.modified_nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    return {};
-  }
-
-  SysResult pread(int handle, void* buffer, std::size_t count, std::int64_t offset) override {
-    return from_call(::pread(handle, buffer, count, offset));
-  }
-
-  SysResult pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) override {
-    return from_call(::pwrite(handle, buffer, count, offset));
-  }
-
-  SysResult read(int handle, void* buffer, std::size_t count) override {
-    return from_call(::read(handle, buffer, count));
-  }
-
-  SysResult write(int handle, const void* buffer, std::size_t count) override {
-    return from_call(::write(handle, buffer, count));
-  }
-
-  SysResult copy_file_range([[maybe_unused]] int from_handle, [[maybe_unused]] std::int64_t from_offset,
-                            [[maybe_unused]] int to_handle, [[maybe_unused]] std::int64_t to_offset,
-                            [[maybe_unused]] std::size_t count) override {
-#if defined(__linux__) && !defined(ORVANTIS_PORTABLE_POSIX)
-    off_t from = from_offset;
-    off_t to = to_offset;
-    return from_call(::copy_file_range(from_handle, &from, to_handle, &to, count, 0));
-#else
-    // No kernel copy here: the file layer copies through its buffer instead.
-    return SysResult{0, ENOSYS};
-#endif
-  }
-
-  SysResult ftruncate(int handle, std::int64_t length) override {
-    return from_call(::ftruncate(handle, length));
-  }
-
-  // A file extended by ftruncate has a hole where its file system can keep one.
-  void make_sparse(int) override {}
-
-  bool is_interactive(int handle) override { return ::isatty(handle) == 1; }
-
-  // A terminal outlives the program that it runs.
-  bool console_is_own() override { return false; }
-
-  // A terminal takes the report as bytes, as its environment describes it
-  // at the start of the run.
-  Screen* screen() override {
-    terminal_.emplace(*this);
-    return &*terminal_;
-  }
-
-  int terminal_columns(int handle) override {
-#ifdef TIOCGWINSZ
-    winsize size {};
-    if (::ioctl(handle, TIOCGWINSZ, &size) != 0) return 0;
-    return size.ws_col;
-#else
-    static_cast<void>(handle);
-    return 0;
-#endif
-  }
-
-  void prepare_signals(const std::string& division_error_report, int division_error_status) override {
-    division_error_end.report.set(division_error_report);
-    division_error_end.status = division_error_status;
-
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, nullptr);
-    ::sigaction(SIGXFSZ, &ignore, nullptr);
-
-    struct sigaction division {};
-    division.sa_handler = on_division_error;
-    ::sigaction(SIGFPE, &division, nullptr);
-
-    for (int signal_number : {SIGTERM, SIGHUP}) {
-      struct sigaction previous {};
-      ::sigaction(signal_number, nullptr, &previous);
-      if (previous.sa_handler == SIG_IGN) continue;  // as under nohup
-      struct sigaction request {};
-      request.sa_handler = on_end_request;
-      ::sigaction(signal_number, &request, nullptr);
-    }
-  }
-
-  void ignore_interrupts() override {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGINT, &ignore, &saved_interrupt);
-  }
-
-  void restore_interrupts() override { ::sigaction(SIGINT, &saved_interrupt, nullptr); }
-
-  void set_signal_exit_bytes(std::string_view text) override { signal_exit_bytes.set(text); }
-
-  // A relative name is resolved from the current folder's inode, not its path.
-  void settle_current_folder() override {}
-
-  void keep_standard_handles_open() override {
-    for (int handle = 0; handle <= 2; ++handle) {
-      if (::fcntl(handle, F_GETFD) != -1 || errno != EBADF) continue;
-      // The lowest free descriptor is this one.
-      int opened = ::open("/dev/null", O_RDWR);
-      if (opened >= 0 && opened != handle) ::close(opened);
-    }
-  }
-
-  std::vector<std::string> arguments(int argc, char* argv[]) override {
-    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
-  }
-
-  bool enter_archive_folder(const std::string& path, std::string_view archive_name) override {
-    struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0) return false;
-    if (S_ISDIR(info.st_mode)) return ::chdir(path.c_str()) == 0;
-    std::string::size_type slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (!is_in_any_case(name, in_ascii_capitals(archive_name))) return false;
-    if (slash == std::string::npos) return true;  // the current folder's archive
-    return ::chdir(slash == 0 ? "/" : path.substr(0, slash).c_str()) == 0;
-  }
-
-  std::string environment(const char* name) override {
-    const char* value = ::getenv(name);
-    return value == nullptr ? "" : value;
-  }
-
-  void sleep_milliseconds(int milliseconds) override {
-    timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
-  }
-
-  void wait_for_key() override {
-    termios saved {};
-    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
-    termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    prompt_saved_settings = saved;
-    prompt_waiting = 1;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    ::tcflush(STDIN_FILENO, TCIFLUSH);
-    unsigned char key = 0;
-    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-    }
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    prompt_waiting = 0;
-  }
-
-  [[noreturn]] void exit(int status) override { std::exit(status); }
-
- private:
-  std::optional<TerminalScreen> terminal_;
-};
-
 }  // namespace
 
-Platform& system_platform() {
-  static PosixPlatform system;
-  return system;
+SysResult PosixPlatform::list_folder(std::vector<std::string>& names) {
+  names.clear();
+  int handle = above_standard_handles(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (handle < 0) return SysResult{0, errno};
+  DIR* folder = ::fdopendir(handle);
+  if (folder == nullptr) {
+    int error = errno;
+    ::close(handle);
+    return SysResult{0, error};
+  }
+  errno = 0;
+  while (const dirent* entry = ::readdir(folder)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+    errno = 0;
+  }
+  int error = errno;
+  ::closedir(folder);
+  return SysResult{0, error};
+}
+
+// Letter case counts on most of the file systems here; where it does not
+// (FAT, macOS), the folder's listing still finds the file.
+bool PosixPlatform::names_ignore_letter_case() {
+  return false;
+}
+
+// A name's entry says nothing of the names it has: only the folder's
+// listing tells a file's own name from an alias (FAT's short names).
+bool PosixPlatform::look_up(const std::string&, EntryLookup&) {
+  return false;
+}
+
+SysResult PosixPlatform::stat(const std::string& name, Links links, EntryStatus& status) {
+  struct stat info {};
+  int result = links == Links::FOLLOWED ? ::stat(name.c_str(), &info) : ::lstat(name.c_str(), &info);
+  if (result != 0) return SysResult{0, errno};
+  status.kind = kind_of(info.st_mode);
+  status.grants_write = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  return {};
+}
+
+SysResult PosixPlatform::open(const std::string& name, const OpenRequest& request) {
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  switch (request.access) {
+    case Access::READ_WRITE: flags |= O_RDWR; break;
+    case Access::WRITE_ONLY: flags |= O_WRONLY; break;
+    case Access::READ_ONLY: flags |= O_RDONLY; break;
+  }
+  if (request.create) flags |= O_CREAT;
+  if (request.create && request.exclusive) flags |= O_EXCL;
+  if (request.no_follow) flags |= O_NOFOLLOW;
+  int handle;
+  do {
+    handle = ::open(name.c_str(), flags, 0666);
+  } while (handle < 0 && errno == EINTR);
+  handle = above_standard_handles(handle);
+  if (handle < 0) return SysResult{0, errno};
+  // Only the open must not wait: transfers on a device wait as usual.
+  int status_flags = ::fcntl(handle, F_GETFL);
+  if (status_flags == -1 || ::fcntl(handle, F_SETFL, status_flags & ~O_NONBLOCK) == -1) {
+    int error = errno;
+    ::close(handle);
+    return SysResult{0, error};
+  }
+  return SysResult{handle, 0};
+}
+
+SysResult PosixPlatform::close(int handle) {
+  return from_call(::close(handle));
+}
+
+bool PosixPlatform::is_device_name(const std::string&) {
+  return false;
+}
+
+SysResult PosixPlatform::unlink(const std::string& name) {
+  return from_call(::unlink(name.c_str()));
+}
+
+SysResult PosixPlatform::fstat(int handle, HandleStatus& status) {
+  struct stat info {};
+  if (::fstat(handle, &info) != 0) return SysResult{0, errno};
+  status.kind = kind_of(info.st_mode);
+  status.size = info.st_size;
+  status.identity = FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  status.link_count = static_cast<std::int64_t>(info.st_nlink);
+  status.modified_nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return {};
+}
+
+SysResult PosixPlatform::pread(int handle, void* buffer, std::size_t count, std::int64_t offset) {
+  return from_call(::pread(handle, buffer, count, offset));
+}
+
+SysResult PosixPlatform::pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) {
+  return from_call(::pwrite(handle, buffer, count, offset));
+}
+
+SysResult PosixPlatform::read(int handle, void* buffer, std::size_t count) {
+  return from_call(::read(handle, buffer, count));
+}
+
+SysResult PosixPlatform::write(int handle, const void* buffer, std::size_t count) {
+  return from_call(::write(handle, buffer, count));
+}
+
+SysResult PosixPlatform::copy_file_range([[maybe_unused]] int from_handle, [[maybe_unused]] std::int64_t from_offset,
+                                         [[maybe_unused]] int to_handle, [[maybe_unused]] std::int64_t to_offset,
+                                         [[maybe_unused]] std::size_t count) {
+#if defined(__linux__) && !defined(ORVANTIS_PORTABLE_POSIX)
+  off_t from = from_offset;
+  off_t to = to_offset;
+  return from_call(::copy_file_range(from_handle, &from, to_handle, &to, count, 0));
+#else
+  // No kernel copy here: the file layer copies through its buffer instead.
+  return SysResult{0, ENOSYS};
+#endif
+}
+
+SysResult PosixPlatform::ftruncate(int handle, std::int64_t length) {
+  return from_call(::ftruncate(handle, length));
+}
+
+// A file extended by ftruncate has a hole where its file system can keep one.
+void PosixPlatform::make_sparse(int) {
+  
+}
+
+bool PosixPlatform::is_interactive(int handle) {
+  return ::isatty(handle) == 1;
+}
+
+// A terminal outlives the program that it runs.
+bool PosixPlatform::console_is_own() {
+  return false;
+}
+
+// A terminal takes the report as bytes, as its environment describes it
+// at the start of the run.
+Screen* PosixPlatform::screen() {
+  terminal_.emplace(*this);
+  return &*terminal_;
+}
+
+int PosixPlatform::terminal_columns(int handle) {
+#ifdef TIOCGWINSZ
+  winsize size {};
+  if (::ioctl(handle, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+#else
+  static_cast<void>(handle);
+  return 0;
+#endif
+}
+
+void PosixPlatform::prepare_signals(const std::string& division_error_report, int division_error_status) {
+  division_error_end.report.set(division_error_report);
+  division_error_end.status = division_error_status;
+
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+
+  struct sigaction division {};
+  division.sa_handler = on_division_error;
+  ::sigaction(SIGFPE, &division, nullptr);
+
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    struct sigaction previous {};
+    ::sigaction(signal_number, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) continue;  // as under nohup
+    struct sigaction request {};
+    request.sa_handler = on_end_request;
+    ::sigaction(signal_number, &request, nullptr);
+  }
+}
+
+void PosixPlatform::ignore_interrupts() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGINT, &ignore, &saved_interrupt);
+}
+
+void PosixPlatform::restore_interrupts() {
+  ::sigaction(SIGINT, &saved_interrupt, nullptr);
+}
+
+void PosixPlatform::set_signal_exit_bytes(std::string_view text) {
+  signal_exit_bytes.set(text);
+}
+
+// A relative name is resolved from the current folder's inode, not its path.
+void PosixPlatform::settle_current_folder() {
+  
+}
+
+void PosixPlatform::keep_standard_handles_open() {
+  for (int handle = 0; handle <= 2; ++handle) {
+    if (::fcntl(handle, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one.
+    int opened = ::open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != handle) ::close(opened);
+  }
+}
+
+std::vector<std::string> PosixPlatform::arguments(int argc, char* argv[]) {
+  return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+bool PosixPlatform::enter_archive_folder(const std::string& path, std::string_view archive_name) {
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) return false;
+  if (S_ISDIR(info.st_mode)) return ::chdir(path.c_str()) == 0;
+  std::string::size_type slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (!is_in_any_case(name, in_ascii_capitals(archive_name))) return false;
+  if (slash == std::string::npos) return true;  // the current folder's archive
+  return ::chdir(slash == 0 ? "/" : path.substr(0, slash).c_str()) == 0;
+}
+
+std::string PosixPlatform::environment(const char* name) {
+  const char* value = ::getenv(name);
+  return value == nullptr ? "" : value;
+}
+
+void PosixPlatform::sleep_milliseconds(int milliseconds) {
+  timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+void PosixPlatform::wait_for_key() {
+  termios saved {};
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  prompt_saved_settings = saved;
+  prompt_waiting = 1;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  unsigned char key = 0;
+  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  prompt_waiting = 0;
+}
+
+void PosixPlatform::exit(int status) {
+  std::exit(status);
 }
 
 }  // namespace orvantis
