@@ -106,6 +106,13 @@ TEST_F(SearchWalk, EveryOrderAnsweredExactlyReadingEachByteOnce) {
        {100, 5000, rewrite(with_tags(7000, 'x', {200, 6000})), 100, 3000, 5000, 6001,
         rewrite(with_tags(2500, 'x', {2400})), 100, 2401, 2000}},
       {"more MThd in one block than are kept: the answers stay exact", dense, every_seventh, false},
+      // A search from 1 keeps 64 tags (101 to 353) and stops before the 65th
+      // (357); another starts just past it, before or after; the last just past
+      // the 64th.
+      {"the one position between a search stopped at the most it keeps and a later one", dense, {1, 358, 354},
+       false},
+      {"the one position between a search stopped at the most it keeps and an earlier one", dense, {358, 1, 354},
+       false},
   };
   for (const Case& c : cases) {
     for (std::int64_t block_size : {4, 5, 7, 16, 4099, 1 << 20}) {
