@@ -4,5 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-release}"
-cmake --preset "$preset" >/dev/null
+if [ "$preset" = web ]; then
+  # Debian's emscripten: its toolchain through emcmake, and the optimizer's
+  # JavaScript modules from Debian's node packages.
+  export NODE_PATH=/usr/share/nodejs
+  emcmake cmake --preset web >/dev/null
+else
+  cmake --preset "$preset" >/dev/null
+fi
 cmake --build --preset "$preset"

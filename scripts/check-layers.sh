@@ -2,8 +2,9 @@
 # check-layers.sh [ROOT]: checks the layer rule of the source tree at ROOT
 # (this checkout by default), as docs/HACKING.md gives it:
 # - only the per-system folders (platform/posix/, platform/windows/,
-#   tests/posix/, tests/windows/) include system headers (any <*.h> but
-#   GoogleTest's) or ask which system they are built for;
+#   platform/web/, tests/posix/, tests/windows/, tests/web/) include system
+#   headers (any <*.h> but GoogleTest's) or ask which system they are built
+#   for;
 # - includes run downward only: platform/ includes only platform/, runtime/
 #   only runtime/ and platform/, extraction/ only extraction/ and runtime/.
 # Prints every line that breaks the rule and fails when there is one.
@@ -21,7 +22,7 @@ report() {
   fi
 }
 
-per_system='^(platform|tests)/(posix|windows)/'
+per_system='^(platform|tests)/(posix|windows|web)/'
 headers=$(grep -rnE "${sources[@]}" '^\s*#\s*include\s*<[^>]*\.h>' main.cpp extraction runtime platform tests tools fuzz |
   grep -vE "$per_system" | grep -vE ':\s*#\s*include\s*<(gtest|gmock)/' || true)
 report "a system header outside the per-system folders" "$headers"
