@@ -131,7 +131,10 @@ function run(file) {
 }
 
 chooser.addEventListener("change", () => {
-  if (chooser.files.length > 0) run(chooser.files[0]);
+  if (chooser.files.length === 0) return;
+  run(chooser.files[0]);
+  // So that choosing the same file again, changed or not, runs again.
+  chooser.value = "";
 });
 dropZone.addEventListener("dragover", (event) => {
   event.preventDefault();

@@ -7,7 +7,9 @@
 // where node's own standard output is a terminal.
 #include <emscripten.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,31 @@ namespace {
 EM_JS(int, node_handle_is_terminal, (int handle), {
   if (typeof process !== "object" || typeof require !== "function") return 0;
   return require("tty").isatty(handle) ? 1 : 0;
+});
+
+// The value of the environment variable `name` where node runs the program:
+// a UTF-8 text that the caller frees, or null where it is not set (or no node
+// runs it: a page has no environment).
+EM_JS(char*, node_environment, (const char* name), {
+  if (typeof process !== "object" || !process.env) return 0;
+  const value = process.env[UTF8ToString(name)];
+  if (value === undefined) return 0;
+  const size = lengthBytesUTF8(value) + 1;
+  const text = _malloc(size);
+  stringToUTF8(value, text, size);
+  return text;
+});
+
+// Ctrl-C ignored where node runs the program, and again as it was.
+EM_JS(void, node_ignore_interrupts, (), {
+  if (typeof process !== "object" || typeof process.on !== "function") return;
+  Module.ignoredInterrupt = Module.ignoredInterrupt || function () {};
+  process.on("SIGINT", Module.ignoredInterrupt);
+});
+
+EM_JS(void, node_restore_interrupts, (), {
+  if (typeof process !== "object" || !Module.ignoredInterrupt) return;
+  process.removeListener("SIGINT", Module.ignoredInterrupt);
 });
 
 EM_JS(int, node_terminal_columns, (int handle), {
@@ -87,8 +114,17 @@ class WebPlatform final : public PosixPlatform {
     return PosixPlatform::stat(layer_name(name), links, status);
   }
 
+  // Node's open waits at a FIFO whatever the flags, so an entry that is no
+  // file, folder or device (a FIFO, a socket) is refused before it is opened,
+  // as the system refuses what it may not open.
   SysResult open(const std::string& name, const OpenRequest& request) override {
-    return PosixPlatform::open(layer_name(name), request);
+    const std::string layer = layer_name(name);
+    EntryStatus status;
+    const Links links = request.no_follow ? Links::NOT_FOLLOWED : Links::FOLLOWED;
+    if (!PosixPlatform::stat(layer, links, status).failed() && status.kind == EntryKind::OTHER) {
+      return SysResult{0, EACCES};
+    }
+    return PosixPlatform::open(layer, request);
   }
 
   SysResult unlink(const std::string& name) override { return PosixPlatform::unlink(layer_name(name)); }
@@ -96,6 +132,19 @@ class WebPlatform final : public PosixPlatform {
   bool is_interactive(int handle) override { return handle != 0 && node_handle_is_terminal(handle) == 1; }
 
   int terminal_columns(int handle) override { return node_terminal_columns(handle); }
+
+  // The layer's own environment is made up; node's is the real one.
+  std::string environment(const char* name) override {
+    char* value = node_environment(name);
+    if (value == nullptr) return "";
+    std::string text(value);
+    std::free(value);
+    return text;
+  }
+
+  // Node ends the process at Ctrl-C unless someone listens for it.
+  void ignore_interrupts() override { node_ignore_interrupts(); }
+  void restore_interrupts() override { node_restore_interrupts(); }
 };
 
 }  // namespace

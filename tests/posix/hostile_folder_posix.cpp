@@ -88,7 +88,9 @@ std::vector<HostileFolder> system_hostile_folders(const HostileArchive& archive)
       {"standard output closed where /dev/null cannot be opened",
        [bytes](const TempFolder& folder, const TempFolder&) { folder.write("ORVANTIS.LFD", bytes); }, "", 0,
        {{"ORVANTIS.LFD", bytes}, {"ONE.MID", "MThd1"}, {"INTRO.MID", "MThd2"}}, {}, false, without_dev_null,
-       [] { return std::string(mount_namespaces_work() ? "" : NO_MOUNT_NAMESPACE); }},
+       [] {
+         return std::string(PROGRAM_UNDER_NODE ? NODE_NEEDS_DEV_NULL : mount_namespaces_work() ? "" : NO_MOUNT_NAMESPACE);
+       }},
   };
 }
 

@@ -122,6 +122,7 @@ TEST_F(Descriptors, NoneLeftOpenWhateverEndsTheRun) {
 // With standard error closed, the run's start opens the null device in its
 // place, so that no file of the run can become descriptor 2.
 TEST(StandardHandles, ClosedStandardErrorIsRefilledWithTheNullDevice) {
+  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_DEVICES_DO_NOT_WAIT;
   TempFolder folder;
   HeldArchive archive(folder.path());  // the run waits at its first read
   RunOptions options;
@@ -145,6 +146,7 @@ TEST(StandardHandles, ClosedStandardErrorIsRefilledWithTheNullDevice) {
 // cannot be written (the reader of standard output gone away), the write
 // gives up and the process still ends, with status 2.
 TEST(DivisionErrorSignal, EndsTheRunWithItsReport) {
+  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_HAS_NO_DIVISION_SIGNAL;
   for (bool reader_gone : {false, true}) {
     SCOPED_TRACE(reader_gone ? "the reader of standard output gone away" : "the report read");
     TempFolder folder;

@@ -104,6 +104,7 @@ TEST(Terminal, FortyColumnsNarrowTheLines) {
 }
 
 TEST(Terminal, EndPromptWaitsForAKeyTypedAfterIt) {
+  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_TAKES_NO_KEYS;
   // A key typed before the prompt, or during the pause after it, does not
   // answer it.
   for (bool during_the_pause : {false, true}) {
@@ -130,6 +131,7 @@ TEST(Terminal, EndPromptWaitsForAKeyTypedAfterIt) {
 }
 
 TEST(Terminal, EndPromptGoesToStandardOutputWhenTheHandlesAreThreeTerminals) {
+  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_TAKES_NO_KEYS;
   TempFolder folder;
   write_refused_name_archive(folder);
   PtyOptions options;
@@ -150,6 +152,7 @@ TEST(Terminal, EndPromptGoesToStandardOutputWhenTheHandlesAreThreeTerminals) {
 // terminal, and where no key can be read from that terminal (it was opened
 // for writing only), the prompt does not wait for one.
 TEST(Terminal, PromptOnlyWhereStandardInputIsATerminal) {
+  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_TAKES_NO_KEYS;
   struct Case {
     const char* what;
     PtyOptions options;
@@ -184,6 +187,7 @@ struct HeldRunFolder {
 };
 
 TEST(HeldRun, CtrlCDuringTheRunChangesNothing) {
+  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_DEVICES_DO_NOT_WAIT;
   HeldRunFolder held;
   PtySession session(held.folder.path());
   termios before = session.settings();
@@ -209,6 +213,7 @@ TEST(HeldRun, CtrlCDuringTheRunChangesNothing) {
 // is another terminal that stays, only the run's own handler shows it (the
 // default end would leave it hidden).
 TEST(HeldRun, SignalEndsTheRunAtOnceWithTheCursorShownWhereItCanBe) {
+  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_DEVICES_DO_NOT_WAIT;
   struct Case {
     const char* what;
     bool separate_terminals;
@@ -241,6 +246,7 @@ TEST(HeldRun, SignalEndsTheRunAtOnceWithTheCursorShownWhereItCanBe) {
 }
 
 TEST(Terminal, HangupOrTerminationDuringTheEndPromptPutsTheTerminalBack) {
+  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_TAKES_NO_KEYS;
   for (int signal_number : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number);
     TempFolder folder;
