@@ -2,18 +2,22 @@
 # Installs what building and testing need, from Debian's packages, when it is missing.
 set -euo pipefail
 
-# setup.sh [--tests] [--fuzz] [--package] [--windows] [--cross] [--libcxx]:
+# setup.sh [--tests] [--fuzz] [--package] [--windows] [--cross] [--libcxx] [--web]:
 # --tests adds what the test suite reads MIDI files and manual pages with, and
 # checks packages with; --fuzz adds clang and its libFuzzer runtime;
 # --package adds Debian's packaging tools; --windows adds the mingw-w64 cross
 # compiler, GoogleTest's sources and Wine, to build and test the Windows
 # program; --cross adds Debian's cross compilers for i386, s390x and armhf,
 # qemu-user and GoogleTest's sources; --libcxx adds clang and libc++;
+# --web adds Debian's emscripten and node, and for the page's test Chromium,
+# ChromeDriver and Selenium's client, then the page's pinned JavaScript
+# libraries (web/package-lock.json) with npm;
 # --foreign-arch=ARCH makes ARCH (armhf, s390x...) a foreign architecture of
 # this machine and adds its cross compiler and the libraries that a package
 # built for it depends on, for a cross-built package.
 packages=(cmake ninja-build g++ libgtest-dev)
 foreign=()
+web=false
 for option in "$@"; do
   case "$option" in
     --tests) packages+=(python3 python3-mido midicsv groff-base gzip debhelper dpkg-dev lintian devscripts qemu-user) ;;
@@ -22,6 +26,10 @@ for option in "$@"; do
     --windows) packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64 groff-base python3) ;;
     --cross) packages+=(g++-i686-linux-gnu g++-s390x-linux-gnu g++-arm-linux-gnueabihf qemu-user googletest) ;;
     --libcxx) packages+=(clang libc++-dev libc++abi-dev googletest) ;;
+    --web)
+      packages+=(emscripten nodejs chromium chromium-driver python3-selenium)
+      command -v npm >/dev/null || packages+=(npm)
+      web=true ;;
     --foreign-arch=*)
       arch="${option#--foreign-arch=}"
       case "$arch" in
@@ -51,4 +59,10 @@ if [ "${#missing[@]}" -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The page's libraries, as web/package-lock.json pins them.
+if [ "$web" = true ] && [ ! -f "$(dirname "$0")/../web/node_modules/fflate/package.json" ]; then
+  echo "setup: installing the page's libraries (npm ci in web/)"
+  (cd "$(dirname "$0")/../web" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
 fi

@@ -3,12 +3,13 @@
 # build, the AddressSanitizer and UndefinedBehaviorSanitizer build, the
 # portable POSIX build (with GCC and libstdc++, then with clang and libc++),
 # the builds for i386, s390x (big-endian) and armhf (the last two under
-# qemu-user), and the Windows build under Wine.
+# qemu-user), the Windows build under Wine, and the web build: its program for
+# node against the end-to-end tests, and the page in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 echo "== layer rule (scripts/check-layers.sh)"
 scripts/check-layers.sh
-scripts/setup.sh --tests --windows --cross --libcxx
+scripts/setup.sh --tests --windows --cross --libcxx --web
 jobs="$(nproc)"
 # Every preset runs, whatever an earlier one gave; the failures are listed at
 # the end, and any of them fails the whole.
@@ -19,6 +20,11 @@ for preset in debug sanitize portable portable-libcxx i386 s390x armhf windows; 
     failed+=("$preset")
   fi
 done
+echo "== web build: the program for node against the end-to-end tests, and the page in headless Chromium"
+if ! { scripts/build.sh web && scripts/build.sh web-node && ctest --preset web-node -j "$jobs" &&
+  tests/web/page_test.py build/web/site build/debug/orvantis-extract build/debug/make-sample-archive; }; then
+  failed+=(web)
+fi
 if [ "${#failed[@]}" -gt 0 ]; then
   echo "test: failed: ${failed[*]}" >&2
   exit 1
