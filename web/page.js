@@ -61,9 +61,10 @@ function forgetLinks() {
   links = [];
 }
 
-function link(bytes, name, type, words) {
+// A link that saves `file` (a Blob) under `name`.
+function link(file, name, words) {
   const anchor = document.createElement("a");
-  const url = URL.createObjectURL(new Blob([bytes], { type }));
+  const url = URL.createObjectURL(file);
   links.push(url);
   anchor.href = url;
   anchor.download = name;
@@ -83,17 +84,14 @@ function showEnd(message) {
   trackList.replaceChildren();
   for (const track of message.tracks) {
     const item = document.createElement("li");
-    item.append(link(track.bytes, track.name, "audio/midi", track.name),
-                " (" + track.bytes.length.toLocaleString("en") + " bytes)");
+    item.append(link(track.file, track.name, track.name), " (" + track.file.size.toLocaleString("en") + " bytes)");
     trackList.append(item);
   }
-  const entries = {};
-  for (const track of message.tracks) entries[track.name] = [track.bytes, { level: 6, mtime: new Date(1980, 0, 1) }];
-  const zip = fflate.zipSync(entries);
   saving.replaceChildren(
-    link(message.report, "orvantis-report.txt", "text/plain", "Save the report (.txt, as the program writes it)"),
+    link(new Blob([message.report], { type: "text/plain" }), "orvantis-report.txt",
+         "Save the report (.txt, as the program writes it)"),
     " ",
-    link(zip, "orvantis-tracks.zip", "application/zip", "Save every track (.zip)"));
+    link(message.zip, "orvantis-tracks.zip", "Save every track (.zip)"));
   results.hidden = false;
 }
 

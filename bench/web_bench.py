@@ -1,0 +1,118 @@
+#!/usr/bin/python3
+"""web_bench.py SITE NATIVE_PROGRAM [--mib SIZE] [--rounds N]: the page's run
+against the native program's on the same archive of 32 music resources
+(256 MiB by default), and the browser's memory beside the tracks' size.
+
+The page is served on 127.0.0.1 and driven in Debian's Chromium, headless: a
+round chooses the archive and waits for the exit status; its time is from
+the choice to the end, with the zip of every track made. The memory is the
+highest sum of the proportional set sizes of every Chromium process (the page's and
+its worker's renderer, and the browser's, which keeps the files the page
+offers for saving) seen while the rounds ran, against the same sum with the
+page loaded and idle.
+"""
+import argparse
+import functools
+import http.server
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from bench import MIB, remove_tracks, timed, write_music_archive  # noqa: E402
+
+from selenium import webdriver  # noqa: E402
+from selenium.webdriver.chrome.service import Service  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+
+
+def browser_memory():
+    """The proportional set size in KiB of every Chromium process, summed:
+    memory shared between them counted once."""
+    total = 0
+    for entry in Path("/proc").glob("[0-9]*"):
+        try:
+            command = (entry / "cmdline").read_bytes()
+            if not command.startswith(b"/usr/lib/chromium/chromium"):
+                continue
+            for line in (entry / "smaps_rollup").read_text().splitlines():
+                if line.startswith("Pss:"):
+                    total += int(line.split()[1])
+        except OSError:
+            continue
+    return total
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("site")
+    parser.add_argument("native")
+    parser.add_argument("--mib", type=int, default=256)
+    parser.add_argument("--rounds", type=int, default=3)
+    options = parser.parse_args()
+
+    folder = tempfile.mkdtemp(prefix="orvantis-web-bench-")
+    archive = os.path.join(folder, "ORVANTIS.LFD")
+    write_music_archive(archive, options.mib * MIB)
+    natives = []
+    for _ in range(options.rounds):
+        elapsed, _ = timed([os.path.abspath(options.native)], folder)
+        natives.append(elapsed)
+    tracks = sum(os.path.getsize(os.path.join(folder, name)) for name in os.listdir(folder) if name.endswith(".MID"))
+    remove_tracks(folder)
+
+    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=options.site)
+    handler.log_message = lambda *arguments: None
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    browser_options = webdriver.ChromeOptions()
+    browser_options.binary_location = "/usr/bin/chromium"
+    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"):
+        browser_options.add_argument(argument)
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=browser_options)
+    pages = []
+    peak = 0
+    try:
+        driver.get(f"http://127.0.0.1:{server.server_port}/index.html")
+        time.sleep(1)
+        idle = browser_memory()
+        for _ in range(options.rounds):
+            watching = True
+
+            def watch():
+                nonlocal peak
+                while watching:
+                    peak = max(peak, browser_memory())
+                    time.sleep(0.05)
+
+            watcher = threading.Thread(target=watch)
+            watcher.start()
+            start = time.perf_counter()
+            driver.find_element(By.CSS_SELECTOR, "input[type=file]").send_keys(archive)
+            while not driver.find_element(By.ID, "state").text.startswith("Exit status"):
+                time.sleep(0.02)
+            pages.append(time.perf_counter() - start)
+            watching = False
+            watcher.join()
+        state = driver.find_element(By.ID, "state").text
+    finally:
+        driver.quit()
+        server.shutdown()
+        subprocess.run(["rm", "-rf", folder])
+    native = statistics.median(natives)
+    page = statistics.median(pages)
+    print(f"archive               {options.mib:10d} MiB, 32 music resources; tracks {tracks / MIB:.1f} MiB")
+    print(f"native median         {native:10.3f} s  ({options.rounds} rounds)")
+    print(f"page median           {page:10.3f} s  ({page / native:.2f} times the native run)")
+    print(f"page's last state     {state[:60]}")
+    print(f"browser, idle         {idle / 1024:10.1f} MiB")
+    print(f"browser, peak         {peak / 1024:10.1f} MiB  ({(peak - idle) / 1024 - tracks / MIB:+.1f} MiB beside the tracks)")
+
+
+if __name__ == "__main__":
+    main()
