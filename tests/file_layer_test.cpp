@@ -49,6 +49,14 @@ TEST_F(FileLayer, RefusedNamesAndNumbers) {
     expect_error(c.error, [&] { open_binary(c.name, c.number, true); });
   }
   EXPECT_TRUE(folder_.files().empty());
+  // The highest number is a file's like the lowest.
+  ASSERT_FALSE(run([] {
+    open_binary("A.MID", 255, true);
+    close_file(255);
+    open_binary("A.MID", 1, true);
+    close_file(1);
+  }));
+  EXPECT_EQ(folder_.files(), (std::map<std::string, std::string>{{"A.MID", ""}}));
 }
 
 TEST_F(FileLayer, ReadsPastTheEndAreZeroFilled) {
@@ -247,6 +255,15 @@ TEST_F(FileLayer, ReadOnlyFileOpensForReadingOnly) {
     write_at(1, 1, bytes_of("x"));
   });
   expect_error(75, [] { open_binary("RO.BIN", 2, true); });
+  EXPECT_EQ(folder_.read("RO.BIN"), "locked");
+
+  // Reached through a symbolic link, it is the file that is read-only, not
+  // the link.
+  if (!testing::make_symbolic_link("RO.BIN", folder_ / "ROLINK.BIN")) GTEST_SKIP() << testing::NO_SYMBOLIC_LINKS;
+  expect_error(75, [&] {
+    open_binary("ROLINK.BIN", 1, false);
+    write_at(1, 1, bytes_of("x"));
+  });
   EXPECT_EQ(folder_.read("RO.BIN"), "locked");
 }
 
