@@ -38,6 +38,10 @@ class MthdSearch {
   // error 63, as the read of that window would.
   std::optional<std::int64_t> first_from(std::int32_t data_position);
 
+  // How many ranges the search keeps. Ranges that meet are merged, so that
+  // what is kept grows with the gaps between them, not with the searches.
+  std::size_t ranges_kept() const { return ranges_.size(); }
+
  private:
   using TagBytes = std::array<unsigned char, 3>;
 

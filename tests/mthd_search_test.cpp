@@ -144,6 +144,35 @@ TEST_F(SearchWalk, EveryOrderAnsweredExactlyReadingEachByteOnce) {
   }
 }
 
+// Searches that examine the archive piece by piece, each range meeting the
+// one after it (a walk backwards) or the one before (a walk forwards from tag
+// to tag), leave one range, whatever the blocks.
+TEST_F(SearchWalk, RangesThatMeetAreKeptAsOne) {
+  struct Case {
+    const char* what;
+    std::string archive;
+    std::vector<std::int32_t> positions;
+  };
+  for (const Case& c : {
+           Case{"backwards, no tag", std::string(2000, 'x'), {1500, 1000, 500, 1}},
+           Case{"forwards from tag to tag", with_tags(400, 'x', {101, 201, 301}), {1, 102, 202, 302}},
+       }) {
+    for (std::int64_t block_size : {4, 7, 1 << 20}) {
+      SCOPED_TRACE(std::string(c.what) + ", blocks of " + std::to_string(block_size));
+      write_archive(c.archive);
+      ASSERT_FALSE(run([&] {
+        open_binary("ORVANTIS.LFD", ARCHIVE_FILE, false);
+        MthdSearch search(block_size);
+        for (std::int32_t position : c.positions) {
+          EXPECT_EQ(search.first_from(position), scanned_window_by_window(c.archive, position)) << "from " << position;
+        }
+        EXPECT_EQ(search.ranges_kept(), 1u);
+        close_file(ARCHIVE_FILE);
+      }));
+    }
+  }
+}
+
 // Many small archives of near misses and tags, each searched from random
 // positions in a random order: blocks of at most 64 bytes hold fewer tags
 // than the search keeps from one block, so every byte is read once.
