@@ -5,9 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-release}"
 if [ "$preset" = web ]; then
-  # Debian's emscripten: its toolchain through emcmake, and the optimizer's
-  # JavaScript modules from Debian's node packages.
-  export NODE_PATH=/usr/share/nodejs
+  # Debian's emscripten: its toolchain through emcmake.
   emcmake cmake --preset web >/dev/null
 else
   cmake --preset "$preset" >/dev/null

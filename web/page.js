@@ -33,25 +33,18 @@ function engineParts() {
   return engine;
 }
 
-// The stream's bytes as the text screen shows them: code page 437 glyphs in
-// rows of 80 columns, a line end starting the next row.
-function screenText(bytes, glyphs) {
+// The stream's bytes as a first sight of the report, until the worker's
+// drawn run gives the text screen's own: ASCII, a dot for any other byte.
+function streamText(bytes) {
   let text = "";
-  let column = 0;
   for (let i = 0; i < bytes.length; ++i) {
     const byte = bytes[i];
     if (byte === 0x0d && bytes[i + 1] === 0x0a) {
       text += "\n";
-      column = 0;
       ++i;
-      continue;
+    } else {
+      text += byte >= 0x20 && byte < 0x7f ? String.fromCharCode(byte) : "\u00b7";
     }
-    if (column === 80) {
-      text += "\n";
-      column = 0;
-    }
-    text += glyphs ? glyphs[byte] : byte >= 0x20 && byte < 0x7f ? String.fromCharCode(byte) : "\u00b7";
-    ++column;
   }
   return text;
 }
@@ -74,7 +67,7 @@ function link(file, name, words) {
 
 function showEnd(message) {
   progress.hidden = true;
-  screen.textContent = screenText(message.report, message.glyphs);
+  screen.textContent = streamText(message.report);
   if (message.failure !== null || message.status === null) {
     state.textContent = "The extractor stopped without an exit status" +
       (message.failure ? " (" + message.failure + ")" : "") + ".";
@@ -100,6 +93,7 @@ function run(file) {
   forgetLinks();
   results.hidden = true;
   screen.textContent = "";
+  delete screen.dataset.drawn;
   trackList.replaceChildren();
   saving.replaceChildren();
   state.textContent = "Extracting from " + file.name + " …";
@@ -111,14 +105,18 @@ function run(file) {
     const message = event.data;
     if (message.kind === "report") {
       results.hidden = false;
-      screen.textContent = screenText(message.bytes, null);
+      screen.textContent = streamText(message.bytes);
     } else if (message.kind === "progress") {
       progress.max = message.size;
       progress.value = message.read;
     } else if (message.kind === "end") {
+      showEnd(message);
+    } else if (message.kind === "screen") {
+      // The report as the text screen shows it, from the drawn run.
+      screen.textContent = message.text;
+      screen.dataset.drawn = "yes";
       worker.terminate();
       worker = null;
-      showEnd(message);
     }
   };
   worker.onerror = (event) => {

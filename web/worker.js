@@ -1,50 +1,26 @@
 // The worker's part, after the program's module (createOrvantisExtract) and
-// the zip library (fflate): one run of the program per worker. The archive
-// that the page sends is the folder's orvantis.lfd, read in place from the
-// chosen file; the run's folder and its tracks are in memory. The report's
-// bytes are what the program writes to a redirected standard output. The
-// tracks go to the page as they are, with a zip of them made here.
+// the zip library (fflate): the runs of one archive. The archive that the
+// page sends is the folder's orvantis.lfd, read in place from the chosen
+// file; the run's folder and its tracks are in memory.
+//
+// The first run writes its report to a redirected standard output: those are
+// the report's bytes, and its tracks go to the page as they are, with a zip
+// of them made here. A second run of the same archive draws its report on the
+// text screen, as the program draws it on a display (a NUL of a name is an
+// empty cell there, where the stream leaves it out), so that the page can
+// show it so; its tracks are written nowhere.
 "use strict";
 
-self.onmessage = async (event) => {
-  const { archive, wasm } = event.data;
-  const report = [];
-  let status = null;
-  let read = 0;
-  let told = 0;
-  const program = await createOrvantisExtract({
-    wasmBinary: wasm,
-    noInitialRun: true,
-    stdin: () => null,
-    stdout: (byte) => {
-      report.push(byte & 0xff);
-      if (byte === 0x0a) self.postMessage({ kind: "report", bytes: Uint8Array.from(report) });
-    },
-    stderr: () => {},
-    print: () => {},
-    printErr: () => {},
-    onExit: (code) => { status = code; },
-  });
-  const FS = program.FS;
-  const WORKERFS = FS.filesystems.WORKERFS;
-  const MEMFS = FS.filesystems.MEMFS;
-  // A track grows by doubling its room, not by an eighth: far fewer copies of
-  // a large track as it is written.
-  MEMFS.expandFileStorage = function (node, wanted) {
-    const room = node.contents ? node.contents.length : 0;
-    if (room >= wanted) return;
-    const grown = new Uint8Array(Math.max(wanted, room * 2, 256));
-    if (node.usedBytes > 0) grown.set(node.contents.subarray(0, node.usedBytes));
-    node.contents = grown;
-  };
-  // The archive is read from the chosen file in pieces of 16 MiB, each asked
-  // of the browser once: each of its reads costs far more than its bytes.
-  // How far the run has read is told every 4 MiB.
-  const PIECE = 16 << 20;
+// The archive is read from the chosen file in pieces of 16 MiB, each asked of
+// the browser once: each of its reads costs far more than its bytes.
+const PIECE = 16 << 20;
+const reader = new FileReaderSync();
+
+function pieceReader(told) {
   let piece = null;
   let pieceStart = 0;
-  const reader = new FileReaderSync();
-  WORKERFS.stream_ops.read = function (stream, buffer, offset, length, position) {
+  let read = 0;
+  return function (stream, buffer, offset, length, position) {
     const size = stream.node.size;
     if (position >= size) return 0;
     const end = Math.min(position + length, size);
@@ -62,26 +38,85 @@ self.onmessage = async (event) => {
       got += count;
     }
     read += got;
-    if (read - told >= 4 << 20) {
-      told = read;
-      self.postMessage({ kind: "progress", read, size: archive.size });
-    }
+    told(read);
     return got;
   };
-  // The screen's glyphs, asked before the run, whose end closes the program.
-  const glyphs = [];
-  for (let byte = 0; byte < 256; ++byte) glyphs.push(String.fromCharCode(program._orvantis_glyph(byte)));
+}
+
+// One run of the program on `archive`: its exit status, what it wrote to
+// standard output, the file system and the program, or a failure's words.
+async function run(archive, wasm, { drawn, onByte, onRead }) {
+  const result = { status: null, output: [], failure: null };
+  const program = await createOrvantisExtract({
+    wasmBinary: wasm,
+    noInitialRun: true,
+    stdin: () => null,
+    stdout: (byte) => {
+      result.output.push(byte & 0xff);
+      if (onByte) onByte(byte & 0xff, result.output);
+    },
+    stderr: () => {},
+    print: () => {},
+    printErr: () => {},
+    onExit: (code) => { result.status = code; },
+  });
+  const FS = program.FS;
+  const MEMFS = FS.filesystems.MEMFS;
+  if (drawn) {
+    // The tracks of the drawn run keep their lengths only: no byte is stored.
+    MEMFS.stream_ops.write = function (stream, buffer, offset, length, position) {
+      stream.node.usedBytes = Math.max(stream.node.usedBytes, position + length);
+      stream.node.timestamp = Date.now();
+      return length;
+    };
+    MEMFS.resizeFileStorage = function (node, size) {
+      node.usedBytes = size;
+    };
+    program._orvantis_draw_on_screen();
+  } else {
+    // A track grows by doubling its room, not by an eighth: far fewer copies
+    // of a large track as it is written.
+    MEMFS.expandFileStorage = function (node, wanted) {
+      const room = node.contents ? node.contents.length : 0;
+      if (room >= wanted) return;
+      const grown = new Uint8Array(Math.max(wanted, room * 2, 256));
+      if (node.usedBytes > 0) grown.set(node.contents.subarray(0, node.usedBytes));
+      node.contents = grown;
+    };
+  }
+  const WORKERFS = FS.filesystems.WORKERFS;
+  WORKERFS.stream_ops.read = pieceReader(onRead || (() => {}));
   FS.mkdir("/chosen");
   FS.mount(WORKERFS, { blobs: [{ name: "archive", data: archive }] }, "/chosen");
   FS.mkdir("/folder");
   FS.symlink("/chosen/archive", "/folder/orvantis.lfd");
   FS.chdir("/folder");
-  let failure = null;
   try {
     program.callMain([]);
   } catch (error) {
-    failure = String(error);
+    result.failure = String(error);
   }
+  result.FS = FS;
+  result.program = program;
+  return result;
+}
+
+self.onmessage = async (event) => {
+  const { archive, wasm } = event.data;
+  let told = 0;
+  const streamed = await run(archive, wasm, {
+    drawn: false,
+    onByte: (byte, output) => {
+      if (byte === 0x0a) self.postMessage({ kind: "report", bytes: Uint8Array.from(output) });
+    },
+    onRead: (read) => {
+      // How far the run has read, told every 4 MiB.
+      if (read - told < 4 << 20) return;
+      told = read;
+      self.postMessage({ kind: "progress", read, size: archive.size });
+    },
+  });
+  const FS = streamed.FS;
   const tracks = [];
   for (const name of FS.readdir("/folder")) {
     if (name === "." || name === ".." || name === "orvantis.lfd") continue;
@@ -118,6 +153,11 @@ self.onmessage = async (event) => {
     track.bytes = null;
     FS.unlink("/folder/" + track.name);
   }
-  const bytes = Uint8Array.from(report);
-  self.postMessage({ kind: "end", status, failure, report: bytes, glyphs, tracks: files, zip }, [bytes.buffer]);
+  const report = Uint8Array.from(streamed.output);
+  self.postMessage({ kind: "end", status: streamed.status, failure: streamed.failure, report, tracks: files, zip },
+                   [report.buffer]);
+
+  const drawn = await run(archive, wasm, { drawn: true });
+  const screen = drawn.program.UTF8ToString(drawn.program._orvantis_screen_text());
+  self.postMessage({ kind: "screen", text: screen });
 };

@@ -4,7 +4,8 @@
 // That layer names files in UTF-8, so a name's bytes go through code page 437
 // as on Windows: "\x80.MID" is "Ç.MID". Standard input is never taken for a
 // terminal, so no run waits at an end prompt; standard output is one only
-// where node's own standard output is a terminal.
+// where node's own standard output is a terminal, or where the page asks for
+// a run drawn on its text screen.
 #include <emscripten.h>
 
 #include <cerrno>
@@ -102,6 +103,76 @@ std::string program_name(const std::string& listed) {
   return std::string(1, '\0') + listed;
 }
 
+// The page's text screen: a window of 25 rows of 80 cells, as the PC's text
+// mode has, with the rows that scroll out of it kept above it, so that the
+// page can show the whole report as the screen drew it.
+class PageScreen final : public Screen {
+ public:
+  static constexpr unsigned COLUMNS = 80;
+  static constexpr std::size_t ROWS = 25;
+
+  void draw(char16_t glyph) override {
+    window_[row_][column_] = glyph;
+    if (column_ + 1 < COLUMNS) ++column_;
+  }
+  void new_row() override {
+    column_ = 0;
+    if (row_ + 1 < ROWS) {
+      ++row_;
+      return;
+    }
+    scrolled_.push_back(window_.front());
+    window_.erase(window_.begin());
+    window_.emplace_back(COLUMNS, u' ');
+  }
+  void bell() override {}
+  void home() override { row_ = column_ = 0; }
+  void clear() override {
+    for (std::u16string& cells : window_) cells.assign(COLUMNS, u' ');
+    home();
+  }
+  void right() override {
+    if (column_ + 1 < COLUMNS) ++column_;
+  }
+  void left() override {
+    if (column_ > 0) --column_;
+  }
+  void up() override {
+    if (row_ > 0) --row_;
+  }
+  void down() override {
+    if (row_ + 1 < ROWS) ++row_;
+  }
+  void to_column(unsigned column) override { column_ = column < 1 ? 0 : column > COLUMNS ? COLUMNS - 1 : column - 1; }
+  void show_cursor(bool) override {}
+
+  // Every row, the scrolled ones first, as UTF-8 without trailing blanks,
+  // and without the blank rows at the end.
+  std::string text() const {
+    std::vector<std::string> rows;
+    for (const auto* part : {&scrolled_, &window_}) {
+      for (const std::u16string& cells : *part) {
+        std::string row;
+        std::size_t used = cells.find_last_not_of(u' ');
+        for (std::size_t at = 0; used != std::u16string::npos && at <= used; ++at) row += glyph_text(cells[at], true);
+        rows.push_back(row);
+      }
+    }
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    std::string all;
+    for (const std::string& row : rows) all += row + "\n";
+    return all;
+  }
+
+ private:
+  std::vector<std::u16string> window_ = std::vector<std::u16string>(ROWS, std::u16string(COLUMNS, u' '));
+  std::vector<std::u16string> scrolled_;
+  std::size_t row_ = 0;
+  unsigned column_ = 0;
+};
+
+PageScreen* page_screen = nullptr;  // where the page asked for a drawn run
+
 class WebPlatform final : public PosixPlatform {
  public:
   SysResult list_folder(std::vector<std::string>& names) override {
@@ -129,9 +200,17 @@ class WebPlatform final : public PosixPlatform {
 
   SysResult unlink(const std::string& name) override { return PosixPlatform::unlink(layer_name(name)); }
 
-  bool is_interactive(int handle) override { return handle != 0 && node_handle_is_terminal(handle) == 1; }
+  bool is_interactive(int handle) override {
+    if (page_screen != nullptr) return handle == 1;
+    return handle != 0 && node_handle_is_terminal(handle) == 1;
+  }
 
-  int terminal_columns(int handle) override { return node_terminal_columns(handle); }
+  Screen* screen() override { return page_screen != nullptr ? page_screen : PosixPlatform::screen(); }
+
+  int terminal_columns(int handle) override {
+    if (page_screen != nullptr) return handle == 1 ? static_cast<int>(PageScreen::COLUMNS) : 0;
+    return node_terminal_columns(handle);
+  }
 
   // The layer's own environment is made up; node's is the real one.
   std::string environment(const char* name) override {
@@ -149,10 +228,17 @@ class WebPlatform final : public PosixPlatform {
 
 }  // namespace
 
-// The glyph that the text screen shows for a byte, for the page that shows
-// the report as the screen would.
-extern "C" EMSCRIPTEN_KEEPALIVE int orvantis_glyph(int byte) {
-  return code_page_437_glyph(static_cast<unsigned char>(byte));
+// The page's run that is drawn on the text screen: asked for before the run,
+// and the screen's text read after it.
+// Both stay past the run's end, which destroys the program's static objects.
+extern "C" EMSCRIPTEN_KEEPALIVE void orvantis_draw_on_screen() {
+  if (page_screen == nullptr) page_screen = new PageScreen;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* orvantis_screen_text() {
+  static std::string* text = new std::string;
+  *text = page_screen != nullptr ? page_screen->text() : "";
+  return text->c_str();
 }
 
 Platform& system_platform() {

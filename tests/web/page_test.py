@@ -141,13 +141,15 @@ def page_run(driver, downloads, archive_bytes, case, previous_report_link=None):
     state = wait_for(case + ": the run's end",
                      lambda: (lambda text: text if text.startswith("Exit status") else None)(
                          driver.find_element(By.ID, "state").text))
+    screen = driver.find_element(By.ID, "screen")
+    wait_for(case + ": the report drawn as the text screen shows it", lambda: screen.get_attribute("data-drawn") == "yes")
     links = driver.find_elements(By.CSS_SELECTOR, "a[download]")
     names = [link.get_attribute("download") for link in links]
     for link in links:
         link.click()
     files = saved(downloads, names)
     report_link = next(link for link in links if link.get_attribute("download").endswith(".txt"))
-    return state, files, report_link, driver.find_element(By.ID, "screen").text
+    return state, files, report_link, screen.get_attribute("textContent")
 
 
 def compare(case, archive_bytes, state, files):
@@ -193,15 +195,20 @@ def main():
         ]
         url = f"http://127.0.0.1:{server.server_port}/index.html"
         driver.get(url)
-        screen_of_sample = None
+        screens = {}
         report_link = None
         for case, archive_bytes in cases:
-            state, files, report_link, screen = page_run(driver, downloads, archive_bytes, case, report_link)
+            state, files, report_link, screens[case] = page_run(driver, downloads, archive_bytes, case, report_link)
             compare(case, archive_bytes, state, files)
-            if screen_of_sample is None:
-                screen_of_sample = screen
-        check("the report is shown as the screen shows it", "Processing entry 2 : GMIDINTRO" in screen_of_sample,
-              screen_of_sample[:300])
+        # On the screen a NUL of a name is an empty cell, and every byte its
+        # code page 437 glyph; the stream leaves the NUL out.
+        # (A row's trailing blanks are cells like any other: the page leaves them out.)
+        for case, line in (("the sample archive", "Processing entry 2 : GMIDINTRO     Length: 92\n"),
+                           ("names with NUL and high bytes", "Processing entry 1 : GMIDAB        Length: 7\n"),
+                           ("names with NUL and high bytes", "Processing entry 2 : GMID\u00c7\u00fc\u0398       Length: 9\n"),
+                           ("names with NUL and high bytes", "Entry 3 not a GMID file; skipping.\n")):
+            check(f"{case}: the report drawn as the text screen shows it: {line.strip()}", line in screens[case],
+                  screens[case][:400])
         # Two archives one after the other: the second run starts afresh.
         state, files, report_link, _ = page_run(driver, downloads, sample, "the sample again, after the others",
                                                 report_link)
