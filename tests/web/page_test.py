@@ -10,8 +10,9 @@ fresh folder on the same archive, writes to a redirected standard output and
 leaves in its folder; track names are the native names' bytes read as code
 page 437. The archives are made here: the sample (SAMPLE_MAKER), names with
 NUL and high bytes, a bad signature, a wrong directory length, a run-time
-error, several MiB to search, two archives one after the other in the same
-page, and the page opened as a local file. The page must make no request but
+error, several MiB to search, generated archives of random resources, two
+archives one after the other in the same page, and the page opened as a
+local file. The page must make no request but
 for its own files.
 """
 import functools
@@ -55,6 +56,34 @@ def archive(resources, signature=b"RMAPresource", directory_length=512):
     size = max(directory_length, 0)
     directory = directory[:size].ljust(size, b"\0")
     return signature.ljust(12, b"\0")[:12] + struct.pack("<i", directory_length) + directory + body
+
+
+def generated(count, seed=27):
+    """`count` archives of a few resources each: music and other types, names
+    of letters, digits and bytes above 0x7F padded with NUL bytes (now and
+    then one that the program refuses, which ends its run), data with and
+    without "MThd", and lengths past the archive's end (a zero tail)."""
+    import random
+    rng = random.Random(seed)
+    pool = b"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789" + bytes(range(0x80, 0x100))
+    archives = []
+    for index in range(count):
+        resources = []
+        for _ in range(rng.randint(1, 6)):
+            name = bytes(rng.choice(pool) for _ in range(rng.randint(1, 8)))
+            if rng.random() < 0.05:
+                name = name[:1] + b"*" + name[2:]
+            data = bytes(rng.choice(b"MThdxyz\0") for _ in range(rng.randint(0, 300)))
+            if rng.random() < 0.6:
+                at = rng.randint(0, len(data))
+                data = data[:at] + b"MThd" + data[at:]
+            kind = b"GMID" if rng.random() < 0.8 else b"TEXT"
+            if rng.random() < 0.2:
+                resources.append((kind, name, data, len(data) + rng.randint(1, 5000)))
+            else:
+                resources.append((kind, name, data))
+        archives.append((f"generated archive {index + 1}", archive(resources)))
+    return archives
 
 
 def native_run(archive_bytes):
@@ -112,7 +141,10 @@ def saved(downloads, names):
     def complete():
         present = set(os.listdir(downloads))
         return all(name in present for name in names) and not any(n.endswith(".crdownload") for n in present)
-    wait_for("the downloads " + ", ".join(names), complete, 60)
+    try:
+        wait_for("the downloads " + ", ".join(names), complete, 60)
+    except TimeoutError:
+        raise TimeoutError(f"the downloads {names}: saved only {sorted(os.listdir(downloads))}") from None
     return {name: (Path(downloads) / name).read_bytes() for name in names}
 
 
@@ -145,8 +177,10 @@ def page_run(driver, downloads, archive_bytes, case, previous_report_link=None):
     wait_for(case + ": the report drawn as the text screen shows it", lambda: screen.get_attribute("data-drawn") == "yes")
     links = driver.find_elements(By.CSS_SELECTOR, "a[download]")
     names = [link.get_attribute("download") for link in links]
-    for link in links:
+    # One link after the other, each saved before the next is clicked.
+    for link, name in zip(links, names):
         link.click()
+        saved(downloads, [name])
     files = saved(downloads, names)
     report_link = next(link for link in links if link.get_attribute("download").endswith(".txt"))
     return state, files, report_link, screen.get_attribute("textContent")
@@ -192,7 +226,7 @@ def main():
             ("a run-time error after a track", archive([(b"GMID", b"ONE", b"MThd1"), (b"GMID", b"A*B", b"MThd2")])),
             ("several MiB searched", archive([(b"GMID", b"FAR", filler + b"MThd-far"),
                                               (b"GMID", b"TAIL", b"xx", 3 << 20)])),
-        ]
+        ] + generated(24)
         url = f"http://127.0.0.1:{server.server_port}/index.html"
         driver.get(url)
         screens = {}
