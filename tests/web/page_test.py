@@ -60,19 +60,20 @@ def archive(resources, signature=b"RMAPresource", directory_length=512):
 
 def generated(count, seed=27):
     """`count` archives of a few resources each: music and other types, names
-    of letters, digits and bytes above 0x7F padded with NUL bytes (now and
-    then one that the program refuses, which ends its run), data with and
-    without "MThd", and lengths past the archive's end (a zero tail)."""
+    of letters, digits and bytes above 0x7F padded with NUL bytes (in every
+    fourth archive one that the program refuses, which ends its run), data
+    with and without "MThd", and lengths past the archive's end (a zero
+    tail)."""
     import random
     rng = random.Random(seed)
-    pool = b"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789" + bytes(range(0x80, 0x100))
+    # Not 0xFF: Chromium saves a name that begins or ends with its no-break
+    # space with "_" there (the link's own name is checked apart).
+    pool = b"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789" + bytes(range(0x80, 0xFF))
     archives = []
     for index in range(count):
         resources = []
         for _ in range(rng.randint(1, 6)):
             name = bytes(rng.choice(pool) for _ in range(rng.randint(1, 8)))
-            if rng.random() < 0.05:
-                name = name[:1] + b"*" + name[2:]
             data = bytes(rng.choice(b"MThdxyz\0") for _ in range(rng.randint(0, 300)))
             if rng.random() < 0.6:
                 at = rng.randint(0, len(data))
@@ -82,6 +83,8 @@ def generated(count, seed=27):
                 resources.append((kind, name, data, len(data) + rng.randint(1, 5000)))
             else:
                 resources.append((kind, name, data))
+        if index % 4 == 3:  # a name that the program refuses, which ends its run
+            resources.insert(rng.randint(0, len(resources)), (b"GMID", b"A*" + bytes([rng.choice(pool)]), b"MThd"))
         archives.append((f"generated archive {index + 1}", archive(resources)))
     return archives
 
@@ -183,11 +186,15 @@ def page_run(driver, downloads, archive_bytes, case, previous_report_link=None):
         saved(downloads, [name])
     files = saved(downloads, names)
     report_link = next(link for link in links if link.get_attribute("download").endswith(".txt"))
+    files["links"] = names
     return state, files, report_link, screen.get_attribute("textContent")
 
 
 def compare(case, archive_bytes, state, files):
     report, status, tracks = native_run(archive_bytes)
+    names = files.pop("links")
+    check(f"{case}: the tracks' links are named as the native program's tracks",
+          sorted(name for name in names if name.endswith(".MID")) == sorted(tracks), f"{names}")
     reports = [name for name in files if name.endswith(".txt")]
     zips = [name for name in files if name.endswith(".zip")]
     page_tracks = {name: data for name, data in files.items() if name.endswith(".MID")}
