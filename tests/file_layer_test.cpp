@@ -436,6 +436,17 @@ TEST_F(FileLayer, EntryThatAppearsAfterTheSystemSaidNothingIsNeverCut) {
   EXPECT_EQ(open_file_count(), 0);
 }
 
+// A name that the system says is only another file's alias (a short name) is
+// no track's file: a replacing open refuses it and makes nothing.
+TEST_F(FileLayer, NameThatTheSystemCallsAnAliasIsRefusedForReplacing) {
+  system_.looks_up_names = true;
+  system_.alias_names = {"MYSONG~1.MID"};
+  folder_.write("My Song Collection.mid", "the user's song");
+  expect_error(75, [] { open_binary("mysong~1.mid", 2, true); });
+  EXPECT_EQ(folder_.files(), (std::map<std::string, std::string>{{"My Song Collection.mid", "the user's song"}}));
+  EXPECT_EQ(open_file_count(), 0);
+}
+
 TEST_F(FileLayer, FileHeldForAMomentIsWaitedOut) {
   using namespace windows_error;
   for (auto [call, code] : {std::pair{Call::OPEN, SHARING_VIOLATION}, std::pair{Call::OPEN, USER_MAPPED_FILE},

@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,8 +118,11 @@ class TestPlatform : public Platform {
   // tells a name from an alias...
   bool names_ignore_letter_case() override { return false; }
   // ...unless the system answers for the name itself, as Windows does: then
-  // the entry of the name in any letter case, or that nothing stands there.
+  // the entry of the name in any letter case, that the name is only another
+  // file's alias (those of `alias_names`, in capitals), or that nothing
+  // stands there.
   bool looks_up_names = false;
+  std::set<std::string> alias_names;
   bool look_up(const std::string& name, EntryLookup& lookup) override;
   bool is_interactive(int handle) override {
     return (handle == 1 && output_is_terminal) || (handle == 0 && input_is_terminal);
