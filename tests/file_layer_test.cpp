@@ -415,9 +415,6 @@ TEST_F(FileLayer, UnlistedFolderNeverTrustsATracksName) {
   }));
 }
 
-// A file that another program holds for a moment (a virus scanner, an
-// indexer) is waited out on the open and the cut, for about two seconds of
-// tries; held for longer it is "Permission denied".
 // Where the system has said that nothing stands under a track's name (as
 // Windows answers for a name), the track is made only as a new file: an
 // entry that someone puts there meanwhile is refused, never cut.
@@ -447,6 +444,9 @@ TEST_F(FileLayer, NameThatTheSystemCallsAnAliasIsRefusedForReplacing) {
   EXPECT_EQ(open_file_count(), 0);
 }
 
+// A file that another program holds for a moment (a virus scanner, an
+// indexer) is waited out on the open and the cut, for about two seconds of
+// tries; held for longer it is "Permission denied".
 TEST_F(FileLayer, FileHeldForAMomentIsWaitedOut) {
   using namespace windows_error;
   for (auto [call, code] : {std::pair{Call::OPEN, SHARING_VIOLATION}, std::pair{Call::OPEN, USER_MAPPED_FILE},

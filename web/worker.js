@@ -44,7 +44,8 @@ function pieceReader(told) {
 }
 
 // One run of the program on `archive`: its exit status, what it wrote to
-// standard output, the file system and the program, or a failure's words.
+// standard output, a failure's words, and the program (whose FS holds the
+// run's folder).
 async function run(archive, wasm, { drawn, onByte, onRead }) {
   const result = { status: null, output: [], failure: null };
   const program = await createOrvantisExtract({
@@ -96,7 +97,6 @@ async function run(archive, wasm, { drawn, onByte, onRead }) {
   } catch (error) {
     result.failure = String(error);
   }
-  result.FS = FS;
   result.program = program;
   return result;
 }
@@ -116,14 +116,14 @@ self.onmessage = async (event) => {
       self.postMessage({ kind: "progress", read, size: archive.size });
     },
   });
-  const FS = streamed.FS;
+  const FS = streamed.program.FS;
   const tracks = [];
   for (const name of FS.readdir("/folder")) {
     if (name === "." || name === ".." || name === "orvantis.lfd") continue;
-    if (!FS.isFile(FS.stat("/folder/" + name).mode)) continue;
+    const node = FS.lookupPath("/folder/" + name).node;
+    if (!FS.isFile(node.mode)) continue;
     // The track's own storage (which the file system may keep as signed
     // bytes), not a copy of it.
-    const node = FS.lookupPath("/folder/" + name).node;
     const contents = node.contents || new Uint8Array(0);
     tracks.push({ name, bytes: new Uint8Array(contents.buffer, contents.byteOffset, node.usedBytes) });
   }

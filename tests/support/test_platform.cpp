@@ -37,14 +37,16 @@ std::string call_name(Call call) {
 }
 
 bool TestPlatform::look_up(const std::string& name, EntryLookup& lookup) {
-  std::vector<std::string> names;
-  if (!looks_up_names || system_platform().list_folder(names).failed()) return false;
-  if (alias_names.contains(in_ascii_capitals(name))) {
+  if (!looks_up_names) return false;
+  const std::string capitals = in_ascii_capitals(name);
+  if (alias_names.contains(capitals)) {
     lookup = EntryLookup{EntryLookup::Found::ALIAS, {}};
     return true;
   }
+  std::vector<std::string> names;
+  if (system_platform().list_folder(names).failed()) return false;
   auto entry = std::find_if(names.begin(), names.end(),
-                            [&](const std::string& listed) { return is_in_any_case(listed, in_ascii_capitals(name)); });
+                            [&](const std::string& listed) { return is_in_any_case(listed, capitals); });
   lookup = entry == names.end() ? EntryLookup{} : EntryLookup{EntryLookup::Found::ITSELF, *entry};
   return true;
 }
