@@ -108,9 +108,10 @@ std::optional<std::int64_t> MthdSearch::examine(std::int64_t from, std::int64_t 
   const std::int64_t read_last = after != nullptr ? to : last_byte;
 
   // The archive's bytes from position `start` on: the last three of a block
-  // and the next block, with room for the three bytes known at either end.
+  // and the next block, with room for the three bytes known at either end;
+  // no more than the windows need.
   std::vector<unsigned char> bytes(
-      static_cast<std::size_t>(std::min(block_size_, last_byte - from + 1) + 2 * WINDOW_TAIL));
+      static_cast<std::size_t>(std::min(block_size_ + 2 * WINDOW_TAIL, last_byte - from + 1)));
   std::size_t held = 0;
   std::int64_t start = from;
   if (before != nullptr) {
@@ -120,7 +121,7 @@ std::optional<std::int64_t> MthdSearch::examine(std::int64_t from, std::int64_t 
   }
   std::int64_t next = from + static_cast<std::int64_t>(held);  // the next position to take
 
-  Examined examined{from, from - 1, {}, {}};
+  Examined examined{.from = from};  // its end is set with each block
   std::vector<std::int64_t> found;
   while (next <= last_byte) {
     if (next <= read_last) {
@@ -146,7 +147,7 @@ std::optional<std::int64_t> MthdSearch::examine(std::int64_t from, std::int64_t 
         break;
       }
       found.push_back(match);
-      offset = index + 1;
+      offset = index + static_cast<std::size_t>(WINDOW_SIZE);  // no "MThd" begins inside another
     }
     examined.to = last_here;
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(last_here + 1 - start), examined.bytes_after.size(),
@@ -171,15 +172,17 @@ void MthdSearch::keep(const Examined& range, std::span<const std::int64_t> found
   auto following = std::upper_bound(ranges_.begin(), ranges_.end(), range.from,
                                     [](std::int64_t from, const Examined& examined) { return from < examined.from; });
   auto kept = ranges_.insert(following, range);
-  if (kept + 1 != ranges_.end() && kept->to + 1 == (kept + 1)->from) {
-    kept->to = (kept + 1)->to;
-    kept->bytes_after = (kept + 1)->bytes_after;
-    ranges_.erase(kept + 1);
+  if (auto next = std::next(kept); next != ranges_.end() && kept->to + 1 == next->from) {
+    kept->to = next->to;
+    kept->bytes_after = next->bytes_after;
+    ranges_.erase(next);
   }
-  if (kept != ranges_.begin() && (kept - 1)->to + 1 == kept->from) {
-    (kept - 1)->to = kept->to;
-    (kept - 1)->bytes_after = kept->bytes_after;
-    ranges_.erase(kept);
+  if (kept != ranges_.begin()) {
+    if (auto previous = std::prev(kept); previous->to + 1 == kept->from) {
+      previous->to = kept->to;
+      previous->bytes_after = kept->bytes_after;
+      ranges_.erase(kept);
+    }
   }
 }
 

@@ -138,8 +138,9 @@ void close_made(int handle, ErrorLocation where) {
 
 // Opens an existing file for reading and writing; where access is denied,
 // for writing only, then for reading only. In `step` OPEN_EXISTING a file
-// that is not found gives -1, for the caller to make it; REOPEN raises 53.
-int open_existing(const std::string& name, FileStep step, Links links, ErrorLocation where) {
+// that is not found gives no handle, for the caller to make it; REOPEN
+// raises 53.
+std::optional<int> open_existing(const std::string& name, FileStep step, Links links, ErrorLocation where) {
   Platform& system = platform();
   for (Access access : {Access::READ_WRITE, Access::WRITE_ONLY, Access::READ_ONLY}) {
     if (access != Access::READ_ONLY && is_read_only(name, links)) continue;
@@ -148,7 +149,7 @@ int open_existing(const std::string& name, FileStep step, Links links, ErrorLoca
     if (!opened.failed()) return opened.handle();
     Refusal refusal = open_refusal(step, opened, name, links);
     if (!refusal.caller_decides()) raise_refusal(refusal, where);
-    if (refusal.condition == SystemCondition::FILE_NOT_FOUND) return -1;
+    if (refusal.condition == SystemCondition::FILE_NOT_FOUND) return std::nullopt;
     // Access denied: the next lower access.
   }
   // Denied even for reading.
@@ -218,7 +219,7 @@ FileIdentity empty_file_under(const std::string& name, ErrorLocation where) {
 }
 
 struct PreparedOpen {
-  int handle = -1;
+  std::optional<int> handle;
   std::optional<FileIdentity> made;  // the file that was made or emptied for this open
 };
 
@@ -249,7 +250,7 @@ OpenedHandle open_named_file(std::string_view name, const std::string& capitals,
       opened = PreparedOpen{open_existing(capitals, FileStep::REOPEN, Links::NOT_FOLLOWED, where), made};
     }
   }
-  if (opened.handle < 0) {
+  if (!opened.handle) {
     FolderEntry entry = find_entry(std::string(name));
     // Nothing but a file of exactly the track's name may be cut, replaced or
     // removed: never one that the name reaches only as an alias, nor one that
@@ -258,17 +259,17 @@ OpenedHandle open_named_file(std::string_view name, const std::string& capitals,
     if (!replace && entry.name) {
       opened.handle = open_existing(*entry.name, FileStep::OPEN_EXISTING, Links::FOLLOWED, where);
     }
-    if (opened.handle < 0) opened = create_and_open(entry.name.value_or(capitals), replace, entry.missing, where);
+    if (!opened.handle) opened = create_and_open(entry.name.value_or(capitals), replace, entry.missing, where);
   }
 
   HandleStatus status =
-      checked_status(opened.handle, replace ? OpenElsewhere::REFUSED : OpenElsewhere::ALLOWED, where);
+      checked_status(*opened.handle, replace ? OpenElsewhere::REFUSED : OpenElsewhere::ALLOWED, where);
   if (opened.made && status.identity != *opened.made) {
     // The name was given to another file between the two opens.
-    platform().close(opened.handle);
+    platform().close(*opened.handle);
     raise_run_error(ERROR_PATH_FILE_ACCESS, where);
   }
-  return OpenedHandle{opened.handle, status};
+  return OpenedHandle{*opened.handle, status};
 }
 
 }  // namespace orvantis

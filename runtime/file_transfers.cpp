@@ -34,7 +34,8 @@ std::int64_t copy_in_system(const OpenFile& source, std::int64_t from_offset, co
   Platform& system = platform();
   std::int64_t done = 0;
   while (done < count) {
-    std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(count - done, std::int64_t{1} << 30));
+    // A track is shorter than 2 GiB; the system copies what it can at once.
+    auto wanted = static_cast<std::size_t>(count - done);
     SysResult copied = system.copy_file_range(source.handle, from_offset + done, target.handle, to_offset + done, wanted);
     if (copied.failed()) {
       Refusal refusal = refusal_in(FileStep::COPY, copied);

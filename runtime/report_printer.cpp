@@ -26,33 +26,35 @@ unsigned current_column() {
   return console.stdout_redirected ? console.stream_column - 1 : console.display_column - 1;
 }
 
-// Turns an item's bytes into the bytes of the stream and moves the column.
+// Adds a byte of an item to the stream's bytes and moves the column.
+void add_stream_byte(std::string& out, char byte) {
+  switch (static_cast<unsigned char>(byte)) {
+    case 0x00: break;
+    case 0x0A:
+    case 0x0D:
+      out += "\r\n";
+      console.stream_column = 1;
+      break;
+    case 0x0B:
+    case 0x0C:
+      out += byte;
+      console.stream_column = 1;
+      break;
+    case 0x09:
+      out += byte;
+      console.stream_column = ((console.stream_column + 8) & ~7u) + 1;
+      break;
+    default:
+      out += byte;
+      ++console.stream_column;
+      break;
+  }
+}
+
+// Turns an item's bytes into the bytes of the stream.
 std::string stream_bytes(std::string_view item) {
   std::string out;
-  out.reserve(item.size() + 2);
-  for (char byte : item) {
-    switch (static_cast<unsigned char>(byte)) {
-      case 0x00: break;
-      case 0x0A:
-      case 0x0D:
-        out += "\r\n";
-        console.stream_column = 1;
-        break;
-      case 0x0B:
-      case 0x0C:
-        out += byte;
-        console.stream_column = 1;
-        break;
-      case 0x09:
-        out += byte;
-        console.stream_column = ((console.stream_column + 8) & ~7u) + 1;
-        break;
-      default:
-        out += byte;
-        ++console.stream_column;
-        break;
-    }
-  }
+  for (char byte : item) add_stream_byte(out, byte);
   return out;
 }
 
@@ -161,31 +163,30 @@ void print_item(std::string_view item) {
 // d1: the number is d1.d2...dn x 10^exponent.
 struct Decimal {
   std::string digits;
-  int exponent = 0;
+  int exponent;
 };
 
 // The exact decimal expansion of a positive finite value: a binary32 has at
-// most 112 significant decimal digits.
+// most 112 significant decimal digits, and the expansion gives 121.
 Decimal exact_decimal(float magnitude) {
-  char expansion[160];
-  std::snprintf(expansion, sizeof expansion, "%.120e", static_cast<double>(magnitude));
-  Decimal decimal;
-  const char* cursor = expansion;
-  for (; *cursor != 'e'; ++cursor) {
-    if (*cursor != '.') decimal.digits += *cursor;
-  }
-  decimal.exponent = std::atoi(cursor + 1);
-  return decimal;
+  const auto value = static_cast<double>(magnitude);
+  std::string expansion(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.120e", value)), '\0');
+  std::snprintf(expansion.data(), expansion.size() + 1, "%.120e", value);
+  const std::size_t e = expansion.find('e');
+  std::string digits = expansion.substr(0, e);
+  digits.erase(1, 1);  // the point after the first digit
+  return Decimal{digits, std::atoi(expansion.c_str() + e + 1)};
 }
 
-// Rounds to `count` significant digits on the next digit (5 or more rounds
-// up; a carry out of the first digit gives the digit 1 and one more power of
-// ten), then drops the trailing zeros.
+// Rounds an expansion longer than `count` digits to `count` significant
+// digits on the next digit (5 or more rounds up; a carry out of the first
+// digit gives the digit 1 and one more power of ten), then drops the trailing
+// zeros.
 void round_to_significant_digits(Decimal& decimal, int count) {
   std::string& digits = decimal.digits;
   auto places = static_cast<std::size_t>(count);
-  bool round_up = digits.size() > places && digits[places] >= '5';
-  if (digits.size() > places) digits.resize(places);
+  bool round_up = digits.at(places) >= '5';
+  digits.resize(places);
   if (round_up) {
     std::size_t place = places;
     while (place > 0 && digits[place - 1] == '9') digits[--place] = '0';
@@ -196,7 +197,7 @@ void round_to_significant_digits(Decimal& decimal, int count) {
       ++digits[place - 1];
     }
   }
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  while (digits.back() == '0') digits.pop_back();  // the first digit is never 0
 }
 
 // The counter's text for n digits with magnitude = d1...dn x 10^e: plain

@@ -11,7 +11,7 @@ namespace orvantis {
 
 namespace {
 
-int error_number_now = 0;
+int error_number_now;  // set as the run starts
 int exit_status_now = EXIT_COMPLETED;
 
 void append_hex4(std::string& text, std::uint16_t value) {

@@ -1,29 +1,34 @@
 #!/usr/bin/env python3
 """Mutation run: how many small faults put into the program the suite notices.
 
-Copies the tracked tree to a work folder, builds it with a preset, then for a
-seeded sample of mutants (one small change of one line each: a comparison
-turned, an operator swapped, a constant moved by one, a condition negated, a
-call left out) builds the changed tree and runs the preset's suite, stopping
-at the first failing test. A mutant is killed when a test fails (the test is
-named), survives when the suite passes, times out when the suite outlasts its
-limit (three times the unchanged suite's own time, or --suite-limit), which
-counts apart, as a flaky or waiting test is no kill, and does not count when
-it does not build. Prints each outcome as it comes and the figures at the
-end; the survivors, with their changed lines, go to survivors.txt in the work
-folder.
+Copies the tracked tree to work folders (lanes, a mutant at a time in each),
+builds them with a preset, then for a seeded sample of mutants (one small
+change of one line each: a comparison turned, an operator swapped, a constant
+moved by one, a condition negated, a call left out) builds the changed tree
+and runs the preset's suite: the tests that may share the machine first,
+stopping at the first failure, then the ones that must run alone. A mutant is
+killed when a test fails (the test is named), survives when the suite passes,
+times out when a part of the suite outlasts its limit (three times the
+unchanged part's own time, or --suite-limit), which counts apart, as a flaky
+or waiting test is no kill, and does not count when it does not build. Prints
+each outcome as it comes and the figures at the end; the survivors, with
+their changed lines, go to survivors.txt in the work folder.
 
-    scripts/mutation.py [--sample N] [--seed S] [--preset P] [--work DIR] [FILE...]
+    scripts/mutation.py [--sample N] [--seed S] [--preset P] [--lanes K] [--work DIR] [FILE...]
 """
 import argparse
+import json
 import os
+import queue
 import random
 import re
 import shutil
 import signal
 import subprocess
 import sys
+import threading
 import time
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -176,6 +181,79 @@ def end_programs_of(folder):
             pass
 
 
+def serial_tests(lane):
+    """The names of the tests that must run alone (the package's builds)."""
+    listed = subprocess.run(["ctest", "--preset", lane.preset, "--show-only=json-v1"], cwd=lane.source,
+                            capture_output=True, text=True, check=True)
+    names = []
+    for test in json.loads(listed.stdout)["tests"]:
+        if any(p["name"] == "RUN_SERIAL" and p["value"] for p in test.get("properties", [])):
+            names.append(test["name"])
+    return names
+
+
+class Lane:
+    """A copy of the tree with a build of its own, where mutants are tried one
+    at a time. Its suite runs in two parts: every test that may share the
+    machine, stopping at the first failure, then, where those passed, the
+    tests that must run alone. The verdict is the whole suite's; a mutant that
+    the first part kills does not wait for the slow serial builds."""
+
+    def __init__(self, work, preset, jobs, files):
+        self.work, self.preset, self.jobs = work, preset, jobs
+        self.source = work / "src"
+        self.log = work / "ctest.log"
+        if self.source.exists():
+            shutil.rmtree(self.source)
+        tracked = subprocess.run(["git", "ls-files"], cwd=ROOT, capture_output=True, text=True, check=True)
+        for name in tracked.stdout.split():
+            target = self.source / name
+            target.parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(ROOT / name, target)
+        self.originals = {name: (self.source / name).read_text() for name in files}
+        self.limits = None
+
+    def build_unchanged(self, first_part_only=False):
+        build = ["cmake", "--build", "--preset", self.preset]
+        if run(["cmake", "--preset", self.preset], self.source, 600) != 0 or run(build, self.source, 1800) != 0:
+            sys.exit(f"the unchanged tree does not build in {self.source}")
+        serial = serial_tests(self)
+        pattern = "^(" + "|".join(re.escape(name) for name in serial) + ")$"
+        test = ["ctest", "--preset", self.preset, "-j", str(self.jobs), "--stop-on-failure"]
+        self.parts = [test + ["-E", pattern], test + ["-R", pattern]] if serial else [test]
+        if first_part_only:
+            del self.parts[1:]
+
+    def measure(self, suite_limit):
+        """Runs the unchanged suite, and sets each part's limit from its time."""
+        times = []
+        for part in self.parts:
+            started = time.monotonic()
+            if run(part, self.source, suite_limit * 2 or 1800, self.log) != 0:
+                sys.exit(f"the unchanged tree fails its suite in {self.source}: see {self.log}")
+            times.append(time.monotonic() - started)
+        self.limits = [suite_limit or max(3 * t, t + 30) for t in times]
+        return times
+
+    def try_mutant(self, name, number, new):
+        """The mutant's outcome and the tests that killed it."""
+        lines = self.originals[name].split("\n")
+        lines[number] = new
+        (self.source / name).write_text("\n".join(lines))
+        try:
+            if run(["cmake", "--build", "--preset", self.preset], self.source, 600) != 0:
+                return "does not build", ""
+            for part, limit in zip(self.parts, self.limits):
+                status = run(part, self.source, limit, self.log)
+                if status is None:
+                    return "timed out", ""
+                if status != 0:
+                    return "killed", f" (by {failed_tests(self.log)})"
+            return "survived", ""
+        finally:
+            (self.source / name).write_text(self.originals[name])
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("files", nargs="*", default=DEFAULT_FILES)
@@ -183,38 +261,39 @@ def main():
     parser.add_argument("--seed", type=int, default=19)
     parser.add_argument("--preset", default="debug")
     parser.add_argument("--work", type=Path, default=Path("/tmp/orvantis-mutation"))
-    parser.add_argument("--jobs", type=int, default=0, help="parallel tests (default: the processors)")
+    parser.add_argument("--lanes", type=int, default=0,
+                        help="mutants tried at once, each in a tree of its own (default: a lane per 5 processors)")
+    parser.add_argument("--first-part-only", action="store_true",
+                        help="leave out the tests that must run alone: a quicker first look, not the suite's figure")
     parser.add_argument("--again", type=Path, help="run the mutants of an earlier survivors.txt instead")
     parser.add_argument("--suite-limit", type=int, default=0,
-                        help="seconds a suite may take (default: three times the unchanged suite's)")
+                        help="seconds a suite's part may take (default: three times the unchanged part's)")
     options = parser.parse_args()
 
-    tracked = subprocess.run(["git", "ls-files"], cwd=ROOT, capture_output=True, text=True, check=True)
-    source = options.work / "src"
-    if source.exists():
-        shutil.rmtree(source)
-    for name in tracked.stdout.split():
-        target = source / name
-        target.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copy2(ROOT / name, target)
+    processors = len(os.sched_getaffinity(0))
+    lane_count = options.lanes or max(1, processors // 5)
+    jobs = max(1, processors // lane_count)
+    options.work.mkdir(parents=True, exist_ok=True)
+    lanes = [Lane(options.work / f"lane-{i + 1}", options.preset, jobs, options.files) for i in range(lane_count)]
+    with ThreadPoolExecutor(lane_count) as pool:
+        list(pool.map(lambda lane: lane.build_unchanged(options.first_part_only), lanes))
+        # Measured together, as the mutants will run: each lane's limits allow
+        # for the others' load.
+        measured = list(pool.map(lambda lane: lane.measure(options.suite_limit), lanes))
+    slowest = [max(times) for times in zip(*measured)]
+    print(f"unchanged suite in {lane_count} lanes of {jobs} jobs: "
+          + " then ".join(f"{t:.0f} s" for t in slowest)
+          + "; a mutant's may take " + " then ".join(f"{t:.0f} s" for t in lanes[0].limits), flush=True)
 
-    jobs = str(options.jobs or len(os.sched_getaffinity(0)))
-    build = ["cmake", "--build", "--preset", options.preset]
-    test = ["ctest", "--preset", options.preset, "-j", jobs, "--stop-on-failure"]
-    if run(["cmake", "--preset", options.preset], source, 600) != 0 or run(build, source, 1800) != 0:
-        sys.exit("the unchanged tree does not build")
-    started = time.monotonic()
-    if run(test, source, options.suite_limit * 2 or 1800) != 0:
-        sys.exit("the unchanged tree fails its suite")
-    measured = time.monotonic() - started
-    limit = options.suite_limit or max(3 * measured, measured + 30)
-    print(f"unchanged suite: {measured:.0f} s; a mutant's suite may take {limit:.0f} s", flush=True)
-
-    originals = {name: (source / name).read_text() for name in options.files}
+    originals = lanes[0].originals
     if options.again:
-        sample = earlier_survivors(options.again.read_text())
-        for name, number, _, _ in sample:
-            originals.setdefault(name, (source / name).read_text())
+        sample = []
+        for name, number, what, (old, new) in earlier_survivors(options.again.read_text()):
+            line = originals[name].split("\n")[number]
+            if line.strip() != old:
+                print(f"line changed since: {name}:{number + 1} {what}", flush=True)
+                continue
+            sample.append((name, number, what, line.replace(old, new)))
         print(f"{len(sample)} survivors of an earlier run", flush=True)
     else:
         every = [m for name in options.files for m in mutants_of(name, originals[name])]
@@ -223,37 +302,34 @@ def main():
               flush=True)
 
     outcomes = {"killed": 0, "survived": 0, "timed out": 0, "does not build": 0}
-    log = options.work / "ctest.log"
-    survivors = []
-    for index, (name, number, what, new) in enumerate(sample, 1):
-        lines = originals[name].split("\n")
-        old = lines[number]
-        if isinstance(new, tuple):  # an earlier survivor: its change, in the line as it stands
-            if new[0] != old.strip():
-                print(f"[{index}/{len(sample)}] line changed since: {name}:{number + 1} {what}", flush=True)
-                continue
-            new = old.replace(new[0], new[1])
-        lines[number] = new
-        (source / name).write_text("\n".join(lines))
-        by = ""
-        if run(build, source, 600) != 0:
-            outcome = "does not build"
-        else:
-            status = run(test, source, limit, log)
-            outcome = "timed out" if status is None else "survived" if status == 0 else "killed"
-            if outcome == "killed":
-                by = f" (by {failed_tests(log)})"
-        (source / name).write_text(originals[name])
-        outcomes[outcome] += 1
-        print(f"[{index}/{len(sample)}] {outcome}: {name}:{number + 1} {what}{by}", flush=True)
-        if outcome == "survived":
-            survivors.append(f"{name}:{number + 1} {what}\n- {old.strip()}\n+ {new.strip()}\n")
+    survivors = {}
+    pending = queue.Queue()
+    for index, mutant in enumerate(sample, 1):
+        pending.put((index, mutant))
+    printing = threading.Lock()
+
+    def work(lane):
+        while True:
+            try:
+                index, (name, number, what, new) = pending.get_nowait()
+            except queue.Empty:
+                return
+            outcome, by = lane.try_mutant(name, number, new)
+            with printing:
+                outcomes[outcome] += 1
+                print(f"[{index}/{len(sample)}] {outcome}: {name}:{number + 1} {what}{by}", flush=True)
+                if outcome == "survived":
+                    old = originals[name].split("\n")[number]
+                    survivors[index] = f"{name}:{number + 1} {what}\n- {old.strip()}\n+ {new.strip()}\n"
+
+    with ThreadPoolExecutor(lane_count) as pool:
+        list(pool.map(work, lanes))
 
     built = outcomes["killed"] + outcomes["survived"]
     print(f"built and ended {built}, killed {outcomes['killed']}, survived {outcomes['survived']}, "
           f"timed out {outcomes['timed out']} (not counted), not built {outcomes['does not build']}: "
           f"{100.0 * outcomes['killed'] / max(built, 1):.1f}% killed")
-    (options.work / "survivors.txt").write_text("\n".join(survivors))
+    (options.work / "survivors.txt").write_text("\n".join(survivors[i] for i in sorted(survivors)))
     print(f"survivors: {options.work / 'survivors.txt'}")
 
 

@@ -445,8 +445,8 @@ TEST_F(FileLayer, NameThatTheSystemCallsAnAliasIsRefusedForReplacing) {
 }
 
 // A file that another program holds for a moment (a virus scanner, an
-// indexer) is waited out on the open and the cut, for about two seconds of
-// tries; held for longer it is "Permission denied".
+// indexer) is waited out on the open and the cut, for two seconds of tries;
+// held for longer it is "Permission denied".
 TEST_F(FileLayer, FileHeldForAMomentIsWaitedOut) {
   using namespace windows_error;
   for (auto [call, code] : {std::pair{Call::OPEN, SHARING_VIOLATION}, std::pair{Call::OPEN, USER_MAPPED_FILE},
@@ -464,8 +464,7 @@ TEST_F(FileLayer, FileHeldForAMomentIsWaitedOut) {
   system_.fail({Call::OPEN, 1, USER_MAPPED_FILE, FaultPlan::FROM_THEN_ON, ErrorDomain::WINDOWS});
   const std::int64_t slept = system_.slept_milliseconds;
   expect_error(70, [] { open_binary("HERE.BIN", 1, true); });
-  EXPECT_GE(system_.slept_milliseconds - slept, 1900);
-  EXPECT_LE(system_.slept_milliseconds - slept, 2100);
+  EXPECT_EQ(system_.slept_milliseconds - slept, 2000);
   EXPECT_EQ(folder_.read("HERE.BIN"), "here");
 }
 

@@ -64,6 +64,7 @@ TEST(CounterText, PlainAndExponentFormsToSevenDigits) {
            Case{0.099999994f, " 9.999999E-02 "},   // e = -8 gives the exponent form
            Case{9.9999997e-6f, " .00001 "},         // a carry out of the first digit
            Case{1e-8f, " 1E-08 "},
+           Case{1e9f, " 1E+09 "},                  // the largest exponent written with a 0 before it
            Case{1.5e10f, " 1.5E+10 "},
            Case{-3.0f, "-3 "},
            Case{0.0f, " 0 "},
@@ -285,6 +286,22 @@ TEST_F(DisplayPrinter, EveryDrawnByteIsItsCodePage437Glyph) {
     start_display("C");
     print_text(std::string(1, static_cast<char>(byte)));
     EXPECT_EQ(drawn(), ascii_glyph(byte));
+  }
+}
+
+// A glyph's text at the edges of printable ASCII and of the UTF-8 lengths.
+TEST(GlyphText, EdgesOfTheEncodings) {
+  struct Row {
+    char16_t glyph;
+    const char* utf8;
+    const char* ascii;
+  };
+  for (Row row : {Row{0x1F, "\x1F", "?"}, Row{0x20, " ", " "}, Row{0x7E, "~", "~"}, Row{0x7F, "\x7F", "?"},
+                  Row{0x80, "\xC2\x80", "?"}, Row{0x7FF, "\xDF\xBF", "?"}, Row{0x800, "\xE0\xA0\x80", "?"},
+                  Row{0xFFFF, "\xEF\xBF\xBF", "?"}}) {
+    SCOPED_TRACE(int{row.glyph});
+    EXPECT_EQ(glyph_text(row.glyph, true), row.utf8);
+    EXPECT_EQ(glyph_text(row.glyph, false), row.ascii);
   }
 }
 

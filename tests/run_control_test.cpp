@@ -91,6 +91,20 @@ TEST_F(RunEnds, EveryEndPromptsInAConsoleOfTheRunsOwn) {
   }
 }
 
+// Ctrl-C is ignored from the run's start to its end, and given back then to
+// whatever runs the program.
+TEST_F(RunEnds, CtrlCIsIgnoredOnlyWhileTheRunLasts) {
+  folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("TEXT", "WORDS", "").build());
+  bool ignored_during_the_run = false;
+  EXPECT_EQ(run([&] {
+              ignored_during_the_run = system_.interrupts_ignored;
+              walk_archive();
+            }),
+            0);
+  EXPECT_TRUE(ignored_during_the_run);
+  EXPECT_FALSE(system_.interrupts_ignored);
+}
+
 // Standard output that takes a few bytes a write, or whose write a signal
 // cuts short, still gets every byte of the report.
 TEST_F(RunEnds, ShortAndInterruptedWritesToStandardOutputLoseNothing) {

@@ -9,12 +9,13 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/ascii_letters.hpp"
 #include "platform/handler_text.hpp"
@@ -26,8 +27,8 @@ static_assert(sizeof(off_t) >= 8, "64-bit file offsets are needed: build with _F
 namespace {
 
 SysResult from_call(long long value) {
-  if (value < 0) return SysResult{0, errno};
-  return SysResult{value, 0};
+  if (value < 0) return SysResult{.error = errno};
+  return SysResult{.value = value};
 }
 
 EntryKind kind_of(mode_t mode) {
@@ -95,12 +96,12 @@ extern "C" void on_end_request(int signal_number) {
 SysResult PosixPlatform::list_folder(std::vector<std::string>& names) {
   names.clear();
   int handle = above_standard_handles(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (handle < 0) return SysResult{0, errno};
+  if (handle < 0) return SysResult{.error = errno};
   DIR* folder = ::fdopendir(handle);
   if (folder == nullptr) {
     int error = errno;
     ::close(handle);
-    return SysResult{0, error};
+    return SysResult{.error = error};
   }
   errno = 0;
   while (const dirent* entry = ::readdir(folder)) {
@@ -110,7 +111,7 @@ SysResult PosixPlatform::list_folder(std::vector<std::string>& names) {
   }
   int error = errno;
   ::closedir(folder);
-  return SysResult{0, error};
+  return SysResult{.error = error};
 }
 
 // Letter case counts on most of the file systems here; where it does not
@@ -128,7 +129,7 @@ bool PosixPlatform::look_up(const std::string&, EntryLookup&) {
 SysResult PosixPlatform::stat(const std::string& name, Links links, EntryStatus& status) {
   struct stat info {};
   int result = links == Links::FOLLOWED ? ::stat(name.c_str(), &info) : ::lstat(name.c_str(), &info);
-  if (result != 0) return SysResult{0, errno};
+  if (result != 0) return SysResult{.error = errno};
   status.kind = kind_of(info.st_mode);
   status.grants_write = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
   return {};
@@ -149,15 +150,15 @@ SysResult PosixPlatform::open(const std::string& name, const OpenRequest& reques
     handle = ::open(name.c_str(), flags, 0666);
   } while (handle < 0 && errno == EINTR);
   handle = above_standard_handles(handle);
-  if (handle < 0) return SysResult{0, errno};
+  if (handle < 0) return SysResult{.error = errno};
   // Only the open must not wait: transfers on a device wait as usual.
   int status_flags = ::fcntl(handle, F_GETFL);
   if (status_flags == -1 || ::fcntl(handle, F_SETFL, status_flags & ~O_NONBLOCK) == -1) {
     int error = errno;
     ::close(handle);
-    return SysResult{0, error};
+    return SysResult{.error = error};
   }
-  return SysResult{handle, 0};
+  return SysResult{.value = handle};
 }
 
 SysResult PosixPlatform::close(int handle) {
@@ -174,12 +175,13 @@ SysResult PosixPlatform::unlink(const std::string& name) {
 
 SysResult PosixPlatform::fstat(int handle, HandleStatus& status) {
   struct stat info {};
-  if (::fstat(handle, &info) != 0) return SysResult{0, errno};
+  if (::fstat(handle, &info) != 0) return SysResult{.error = errno};
   status.kind = kind_of(info.st_mode);
   status.size = info.st_size;
   status.identity = FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   status.link_count = static_cast<std::int64_t>(info.st_nlink);
-  status.modified_nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  status.modified_nanoseconds =
+      std::chrono::nanoseconds(std::chrono::seconds(info.st_mtim.tv_sec)).count() + info.st_mtim.tv_nsec;
   return {};
 }
 
@@ -208,7 +210,7 @@ SysResult PosixPlatform::copy_file_range([[maybe_unused]] int from_handle, [[may
   return from_call(::copy_file_range(from_handle, &from, to_handle, &to, count, 0));
 #else
   // No kernel copy here: the file layer copies through its buffer instead.
-  return SysResult{0, ENOSYS};
+  return SysResult{.error = ENOSYS};
 #endif
 }
 
@@ -239,8 +241,9 @@ Screen* PosixPlatform::screen() {
 
 int PosixPlatform::terminal_columns(int handle) {
 #ifdef TIOCGWINSZ
+  // Where the handle is no terminal, the size stays zero.
   winsize size {};
-  if (::ioctl(handle, TIOCGWINSZ, &size) != 0) return 0;
+  ::ioctl(handle, TIOCGWINSZ, &size);
   return size.ws_col;
 #else
   static_cast<void>(handle);
@@ -291,11 +294,12 @@ void PosixPlatform::settle_current_folder() {
 }
 
 void PosixPlatform::keep_standard_handles_open() {
-  for (int handle = 0; handle <= 2; ++handle) {
-    if (::fcntl(handle, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lowest free descriptor is this one.
-    int opened = ::open("/dev/null", O_RDWR);
-    if (opened >= 0 && opened != handle) ::close(opened);
+  for (int handle : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(handle, F_GETFD) != -1) continue;
+    // The lowest free descriptor is this one. Where the null device cannot
+    // be opened, no closed one can be filled: the run's own files are moved
+    // above them all the same.
+    if (::open("/dev/null", O_RDWR) < 0) return;
   }
 }
 
@@ -320,9 +324,7 @@ std::string PosixPlatform::environment(const char* name) {
 }
 
 void PosixPlatform::sleep_milliseconds(int milliseconds) {
-  timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 void PosixPlatform::wait_for_key() {

@@ -193,7 +193,7 @@ class WebPlatform final : public PosixPlatform {
     EntryStatus status;
     const Links links = request.no_follow ? Links::NOT_FOLLOWED : Links::FOLLOWED;
     if (!PosixPlatform::stat(layer, links, status).failed() && status.kind == EntryKind::OTHER) {
-      return SysResult{0, EACCES};
+      return SysResult{.error = EACCES};
     }
     return PosixPlatform::open(layer, request);
   }

@@ -93,7 +93,7 @@ constexpr int FIRST_FILE_HANDLE = 3;
 // The largest transfer of one call: ReadFile and WriteFile count in 32 bits.
 constexpr std::size_t MAX_TRANSFER = std::size_t{1} << 30;
 
-SysResult failure(DWORD code) { return SysResult{0, static_cast<int>(code), ErrorDomain::WINDOWS}; }
+SysResult failure(DWORD code) { return SysResult{.error = static_cast<int>(code), .domain = ErrorDomain::WINDOWS}; }
 SysResult last_error() { return failure(::GetLastError()); }
 
 // A file name of code page 437 bytes as Windows' UTF-16.
@@ -536,7 +536,7 @@ class Win32Platform final : public Platform {
       }
       file = plain;
     }
-    return SysResult{enter(file), 0};
+    return SysResult{.value = enter(file)};
   }
 
   SysResult close(int handle) override {
@@ -574,7 +574,7 @@ class Win32Platform final : public Platform {
   SysResult pread(int handle, void* buffer, std::size_t count, std::int64_t offset) override {
     OVERLAPPED position = at_offset(offset);
     DWORD got = 0;
-    if (::ReadFile(handle_of(handle), buffer, transfer_size(count), &got, &position)) return SysResult{got, 0};
+    if (::ReadFile(handle_of(handle), buffer, transfer_size(count), &got, &position)) return SysResult{.value = got};
     DWORD error = ::GetLastError();
     return error == ERROR_HANDLE_EOF ? SysResult{} : failure(error);
   }
@@ -582,20 +582,20 @@ class Win32Platform final : public Platform {
   SysResult pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) override {
     OVERLAPPED position = at_offset(offset);
     DWORD put = 0;
-    if (::WriteFile(handle_of(handle), buffer, transfer_size(count), &put, &position)) return SysResult{put, 0};
+    if (::WriteFile(handle_of(handle), buffer, transfer_size(count), &put, &position)) return SysResult{.value = put};
     return last_error();
   }
 
   SysResult read(int handle, void* buffer, std::size_t count) override {
     DWORD got = 0;
-    if (::ReadFile(handle_of(handle), buffer, transfer_size(count), &got, nullptr)) return SysResult{got, 0};
+    if (::ReadFile(handle_of(handle), buffer, transfer_size(count), &got, nullptr)) return SysResult{.value = got};
     DWORD error = ::GetLastError();
     return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE ? SysResult{} : failure(error);
   }
 
   SysResult write(int handle, const void* buffer, std::size_t count) override {
     DWORD put = 0;
-    if (::WriteFile(handle_of(handle), buffer, transfer_size(count), &put, nullptr)) return SysResult{put, 0};
+    if (::WriteFile(handle_of(handle), buffer, transfer_size(count), &put, nullptr)) return SysResult{.value = put};
     return last_error();
   }
 

@@ -119,25 +119,31 @@ TEST_F(Descriptors, NoneLeftOpenWhateverEndsTheRun) {
   }
 }
 
-// With standard error closed, the run's start opens the null device in its
-// place, so that no file of the run can become descriptor 2.
-TEST(StandardHandles, ClosedStandardErrorIsRefilledWithTheNullDevice) {
+// With standard input and error closed, the run's start opens the null
+// device in their places, so that no file of the run can become one of them.
+TEST(StandardHandles, ClosedStandardHandlesAreRefilledWithTheNullDevice) {
   if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_DEVICES_DO_NOT_WAIT;
   TempFolder folder;
   HeldArchive archive(folder.path());  // the run waits at its first read
   RunOptions options;
-  options.in_child = [] { ::close(2); };
-  std::string standard_error;
+  options.in_child = [] {
+    ::close(0);
+    ::close(2);
+  };
+  std::string standard_input, standard_error;
   options.while_running = [&](int pid) {
     if (wait_until_blocked_in(pid, TERMINAL_READ)) {
-      char target[256] = {};
-      std::string fd = "/proc/" + std::to_string(pid) + "/fd/2";
-      ssize_t length = ::readlink(fd.c_str(), target, sizeof target - 1);
-      if (length > 0) standard_error.assign(target, static_cast<std::size_t>(length));
+      for (auto [handle, target] : {std::pair{0, &standard_input}, std::pair{2, &standard_error}}) {
+        char link[256] = {};
+        std::string fd = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(handle);
+        ssize_t length = ::readlink(fd.c_str(), link, sizeof link - 1);
+        if (length > 0) target->assign(link, static_cast<std::size_t>(length));
+      }
     }
     archive.release("not an archive at all, so the run ends");
   };
   ProgramRun run = run_extractor(folder.path(), options);
+  EXPECT_EQ(standard_input, "/dev/null");
   EXPECT_EQ(standard_error, "/dev/null");
   EXPECT_EQ(run.exit_status, 1);
 }

@@ -207,37 +207,44 @@ TEST(HeldRun, CtrlCDuringTheRunChangesNothing) {
   EXPECT_TRUE(same_settings(session.settings(), before));
 }
 
-// A termination request or a hangup (the terminal's window closed) ends the
-// run at once, with the cursor shown again on a terminal that can still show
-// it. Where the hangup is of the controlling terminal while standard output
-// is another terminal that stays, only the run's own handler shows it (the
-// default end would leave it hidden).
+// A termination request, a hangup (the terminal's window closed) or a
+// division error ends the run at once, with the cursor shown again on a
+// terminal that can still show it. Where the hangup is of the controlling
+// terminal while standard output is another terminal that stays, only the
+// run's own handler shows it (the default end would leave it hidden).
 TEST(HeldRun, SignalEndsTheRunAtOnceWithTheCursorShownWhereItCanBe) {
   if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_DEVICES_DO_NOT_WAIT;
   struct Case {
     const char* what;
     bool separate_terminals;
     std::function<void(PtySession&)> send;
-    int signal_number;
+    int exit_status;
     bool terminal_stays;
   };
   for (const Case& c : {
-           Case{"termination request", false, [](PtySession& s) { ::kill(s.pid(), SIGTERM); }, SIGTERM, true},
-           Case{"hangup, the terminal gone", false, [](PtySession& s) { s.hang_up(); }, SIGHUP, false},
+           Case{"termination request", false, [](PtySession& s) { ::kill(s.pid(), SIGTERM); }, 128 + SIGTERM, true},
+           Case{"hangup, the terminal gone", false, [](PtySession& s) { s.hang_up(); }, 128 + SIGHUP, false},
            Case{"hangup of the controlling terminal, standard output's staying", true,
-                [](PtySession& s) { s.hang_up_input(); }, SIGHUP, true},
+                [](PtySession& s) { s.hang_up_input(); }, 128 + SIGHUP, true},
+           // Its report, then the cursor.
+           Case{"division error", false, [](PtySession& s) { ::kill(s.pid(), SIGFPE); }, 2, true},
        }) {
     SCOPED_TRACE(c.what);
     HeldRunFolder held;
     PtyOptions options;
     options.separate_terminals = c.separate_terminals;
     PtySession session(held.folder.path(), options);
+    termios before = session.settings();
     ASSERT_TRUE(session.read_until("Processing entry 1"));
     ASSERT_TRUE(wait_until_blocked_in(session.pid(), TERMINAL_READ));
     c.send(session);
-    EXPECT_EQ(session.finish(), 128 + c.signal_number);
+    EXPECT_EQ(session.finish(), c.exit_status);
     EXPECT_TRUE(std::filesystem::exists(held.folder / "ONE.MID"));
     if (c.terminal_stays) {
+      // No prompt was shown: the settings are the ones the run found.
+      if (!c.separate_terminals) {
+        EXPECT_TRUE(same_settings(session.settings(), before));
+      }
       std::string screen = session.screen_bytes();
       ASSERT_GE(screen.size(), SHOW.size());
       EXPECT_EQ(screen.substr(screen.size() - SHOW.size()), SHOW);

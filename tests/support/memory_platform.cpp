@@ -54,7 +54,7 @@ SysResult MemoryPlatform::list_folder(std::vector<std::string>& names) {
 SysResult MemoryPlatform::stat(const std::string& name, Links links, EntryStatus& status) {
   if (auto outcome = planned(Call::STAT, name)) return *outcome;
   auto found = files.find(resolved(name));
-  if (found == files.end() || (links == Links::FOLLOWED && found->second.symbolic_link)) return SysResult{0, ENOENT};
+  if (found == files.end() || (links == Links::FOLLOWED && found->second.symbolic_link)) return SysResult{.error = ENOENT};
   status.kind = kind_of(found->second);
   status.grants_write = !found->second.read_only;
   return {};
@@ -64,40 +64,40 @@ SysResult MemoryPlatform::open(const std::string& name, const OpenRequest& reque
   if (auto outcome = planned(Call::OPEN, name)) return *outcome;
   bool writes = request.access != Access::READ_ONLY;
   auto found = files.find(resolved(name));
-  if (found != files.end() && request.create && request.exclusive) return SysResult{0, EEXIST};
+  if (found != files.end() && request.create && request.exclusive) return SysResult{.error = EEXIST};
   if (found != files.end() && found->second.symbolic_link) {
     // The link points outside the folder, where nothing may be made.
-    return SysResult{0, request.no_follow ? ELOOP : (request.create ? EACCES : ENOENT)};
+    return SysResult{.error = request.no_follow ? ELOOP : (request.create ? EACCES : ENOENT)};
   }
   if (found == files.end()) {
-    if (!request.create) return SysResult{0, ENOENT};
+    if (!request.create) return SysResult{.error = ENOENT};
     found = files.emplace(name, MemoryFile{}).first;
     created.push_back(name);
   }
   MemoryFile& file = found->second;
-  if (file.directory && writes) return SysResult{0, EISDIR};
-  if (file.read_only && writes) return SysResult{0, EACCES};
+  if (file.directory && writes) return SysResult{.error = EISDIR};
+  if (file.read_only && writes) return SysResult{.error = EACCES};
   int handle = 3;
   while (handles_.contains(handle)) ++handle;
   handles_[handle] = Handle{found->first, request.access != Access::WRITE_ONLY, writes};
-  return SysResult{handle, 0};
+  return SysResult{.value = handle};
 }
 
 SysResult MemoryPlatform::close(int handle) {
   bool known = handles_.erase(handle) == 1;
   if (auto outcome = planned(Call::CLOSE)) return *outcome;  // the handle is gone all the same
-  return known ? SysResult{} : SysResult{0, EBADF};
+  return known ? SysResult{} : SysResult{.error = EBADF};
 }
 
 SysResult MemoryPlatform::unlink(const std::string& name) {
   if (auto outcome = planned(Call::UNLINK, name)) return *outcome;
-  return files.erase(resolved(name)) == 1 ? SysResult{} : SysResult{0, ENOENT};
+  return files.erase(resolved(name)) == 1 ? SysResult{} : SysResult{.error = ENOENT};
 }
 
 SysResult MemoryPlatform::fstat(int handle, HandleStatus& status) {
   if (auto outcome = planned(Call::FSTAT)) return *outcome;
   Handle* open_handle = handle_of(handle);
-  if (open_handle == nullptr) return SysResult{0, EBADF};
+  if (open_handle == nullptr) return SysResult{.error = EBADF};
   const MemoryFile& file = files.at(open_handle->name);
   status.kind = kind_of(file);
   status.size = file.device ? 0 : file.size;
@@ -108,10 +108,10 @@ SysResult MemoryPlatform::fstat(int handle, HandleStatus& status) {
 }
 
 SysResult MemoryPlatform::read_file(Handle& handle, void* buffer, std::size_t count, std::int64_t offset) {
-  if (!handle.readable) return SysResult{0, EBADF};
+  if (!handle.readable) return SysResult{.error = EBADF};
   const MemoryFile& file = files.at(handle.name);
-  if (file.directory) return SysResult{0, EISDIR};
-  if (file.device) return SysResult{0, 0};  // a device with nothing to give
+  if (file.directory) return SysResult{.error = EISDIR};
+  if (file.device) return SysResult{};  // a device with nothing to give
   std::int64_t available = std::max<std::int64_t>(file.size - offset, 0);
   auto moved = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(limited(count)), available));
   auto* out = static_cast<char*>(buffer);
@@ -119,24 +119,24 @@ SysResult MemoryPlatform::read_file(Handle& handle, void* buffer, std::size_t co
     auto at = static_cast<std::size_t>(offset) + i;
     out[i] = at < file.bytes.size() ? file.bytes[at] : '\0';
   }
-  return SysResult{static_cast<std::int64_t>(moved), 0};
+  return SysResult{.value = static_cast<std::int64_t>(moved)};
 }
 
 SysResult MemoryPlatform::write_file(Handle& handle, const void* buffer, std::size_t count, std::int64_t offset) {
-  if (!handle.writable) return SysResult{0, EBADF};
+  if (!handle.writable) return SysResult{.error = EBADF};
   MemoryFile& file = files.at(handle.name);
   std::size_t wanted = limited_write(count);
   if (file.device) {
     file.bytes.append(static_cast<const char*>(buffer), wanted);  // the stream it was given
-    return SysResult{static_cast<std::int64_t>(wanted), 0};
+    return SysResult{.value = static_cast<std::int64_t>(wanted)};
   }
-  if (offset + static_cast<std::int64_t>(wanted) > LARGEST_STORED_FILE) return SysResult{0, EFBIG};
+  if (offset + static_cast<std::int64_t>(wanted) > LARGEST_STORED_FILE) return SysResult{.error = EFBIG};
   if (disk_capacity >= 0) {
     std::int64_t growth = std::max<std::int64_t>(offset + static_cast<std::int64_t>(wanted) -
                                                      static_cast<std::int64_t>(file.bytes.size()), 0);
     std::int64_t room = disk_capacity - stored_bytes();
     if (growth > room) {
-      if (room <= 0 || whole_writes_only) return SysResult{0, ENOSPC};
+      if (room <= 0 || whole_writes_only) return SysResult{.error = ENOSPC};
       wanted -= static_cast<std::size_t>(growth - room);
     }
   }
@@ -145,29 +145,29 @@ SysResult MemoryPlatform::write_file(Handle& handle, const void* buffer, std::si
   std::memcpy(file.bytes.data() + offset, buffer, wanted);
   file.size = std::max(file.size, static_cast<std::int64_t>(end));
   ++file.changes;
-  return SysResult{static_cast<std::int64_t>(wanted), 0};
+  return SysResult{.value = static_cast<std::int64_t>(wanted)};
 }
 
 SysResult MemoryPlatform::pread(int handle, void* buffer, std::size_t count, std::int64_t offset) {
   if (auto outcome = planned(Call::PREAD)) return *outcome;
   Handle* open_handle = handle_of(handle);
-  if (open_handle == nullptr) return SysResult{0, EBADF};
-  if (files.at(open_handle->name).device) return SysResult{0, ESPIPE};
+  if (open_handle == nullptr) return SysResult{.error = EBADF};
+  if (files.at(open_handle->name).device) return SysResult{.error = ESPIPE};
   return read_file(*open_handle, buffer, count, offset);
 }
 
 SysResult MemoryPlatform::pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) {
   if (auto outcome = planned(Call::PWRITE)) return *outcome;
   Handle* open_handle = handle_of(handle);
-  if (open_handle == nullptr) return SysResult{0, EBADF};
-  if (files.at(open_handle->name).device) return SysResult{0, ESPIPE};
+  if (open_handle == nullptr) return SysResult{.error = EBADF};
+  if (files.at(open_handle->name).device) return SysResult{.error = ESPIPE};
   return write_file(*open_handle, buffer, count, offset);
 }
 
 SysResult MemoryPlatform::read(int handle, void* buffer, std::size_t count) {
   if (auto outcome = planned(Call::READ)) return *outcome;
   Handle* open_handle = handle_of(handle);
-  if (open_handle == nullptr) return SysResult{0, EBADF};
+  if (open_handle == nullptr) return SysResult{.error = EBADF};
   SysResult got = read_file(*open_handle, buffer, count, open_handle->stream_position);
   if (!got.failed()) open_handle->stream_position += got.value;
   return got;
@@ -177,7 +177,7 @@ SysResult MemoryPlatform::write(int handle, const void* buffer, std::size_t coun
   if (handle == 1) return record_standard_output(buffer, count);
   if (auto outcome = planned(Call::WRITE)) return *outcome;
   Handle* open_handle = handle_of(handle);
-  if (open_handle == nullptr) return SysResult{0, EBADF};
+  if (open_handle == nullptr) return SysResult{.error = EBADF};
   SysResult put = write_file(*open_handle, buffer, count, open_handle->stream_position);
   if (!put.failed()) open_handle->stream_position += put.value;
   return put;
@@ -188,7 +188,7 @@ SysResult MemoryPlatform::copy_file_range(int from_handle, std::int64_t from_off
   if (auto outcome = planned(Call::COPY_FILE_RANGE)) return *outcome;
   Handle* from = handle_of(from_handle);
   Handle* to = handle_of(to_handle);
-  if (from == nullptr || to == nullptr || !from->readable || !to->writable) return SysResult{0, EBADF};
+  if (from == nullptr || to == nullptr || !from->readable || !to->writable) return SysResult{.error = EBADF};
   const MemoryFile& source = files.at(from->name);
   std::int64_t available = std::max<std::int64_t>(source.size - from_offset, 0);
   std::string block(std::min<std::size_t>(limited(count), static_cast<std::size_t>(available)), '\0');
@@ -200,7 +200,7 @@ SysResult MemoryPlatform::copy_file_range(int from_handle, std::int64_t from_off
 SysResult MemoryPlatform::ftruncate(int handle, std::int64_t length) {
   if (auto outcome = planned(Call::FTRUNCATE)) return *outcome;
   Handle* open_handle = handle_of(handle);
-  if (open_handle == nullptr || !open_handle->writable) return SysResult{0, EINVAL};
+  if (open_handle == nullptr || !open_handle->writable) return SysResult{.error = EINVAL};
   MemoryFile& file = files.at(open_handle->name);
   if (length < static_cast<std::int64_t>(file.bytes.size())) file.bytes.resize(static_cast<std::size_t>(length));
   file.size = length;

@@ -80,17 +80,17 @@ std::optional<SysResult> TestPlatform::planned(Call call, const std::string& nam
   std::int64_t seen = ++planned_calls_seen_;
   if (seen < plan_->occurrence || seen - plan_->occurrence >= plan_->count) return std::nullopt;
   if (plan_->error == FaultPlan::NOTHING_MOVED) return SysResult{};
-  return SysResult{0, plan_->error, plan_->domain};
+  return SysResult{.error = plan_->error, .domain = plan_->domain};
 }
 
 SysResult TestPlatform::record_standard_output(const void* buffer, std::size_t count) {
   if (standard_output_interruptions > 0) {
     --standard_output_interruptions;
-    return SysResult{0, EINTR};
+    return SysResult{.error = EINTR};
   }
   if (standard_output_piece > 0) count = std::min(count, standard_output_piece);
   standard_output.append(static_cast<const char*>(buffer), count);
-  return SysResult{static_cast<std::int64_t>(count), 0};
+  return SysResult{.value = static_cast<std::int64_t>(count)};
 }
 
 std::size_t TestPlatform::limited(std::size_t count) const {

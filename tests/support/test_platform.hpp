@@ -147,8 +147,9 @@ class TestPlatform : public Platform {
   void keep_standard_handles_open() override {}
   void settle_current_folder() override {}
   void wait_for_key() override { ++counts_[Call::WAIT_FOR_KEY]; }
-  void ignore_interrupts() override {}
-  void restore_interrupts() override {}
+  void ignore_interrupts() override { interrupts_ignored = true; }
+  void restore_interrupts() override { interrupts_ignored = false; }
+  bool interrupts_ignored = false;  // Ctrl-C, from the run's start to its end
   void set_signal_exit_bytes(std::string_view bytes) override { signal_exit_bytes = bytes; }
   [[noreturn]] void exit(int status) override { throw ProcessEnded{status}; }
 
