@@ -2,6 +2,7 @@
 // making and emptying files, and the checks of each new handle.
 #include "runtime/file_opening.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -72,7 +73,7 @@ FolderEntry find_entry(const std::string& asked) {
   std::optional<std::string> found;
   for (const std::string& name : names) {
     if (name == asked) return FolderEntry{asked};
-    if (in_ascii_capitals(name) == wanted && (!found || name < *found)) found = name;
+    if (in_ascii_capitals(name) == wanted) found = found ? std::min(*found, name) : name;
   }
   if (!found && reached) return FolderEntry{asked, true};
   return FolderEntry{found};

@@ -2,6 +2,7 @@
 // drawing of the report on the screen.
 #include "runtime/report_printer.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -121,7 +122,7 @@ class ScreenWriter {
         }
         break;
       case 0x1D:  // left; from the first column to the end of the row above
-        if (console.display_column > width) console.display_column = width;
+        console.display_column = std::min(console.display_column, width);
         if (console.display_column > 1) {
           screen_.left();
           --console.display_column;

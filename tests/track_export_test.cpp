@@ -510,6 +510,24 @@ TEST(ExportToADevice, TheZeroTailArrivesAsZeros) {
   }
 }
 
+// An archive that is a device is read as a stream: one that gives a few bytes
+// a read is read as one that gives each read whole.
+TEST(ExportFromADevice, ReadsInPiecesLoseNothing) {
+  const std::string archive = ArchiveBuilder().add("GMID", "DEV", "xMThd-data").build();
+  std::vector<std::pair<std::string, std::string>> runs;  // the report and the track
+  for (std::size_t max_transfer : {std::size_t{0}, std::size_t{3}}) {
+    SCOPED_TRACE("bytes a read gives at most: " + std::to_string(max_transfer));
+    MemoryPlatform system;
+    system.files["ORVANTIS.LFD"].device = true;
+    system.files["ORVANTIS.LFD"].input = archive;
+    system.max_transfer = max_transfer;
+    run_extraction(system);
+    runs.emplace_back(system.standard_output, system.contents("DEV.MID"));
+  }
+  EXPECT_NE(runs[0].first.find("Processing entry 1 : GMIDDEV"), std::string::npos) << runs[0].first;
+  EXPECT_EQ(runs[1], runs[0]);
+}
+
 // Files whose ids differ only beyond their first 64 bits (ReFS) are two
 // files: a track is no copy of the archive open under another number.
 TEST(ExportInMemory, FilesToldApartByTheirWholeId) {

@@ -109,9 +109,14 @@ SysResult MemoryPlatform::fstat(int handle, HandleStatus& status) {
 
 SysResult MemoryPlatform::read_file(Handle& handle, void* buffer, std::size_t count, std::int64_t offset) {
   if (!handle.readable) return SysResult{.error = EBADF};
-  const MemoryFile& file = files.at(handle.name);
+  MemoryFile& file = files.at(handle.name);
   if (file.directory) return SysResult{.error = EISDIR};
-  if (file.device) return SysResult{};  // a device with nothing to give
+  if (file.device) {
+    std::size_t moved = std::min(limited(count), file.input.size() - file.input_given);
+    std::memcpy(buffer, file.input.data() + file.input_given, moved);
+    file.input_given += moved;
+    return SysResult{.value = static_cast<std::int64_t>(moved)};
+  }
   std::int64_t available = std::max<std::int64_t>(file.size - offset, 0);
   auto moved = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(limited(count)), available));
   auto* out = static_cast<char*>(buffer);

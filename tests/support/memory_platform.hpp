@@ -18,6 +18,8 @@ struct MemoryFile {
   bool directory = false;
   bool symbolic_link = false;  // a link to somewhere outside the folder
   bool device = false;         // a character device: `bytes` is the stream it was given
+  std::string input{};         // a device: what its reads give, in order, then nothing
+  std::size_t input_given = 0;
   std::int64_t changes = 0;    // how often its contents changed: the modification time
 };
 
