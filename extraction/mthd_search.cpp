@@ -108,10 +108,9 @@ std::optional<std::int64_t> MthdSearch::examine(std::int64_t from, std::int64_t 
   const std::int64_t read_last = after != nullptr ? to : last_byte;
 
   // The archive's bytes from position `start` on: the last three of a block
-  // and the next block, with room for the three bytes known at either end;
-  // no more than the windows need.
-  std::vector<unsigned char> bytes(
-      static_cast<std::size_t>(std::min(block_size_ + 2 * WINDOW_TAIL, last_byte - from + 1)));
+  // and the next block, with room for the three bytes known at either end.
+  std::vector<unsigned char>& bytes = block_;
+  bytes.resize(static_cast<std::size_t>(block_size_ + 2 * WINDOW_TAIL));
   std::size_t held = 0;
   std::int64_t start = from;
   if (before != nullptr) {

@@ -63,6 +63,7 @@ class MthdSearch {
   void keep(const Examined& range, std::span<const std::int64_t> found);
 
   std::int64_t block_size_;
+  std::vector<unsigned char> block_;  // the bytes that a search examines, made with its first
   std::optional<FileStamp> archive_;  // the archive that the ranges were examined in
   std::vector<Examined> ranges_;      // in order; no two overlap or meet
   std::vector<std::int64_t> matches_;  // in order: every "MThd" that the ranges hold

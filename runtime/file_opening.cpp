@@ -19,7 +19,7 @@ namespace {
 // is tried meanwhile: a virus scanner or an indexer looks at a new file for
 // a moment, and a re-run or an archive that names one track twice is exactly
 // when they look.
-constexpr int HOLD_WAIT_MILLISECONDS = 2000;
+constexpr int HOLD_RETRIES = 40;  // two seconds
 constexpr int HOLD_RETRY_MILLISECONDS = 50;
 
 // Makes `call` again while the system refuses it as a file that another
@@ -28,9 +28,9 @@ constexpr int HOLD_RETRY_MILLISECONDS = 50;
 template <typename Call>
 SysResult waiting_out_holders(const Call& call) {
   SysResult result = call();
-  for (int waited = 0; waited < HOLD_WAIT_MILLISECONDS && result.failed() &&
-                       condition_of(result) == SystemCondition::SHARING_VIOLATION;
-       waited += HOLD_RETRY_MILLISECONDS) {
+  for (int retry = 0;
+       retry < HOLD_RETRIES && result.failed() && condition_of(result) == SystemCondition::SHARING_VIOLATION;
+       ++retry) {
     platform().sleep_milliseconds(HOLD_RETRY_MILLISECONDS);
     result = call();
   }

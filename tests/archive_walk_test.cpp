@@ -183,6 +183,12 @@ TEST_F(ArchiveWalk, TheArchiveOrItsFolderAsTheArgument) {
     EXPECT_TRUE(std::filesystem::exists(folder_.path() / archive_folder / "TUNE.MID"));
     EXPECT_FALSE(std::filesystem::exists(folder_.path() / "TUNE.MID"));
   }
+  // The archive's own name, where the program starts.
+  RunOptions options;
+  options.arguments = {"Orvantis.Lfd"};
+  ProgramRun run = run_extractor(folder_.path(), options);
+  EXPECT_EQ(run.standard_output, report);
+  EXPECT_TRUE(std::filesystem::exists(folder_.path() / "TUNE.MID"));
 }
 
 TEST(CommandLine, HelpAndVersionAnswerAndTouchNoFile) {

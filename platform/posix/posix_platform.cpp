@@ -150,10 +150,10 @@ SysResult PosixPlatform::open(const std::string& name, const OpenRequest& reques
     handle = ::open(name.c_str(), flags, 0666);
   } while (handle < 0 && errno == EINTR);
   handle = above_standard_handles(handle);
-  if (handle < 0) return SysResult{.error = errno};
-  // Only the open must not wait: transfers on a device wait as usual.
-  int status_flags = ::fcntl(handle, F_GETFL);
-  if (status_flags == -1 || ::fcntl(handle, F_SETFL, status_flags & ~O_NONBLOCK) == -1) {
+  if (handle == -1) return SysResult{.error = errno};
+  // Only the open must not wait: transfers on a device wait as usual. The
+  // flags of a handle just opened can always be read.
+  if (::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK) == -1) {
     int error = errno;
     ::close(handle);
     return SysResult{.error = error};
