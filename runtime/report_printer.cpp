@@ -281,9 +281,7 @@ const ConsoleState& console_state() { return console; }
 
 std::string integer_text(std::int32_t value) {
   std::string text = value < 0 ? "-" : " ";
-  std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
-                                      : static_cast<std::uint32_t>(value);
-  text += std::to_string(magnitude);
+  text += std::to_string(std::abs(std::int64_t{value}));
   text += ' ';
   return text;
 }

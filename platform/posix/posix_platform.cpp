@@ -56,7 +56,7 @@ int above_standard_handles(int handle) {
 DivisionErrorEnd division_error_end;
 HandlerText<64> signal_exit_bytes;
 termios prompt_saved_settings {};
-volatile sig_atomic_t prompt_waiting = 0;  // the terminal is in the end prompt's raw mode
+volatile sig_atomic_t prompt_waiting = false;  // the terminal is in the end prompt's raw mode
 
 // Ctrl-C's disposition before the run, kept by ignore_interrupts for
 // restore_interrupts.
@@ -85,7 +85,7 @@ extern "C" void on_division_error(int) {
 // A hangup or a termination request still ends the run, the terminal left
 // as it was found: its settings put back and the cursor shown.
 extern "C" void on_end_request(int signal_number) {
-  if (prompt_waiting != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &prompt_saved_settings);
+  if (prompt_waiting) ::tcsetattr(STDIN_FILENO, TCSANOW, &prompt_saved_settings);
   write_from_handler(signal_exit_bytes.data(), signal_exit_bytes.size());
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
@@ -103,11 +103,12 @@ SysResult PosixPlatform::list_folder(std::vector<std::string>& names) {
     ::close(handle);
     return SysResult{.error = error};
   }
-  errno = 0;
-  while (const dirent* entry = ::readdir(folder)) {
+  for (;;) {
+    errno = 0;  // the end of the folder leaves it, an error sets it
+    const dirent* entry = ::readdir(folder);
+    if (entry == nullptr) break;
     std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(std::move(name));
-    errno = 0;
   }
   int error = errno;
   ::closedir(folder);
@@ -336,14 +337,14 @@ void PosixPlatform::wait_for_key() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   prompt_saved_settings = saved;
-  prompt_waiting = 1;
+  prompt_waiting = true;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   ::tcflush(STDIN_FILENO, TCIFLUSH);
   unsigned char key = 0;
   while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
   }
   ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  prompt_waiting = 0;
+  prompt_waiting = false;
 }
 
 void PosixPlatform::exit(int status) {
