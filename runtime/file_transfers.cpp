@@ -12,12 +12,13 @@ namespace orvantis {
 
 namespace {
 
-constexpr std::int64_t COPY_BLOCK_SIZE = 256 * 1024;
-// A zero tail at least this long is left to the file system as a hole.
-constexpr std::int64_t SPARSE_TAIL = 1 << 20;
 // The system's copy is fastest between files that share their offset within
 // a memory page of this size.
 constexpr std::int64_t COPY_PAGE_SIZE = 4096;
+// The buffered copy's block: 256 KiB.
+constexpr std::int64_t COPY_BLOCK_SIZE = 64 * COPY_PAGE_SIZE;
+// A zero tail at least this long is left to the file system as a hole.
+constexpr std::int64_t SPARSE_TAIL = 1 << 20;
 
 // The short-write path: the file is closed and its number freed first.
 [[noreturn]] void raise_disk_full(const OpenFile& file, ErrorLocation where) {

@@ -2,6 +2,8 @@
 // the run is left open after an error, and a division-error signal ends the
 // run with its report.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <signal.h>
 #include <unistd.h>
 
@@ -34,25 +36,29 @@ class Descriptors : public InFolder {};
 TEST_F(Descriptors, NewFilesNeverTakeAStandardDescriptor) {
   folder_.write("HERE.BIN", "here");
   Platform& real = system_platform();
-  for (int standard : {0, 2}) {
-    SCOPED_TRACE("descriptor " + std::to_string(standard) + " closed");
-    const int saved = ::dup(standard);
-    ASSERT_GE(saved, 0);
-    ::close(standard);
+  for (const std::vector<int>& closed : {std::vector<int>{0}, std::vector<int>{2}, std::vector<int>{0, 1, 2}}) {
+    SCOPED_TRACE("descriptors closed from " + std::to_string(closed.front()) + ", " +
+                 std::to_string(closed.size()) + " of them");
+    std::vector<int> saved;
+    for (int standard : closed) saved.push_back(::dup(standard));
+    ASSERT_GE(*std::min_element(saved.begin(), saved.end()), 0);
+    for (int standard : closed) ::close(standard);
     SysResult opened = real.open("HERE.BIN", OpenRequest{.access = Access::READ_ONLY});
     SysResult created = real.open("NEW.BIN", OpenRequest{.access = Access::WRITE_ONLY, .create = true});
-    int free_now = ::dup(saved);  // the lowest free descriptor: the closed one, if nothing took it
+    int free_now = ::dup(saved.front());  // the lowest free descriptor: the first closed one, if nothing took it
     std::vector<std::string> names;
     SysResult listed = real.list_folder(names);
-    ::dup2(saved, standard);
-    ::close(saved);
-    ::close(free_now);
+    ::close(free_now);  // before the standard ones come back: it may be one of their numbers
+    for (std::size_t i = 0; i < closed.size(); ++i) {
+      ::dup2(saved[i], closed[i]);
+      ::close(saved[i]);
+    }
     EXPECT_FALSE(opened.failed());
     EXPECT_FALSE(created.failed());
     EXPECT_FALSE(listed.failed());
     EXPECT_GT(opened.handle(), 2);
     EXPECT_GT(created.handle(), 2);
-    EXPECT_EQ(free_now, standard) << "a descriptor of the system's calls stayed in the standard one's place";
+    EXPECT_EQ(free_now, closed.front()) << "a descriptor of the system's calls stayed in the standard one's place";
     if (!opened.failed()) real.close(opened.handle());
     if (!created.failed()) real.close(created.handle());
     std::filesystem::remove(folder_ / "NEW.BIN");
