@@ -62,10 +62,12 @@ volatile sig_atomic_t prompt_waiting = false;  // the terminal is in the end pro
 // restore_interrupts.
 struct sigaction saved_interrupt {};
 
-void write_from_handler(const char* bytes, std::size_t length) {
+}  // namespace
+
+void write_from_handler(int handle, const char* bytes, std::size_t length) {
   std::size_t done = 0;
   while (done < length) {
-    ssize_t written = ::write(STDOUT_FILENO, bytes + done, length - done);
+    ssize_t written = ::write(handle, bytes + done, length - done);
     if (written > 0) {
       done += static_cast<std::size_t>(written);
     } else if (written < 0 && errno == EINTR) {
@@ -76,9 +78,11 @@ void write_from_handler(const char* bytes, std::size_t length) {
   }
 }
 
+namespace {
+
 extern "C" void on_division_error(int) {
-  write_from_handler(division_error_end.report.data(), division_error_end.report.size());
-  write_from_handler(signal_exit_bytes.data(), signal_exit_bytes.size());
+  write_from_handler(STDOUT_FILENO, division_error_end.report.data(), division_error_end.report.size());
+  write_from_handler(STDOUT_FILENO, signal_exit_bytes.data(), signal_exit_bytes.size());
   _exit(division_error_end.status);
 }
 
@@ -86,7 +90,7 @@ extern "C" void on_division_error(int) {
 // as it was found: its settings put back and the cursor shown.
 extern "C" void on_end_request(int signal_number) {
   if (prompt_waiting) ::tcsetattr(STDIN_FILENO, TCSANOW, &prompt_saved_settings);
-  write_from_handler(signal_exit_bytes.data(), signal_exit_bytes.size());
+  write_from_handler(STDOUT_FILENO, signal_exit_bytes.data(), signal_exit_bytes.size());
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }

@@ -2,6 +2,7 @@
 // systems that run on a POSIX layer of their own (the web's) build on it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "platform/platform.hpp"
@@ -48,5 +49,11 @@ class PosixPlatform : public Platform {
  private:
   std::optional<TerminalScreen> terminal_;
 };
+
+// Writes `length` bytes to `handle` from a signal handler, with nothing but
+// calls that a handler may make: on through writes that take part of the
+// bytes or that another signal cuts short, until every byte is written or a
+// write fails.
+void write_from_handler(int handle, const char* bytes, std::size_t length);
 
 }  // namespace orvantis

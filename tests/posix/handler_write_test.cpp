@@ -1,0 +1,64 @@
+// The signal handlers' write: every byte arrives through writes that take
+// part of the bytes and writes that another signal cuts short.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "platform/posix/posix_platform.hpp"
+
+namespace orvantis::testing {
+namespace {
+
+extern "C" void interrupt_only(int) {}
+
+// A socket with small buffers, whose reader takes a little at a time, while
+// the writing thread is sent signals whose handler, set without SA_RESTART,
+// makes a blocked write give back what it wrote so far, or EINTR.
+TEST(HandlerWrite, EveryByteThroughShortAndInterruptedWrites) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  int small = 4096;
+  ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  ::setsockopt(ends[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  struct sigaction interrupt {}, previous {};
+  interrupt.sa_handler = interrupt_only;
+  ASSERT_EQ(::sigaction(SIGUSR1, &interrupt, &previous), 0);
+
+  std::string sent(1 << 20, '\0');
+  for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 7 + i / 251);
+  std::atomic<bool> writing{true};
+  std::thread writer([&] {
+    write_from_handler(ends[0], sent.data(), sent.size());
+    ::shutdown(ends[0], SHUT_WR);
+    writing = false;
+  });
+  std::string received;
+  char piece[1500];
+  int signals_sent = 0;
+  for (;;) {
+    if (writing) {
+      ::pthread_kill(writer.native_handle(), SIGUSR1);
+      ++signals_sent;
+    }
+    ssize_t got = ::read(ends[1], piece, sizeof piece);
+    if (got <= 0) break;
+    received.append(piece, static_cast<std::size_t>(got));
+  }
+  writer.join();
+  ::sigaction(SIGUSR1, &previous, nullptr);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  EXPECT_GT(signals_sent, 100);
+  EXPECT_EQ(received.size(), sent.size());
+  EXPECT_TRUE(received == sent) << "the bytes arrived changed";
+}
+
+}  // namespace
+}  // namespace orvantis::testing
