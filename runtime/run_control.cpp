@@ -11,9 +11,6 @@ namespace orvantis {
 
 namespace {
 
-int error_number_now;  // set as the run starts
-int exit_status_now = EXIT_COMPLETED;
-
 void append_hex4(std::string& text, std::uint16_t value) {
   static constexpr char DIGITS[] = "0123456789ABCDEF";
   for (int shift = 12; shift >= 0; shift -= 4) text += DIGITS[(value >> shift) & 0xF];
@@ -39,14 +36,14 @@ void end_prompt() {
 // closed turns this into that error's end, which comes back here: since
 // close_file frees a number before its close can raise, only the files left
 // are closed then, and the ends cannot go round for ever.
-[[noreturn]] void run_end_steps() {
+[[noreturn]] void run_end_steps(bool run_time_error, int exit_status) {
   close_all_files();
   const ConsoleState& console = console_state();
   const bool user_at_console = console.stdin_is_console && !console.stdout_redirected;
-  if (user_at_console && (error_number_now != 0 || console.console_is_own)) end_prompt();
+  if (user_at_console && (run_time_error || console.console_is_own)) end_prompt();
   finish_console();
   platform().restore_interrupts();
-  platform().exit(exit_status_now);
+  platform().exit(exit_status);
   std::abort();  // a platform's exit does not come back
 }
 
@@ -72,26 +69,16 @@ void begin_run(Platform& system) {
   // where the report would be written into it.
   system.keep_standard_handles_open();
   system.settle_current_folder();
-  error_number_now = 0;
-  exit_status_now = EXIT_COMPLETED;
   system.prepare_signals(error_report(ERROR_DIVISION_BY_ZERO, {}), EXIT_RUN_ERROR);
   init_console();
   system.ignore_interrupts();
 }
 
-void end_run(int exit_status) {
-  error_number_now = 0;
-  exit_status_now = exit_status;
-  run_end_steps();
-}
+void end_run(int exit_status) { run_end_steps(false, exit_status); }
 
 void raise_run_error(int error_number, ErrorLocation where) {
-  error_number_now = error_number;
-  exit_status_now = EXIT_RUN_ERROR;
   write_all(platform(), 1, error_report(error_number, where));
-  run_end_steps();
+  run_end_steps(true, EXIT_RUN_ERROR);
 }
-
-int current_error_number() { return error_number_now; }
 
 }  // namespace orvantis

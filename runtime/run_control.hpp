@@ -42,7 +42,4 @@ void begin_run(Platform& system);
 // The bytes of the error report: CR LF, the message line, CR LF.
 std::string error_report(int error_number, ErrorLocation where);
 
-// 0 while no run-time error has been raised.
-int current_error_number();
-
 }  // namespace orvantis

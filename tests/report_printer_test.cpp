@@ -178,6 +178,8 @@ TEST_F(DisplayPrinter, ItemThatWouldPassTheLineEndStartsANewLine) {
   for (const Case& c : {
            Case{"would end in column 81", 0, 80, x70, number, x70 + "\r\n" + number, x70 + "\r\n" + number},
            Case{"ends in column 80", 0, 80, x69, number, x69 + number, x69 + number},
+           Case{"one byte, then an item that would end in column 81", 0, 80, "a", std::string(80, 'y'),
+                "a\r\n" + std::string(80, 'y'), "a\r\n" + std::string(80, 'y')},
            Case{"long item on an empty line, written whole", 0, 80, y100, "z", y100 + "\r\nz",
                 std::string(80, 'y') + "\r\n" + std::string(20, 'y') + "z"},
            Case{"NUL bytes count", 0, 80, x75, std::string("ab\0\0\0\0", 6), x75 + "\r\nab",
@@ -199,6 +201,20 @@ TEST_F(DisplayPrinter, ItemThatWouldPassTheLineEndStartsANewLine) {
       print_text(c.second);
       EXPECT_EQ(display ? drawn() : printed(), display ? c.drawn : c.streamed);
     }
+  }
+}
+
+// After a line end, an item as wide as the line fits on the new one.
+TEST_F(DisplayPrinter, AfterALineEndAWholeLineFits) {
+  for (bool display : {false, true}) {
+    SCOPED_TRACE(display ? "display" : "stream");
+    system_.output_is_terminal = display;
+    system_.variables = {{"LANG", "C.UTF-8"}, {"TERM", "xterm"}};
+    start();
+    print_text("x");
+    end_line();
+    print_text(std::string(80, 'y'));
+    EXPECT_EQ(display ? drawn() : printed(), "x\r\n" + std::string(80, 'y'));
   }
 }
 

@@ -27,7 +27,6 @@ TEST_F(RunEnds, PartlyPrintedLineStaysAndTheReportStartsOnANewLine) {
   });
   EXPECT_EQ(status, 2);
   EXPECT_EQ(system_.standard_output, "half a line" + error_lines("Disk full", "0003:0002"));
-  EXPECT_EQ(current_error_number(), 61);
 }
 
 // The archive's close refused, after a rejected signature or after the 32
@@ -82,8 +81,11 @@ TEST_F(RunEnds, EveryEndPromptsInAConsoleOfTheRunsOwn) {
     system_.console_of_own = c.console_of_own;
     system_.variables = {{"TERM", "dumb"}};
     int waits = system_.calls_of(Call::WAIT_FOR_KEY);
+    const std::int64_t slept = system_.slept_milliseconds;
     run([] { walk_archive(); });
     EXPECT_EQ(system_.calls_of(Call::WAIT_FOR_KEY) - waits, c.prompted ? 1 : 0);
+    // A key counts from a quarter of a second after the prompt on.
+    EXPECT_EQ(system_.slept_milliseconds - slept, c.prompted ? 250 : 0);
     const std::string& out = system_.standard_output;
     EXPECT_EQ(out.size() >= prompt.size() && out.compare(out.size() - prompt.size(), prompt.size(), prompt) == 0,
               c.prompted)
