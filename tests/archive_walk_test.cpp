@@ -51,11 +51,16 @@ TEST_F(ArchiveWalk, MissingArchiveIsCreatedEmpty) {
   EXPECT_EQ(folder_.files(), (std::map<std::string, std::string>{{"ORVANTIS.LFD", ""}}));
 }
 
-TEST_F(ArchiveWalk, ArchiveNameInAnyLetterCase) {
-  std::string archive = ArchiveBuilder().add("GMID", "A", "MThd").build();
+// The archive, and a track that a file holds already, in any letter case:
+// the track's file is replaced under its own spelling.
+TEST_F(ArchiveWalk, ArchiveAndTrackNamesInAnyLetterCase) {
+  std::string archive = ArchiveBuilder().add("GMID", "A", "MThd").add("GMID", "B", "MThd-b").build();
+  folder_.write("b.Mid", "an older track");
   ProgramRun run = run_with(archive, "Orvantis.Lfd");
-  EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "A", 4) + skip_lines_from(2) + CLOSING_BANNER_LINE);
-  EXPECT_EQ(folder_.files(), (std::map<std::string, std::string>{{"Orvantis.Lfd", archive}, {"A.MID", "MThd"}}));
+  EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "A", 4) + processing_line(2, "B", 6) +
+                                     skip_lines_from(3) + CLOSING_BANNER_LINE);
+  EXPECT_EQ(folder_.files(), (std::map<std::string, std::string>{
+                                 {"Orvantis.Lfd", archive}, {"A.MID", "MThd"}, {"b.Mid", "MThd-b"}}));
 }
 
 TEST_F(ArchiveWalk, BadSignatureEndsTheRun) {

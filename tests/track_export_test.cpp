@@ -539,6 +539,27 @@ TEST(ExportInMemory, FilesToldApartByTheirWholeId) {
   EXPECT_EQ(system.contents("ONE.MID"), "MThd1");
 }
 
+// A track's name given to another file between the open that makes the file
+// and the one that opens it again: refused, nothing left open, and the other
+// file left as it is.
+TEST(ExportInMemory, NameGivenToAnotherFileBetweenTheOpensIsRefused) {
+  const std::string archive = ArchiveBuilder().add("GMID", "ONE", "MThd1").build();
+  MemoryPlatform system;
+  system.files["ORVANTIS.LFD"] = MemoryFile{archive, static_cast<std::int64_t>(archive.size())};
+  system.after_close = [](MemoryPlatform& memory, const std::string& name) {
+    if (name != "ONE.MID" || memory.files.at(name).id != 0) return;
+    MemoryFile other;
+    other.bytes = "another program's";
+    other.size = static_cast<std::int64_t>(other.bytes.size());
+    other.id = 1;
+    memory.files[name] = other;
+  };
+  EXPECT_EQ(run_extraction(system), 2);
+  EXPECT_NE(system.standard_output.find("Path/File access error"), std::string::npos) << system.standard_output;
+  EXPECT_EQ(system.open_handles(), 0);
+  EXPECT_EQ(system.contents("ONE.MID"), "another program's");
+}
+
 // A track name that the system takes as another file's alias (Windows' and
 // FAT's short names) is no track's file: it is refused before anything is
 // cut, and the tracks finished before stay.

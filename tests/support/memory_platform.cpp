@@ -84,7 +84,10 @@ SysResult MemoryPlatform::open(const std::string& name, const OpenRequest& reque
 }
 
 SysResult MemoryPlatform::close(int handle) {
+  Handle* open_handle = handle_of(handle);
+  const std::string name = open_handle != nullptr ? open_handle->name : "";
   bool known = handles_.erase(handle) == 1;
+  if (known && after_close) after_close(*this, name);
   if (auto outcome = planned(Call::CLOSE)) return *outcome;  // the handle is gone all the same
   return known ? SysResult{} : SysResult{.error = EBADF};
 }
@@ -101,7 +104,7 @@ SysResult MemoryPlatform::fstat(int handle, HandleStatus& status) {
   const MemoryFile& file = files.at(open_handle->name);
   status.kind = kind_of(file);
   status.size = file.device ? 0 : file.size;
-  const std::uint64_t id = std::hash<std::string>{}(open_handle->name);
+  const std::uint64_t id = std::hash<std::string>{}(open_handle->name) + file.id;
   status.identity = wide_file_ids ? FileIdentity{1, 7, id} : FileIdentity{1, id};
   status.modified_nanoseconds = file.changes;
   return {};

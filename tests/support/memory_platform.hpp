@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct MemoryFile {
   std::string input{};         // a device: what its reads give, in order, then nothing
   std::size_t input_given = 0;
   std::int64_t changes = 0;    // how often its contents changed: the modification time
+  std::uint64_t id = 0;        // tells it apart from other files that had its name
 };
 
 class MemoryPlatform final : public TestPlatform {
@@ -40,6 +42,9 @@ class MemoryPlatform final : public TestPlatform {
   // refuses it, rather than cut short to what fits.
   bool whole_writes_only = false;
   std::vector<std::string> created;  // every name a call created
+  // Called after each close with the name of the file the handle reached:
+  // what another program does meanwhile.
+  std::function<void(MemoryPlatform&, const std::string&)> after_close;
 
   int open_handles() const { return static_cast<int>(handles_.size()); }
   // A file's whole contents, zeros past its stored bytes included.
