@@ -41,6 +41,8 @@ class MthdSearch {
   // How many ranges the search keeps. Ranges that meet are merged, so that
   // what is kept grows with the gaps between them, not with the searches.
   std::size_t ranges_kept() const { return ranges_.size(); }
+  // How many "MThd" the ranges hold.
+  std::size_t matches_kept() const { return matches_.size(); }
 
  private:
   using TagBytes = std::array<unsigned char, 3>;

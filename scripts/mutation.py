@@ -10,13 +10,16 @@ stopping at the first failure, then the ones that must run alone. A mutant is
 killed when a test fails (the test is named), survives when the suite passes,
 times out when a part of the suite outlasts its limit (three times the
 unchanged part's own time, or --suite-limit), which counts apart, as a flaky
-or waiting test is no kill, and does not count when it does not build. Prints
-each outcome as it comes and the figures at the end; the survivors, with
-their changed lines, go to survivors.txt in the work folder.
+or waiting test is no kill, and does not count when it does not build or
+builds to the same object code (a line that the build leaves out, such as
+another system's branch of an #if). Prints each outcome as it comes and the
+figures at the end; the survivors, with their changed lines, go to
+survivors.txt in the work folder.
 
     scripts/mutation.py [--sample N] [--seed S] [--preset P] [--lanes K] [--work DIR] [FILE...]
 """
 import argparse
+import hashlib
 import json
 import os
 import queue
@@ -212,11 +215,19 @@ class Lane:
             shutil.copy2(ROOT / name, target)
         self.originals = {name: (self.source / name).read_text() for name in files}
         self.limits = None
+        self.objects = {}
+
+    def objects_of(self, name):
+        """The digests of the build's object files of source `name`."""
+        build = self.source / "build" / self.preset
+        return {str(path): hashlib.sha256(path.read_bytes()).hexdigest()
+                for path in build.rglob(Path(name).name + ".o") if str(path).endswith("/" + name + ".o")}
 
     def build_unchanged(self, first_part_only=False):
         build = ["cmake", "--build", "--preset", self.preset]
         if run(["cmake", "--preset", self.preset], self.source, 600) != 0 or run(build, self.source, 1800) != 0:
             sys.exit(f"the unchanged tree does not build in {self.source}")
+        self.objects = {name: self.objects_of(name) for name in self.originals}
         serial = serial_tests(self)
         pattern = "^(" + "|".join(re.escape(name) for name in serial) + ")$"
         test = ["ctest", "--preset", self.preset, "-j", str(self.jobs), "--stop-on-failure"]
@@ -243,6 +254,8 @@ class Lane:
         try:
             if run(["cmake", "--build", "--preset", self.preset], self.source, 600) != 0:
                 return "does not build", ""
+            if self.objects_of(name) == self.objects[name]:
+                return "compiles unchanged", ""  # a line that this build leaves out
             for part, limit in zip(self.parts, self.limits):
                 status = run(part, self.source, limit, self.log)
                 if status is None:
@@ -301,7 +314,7 @@ def main():
         print(f"{len(every)} mutants in {len(options.files)} files; sample of {len(sample)}, seed {options.seed}",
               flush=True)
 
-    outcomes = {"killed": 0, "survived": 0, "timed out": 0, "does not build": 0}
+    outcomes = {"killed": 0, "survived": 0, "timed out": 0, "does not build": 0, "compiles unchanged": 0}
     survivors = {}
     pending = queue.Queue()
     for index, mutant in enumerate(sample, 1):
@@ -327,7 +340,8 @@ def main():
 
     built = outcomes["killed"] + outcomes["survived"]
     print(f"built and ended {built}, killed {outcomes['killed']}, survived {outcomes['survived']}, "
-          f"timed out {outcomes['timed out']} (not counted), not built {outcomes['does not build']}: "
+          f"timed out {outcomes['timed out']} (not counted), not built {outcomes['does not build']}, "
+          f"compiled unchanged {outcomes['compiles unchanged']}: "
           f"{100.0 * outcomes['killed'] / max(built, 1):.1f}% killed")
     (options.work / "survivors.txt").write_text("\n".join(survivors[i] for i in sorted(survivors)))
     print(f"survivors: {options.work / 'survivors.txt'}")

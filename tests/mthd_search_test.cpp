@@ -176,6 +176,25 @@ TEST_F(SearchWalk, RangesThatMeetAreKeptAsOne) {
 // Many small archives of near misses and tags, each searched from random
 // positions in a random order: blocks of at most 64 bytes hold fewer tags
 // than the search keeps from one block, so every byte is read once.
+// From a block dense with tags a search keeps the first 64 it finds and
+// leaves the rest of the block unexamined, so that an archive full of the tag
+// cannot fill memory.
+TEST_F(SearchWalk, DenseBlockKeepsAtMost64Tags) {
+  std::string dense = std::string(100, 'x');
+  for (int i = 0; i < 300; ++i) dense += "MThd";
+  write_archive(dense);
+  for (std::int64_t block_size : {4099, 1 << 20}) {
+    SCOPED_TRACE("blocks of " + std::to_string(block_size));
+    ASSERT_FALSE(run([&] {
+      open_binary("ORVANTIS.LFD", ARCHIVE_FILE, false);
+      MthdSearch search(block_size);
+      EXPECT_EQ(search.first_from(1), 101);
+      EXPECT_EQ(search.matches_kept(), 64u);
+      close_file(ARCHIVE_FILE);
+    }));
+  }
+}
+
 TEST_F(SearchWalk, RandomWalksOverRandomArchives) {
   std::mt19937 random(20261225);
   for (int round = 0; round < 150; ++round) {

@@ -539,6 +539,19 @@ TEST(ExportInMemory, FilesToldApartByTheirWholeId) {
   EXPECT_EQ(system.contents("ONE.MID"), "MThd1");
 }
 
+// A track longer than the copy's buffer, at an offset that the system's copy
+// does not take: every block of it arrives.
+TEST(ExportInMemory, TrackLongerThanTheCopysBufferArrivesWhole) {
+  std::string data = "MThd";
+  for (int i = 0; data.size() < 600000; ++i) data += static_cast<char>('a' + i % 26);
+  const std::string archive = ArchiveBuilder().add("GMID", "LONG", data).build();
+  MemoryPlatform system;
+  system.files["ORVANTIS.LFD"] = MemoryFile{archive, static_cast<std::int64_t>(archive.size())};
+  ASSERT_EQ(run_extraction(system), 0);
+  EXPECT_EQ(system.calls_of(Call::COPY_FILE_RANGE), 0);
+  EXPECT_TRUE(system.contents("LONG.MID") == data) << "the track differs";
+}
+
 // A track's name given to another file between the open that makes the file
 // and the one that opens it again: refused, nothing left open, and the other
 // file left as it is.
