@@ -9,13 +9,13 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/ascii_letters.hpp"
 #include "platform/handler_text.hpp"
@@ -329,7 +329,12 @@ std::string PosixPlatform::environment(const char* name) {
 }
 
 void PosixPlatform::sleep_milliseconds(int milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  const std::chrono::milliseconds pause(milliseconds);
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(pause);
+  timespec left{static_cast<time_t>(seconds.count()),
+                static_cast<long>(std::chrono::nanoseconds(pause - seconds).count())};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
 }
 
 void PosixPlatform::wait_for_key() {
