@@ -145,7 +145,7 @@ void copy_bytes(const OpenFile& source, std::int64_t from_offset, const OpenFile
 
   // The source has ended: the rest is zeros.
   if (target.is_device) {
-    buffer.assign(static_cast<std::size_t>(std::min(count - done, COPY_BLOCK_SIZE)), 0);
+    buffer.assign(static_cast<std::size_t>(COPY_BLOCK_SIZE), 0);
     while (done < count) {
       std::size_t block = static_cast<std::size_t>(std::min<std::int64_t>(count - done, COPY_BLOCK_SIZE));
       transfer_out(target, to_offset + done, std::span(buffer).first(block), write_where);
