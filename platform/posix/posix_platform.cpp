@@ -155,7 +155,7 @@ SysResult PosixPlatform::open(const std::string& name, const OpenRequest& reques
     handle = ::open(name.c_str(), flags, 0666);
   } while (handle < 0 && errno == EINTR);
   handle = above_standard_handles(handle);
-  if (handle == -1) return SysResult{.error = errno};
+  if (handle < 0) return SysResult{.error = errno};
   // Only the open must not wait: transfers on a device wait as usual. The
   // flags of a handle just opened can always be read.
   if (::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK) == -1) {
@@ -329,10 +329,7 @@ std::string PosixPlatform::environment(const char* name) {
 }
 
 void PosixPlatform::sleep_milliseconds(int milliseconds) {
-  const std::chrono::milliseconds pause(milliseconds);
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(pause);
-  timespec left{static_cast<time_t>(seconds.count()),
-                static_cast<long>(std::chrono::nanoseconds(pause - seconds).count())};
+  timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
   while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }
