@@ -49,5 +49,6 @@ int main(int argc, char* argv[]) {
     case orvantis::Command::Kind::RUN: break;
   }
   orvantis::begin_run(system);
-  orvantis::walk_archive();
+  const std::int64_t block_size = system.search_block_size();
+  orvantis::walk_archive(block_size > 0 ? block_size : orvantis::DEFAULT_SEARCH_BLOCK_SIZE);
 }

@@ -154,6 +154,15 @@ class Platform {
   virtual SysResult write(int handle, const void* buffer, std::size_t count) = 0;
   virtual SysResult copy_file_range(int from_handle, std::int64_t from_offset, int to_handle,
                                     std::int64_t to_offset, std::size_t count) = 0;
+  // The system's copy beats a copy through a buffer where the source's and
+  // the target's offsets differ by a multiple of this many bytes: a memory
+  // page where the kernel copies (elsewhere its copy is the slower), 1 where
+  // the copy moves no byte (the page's, which notes where the bytes come from).
+  virtual std::int64_t copy_alignment() { return 4096; }
+  // The size of the blocks in which the archive is best searched, where the
+  // system's reads have a cost of their own that the search's usual blocks
+  // do not suit (the page's reads of the chosen file); 0 for the search's own.
+  virtual std::int64_t search_block_size() { return 0; }
   virtual SysResult ftruncate(int handle, std::int64_t length) = 0;
   // Lets the file keep long runs of zero bytes without taking disk space for
   // them, where the file system must be asked (NTFS); holes come by

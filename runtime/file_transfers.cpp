@@ -12,11 +12,8 @@ namespace orvantis {
 
 namespace {
 
-// The system's copy is fastest between files that share their offset within
-// a memory page of this size.
-constexpr std::int64_t COPY_PAGE_SIZE = 4096;
 // The buffered copy's block: 256 KiB.
-constexpr std::int64_t COPY_BLOCK_SIZE = 64 * COPY_PAGE_SIZE;
+constexpr std::int64_t COPY_BLOCK_SIZE = 256 * 1024;
 // A zero tail at least this long is left to the file system as a hole.
 constexpr std::int64_t SPARSE_TAIL = 1 << 20;
 
@@ -122,10 +119,11 @@ void transfer_out(const OpenFile& file, std::int64_t offset, std::span<const uns
 void copy_bytes(const OpenFile& source, std::int64_t from_offset, const OpenFile& target, std::int64_t to_offset,
                 std::int64_t count, ErrorLocation read_where, ErrorLocation write_where) {
   // The system's copy is the fastest where source and target share their
-  // place within a page; elsewhere it is slower than copying through a buffer.
+  // place within a page (or whatever the system's copy wants); elsewhere it
+  // is slower than copying through a buffer.
   std::int64_t done = 0;
-  bool same_page_offset = (from_offset - to_offset) % COPY_PAGE_SIZE == 0;
-  if (!source.is_device && !target.is_device && same_page_offset) {
+  bool aligned = (from_offset - to_offset) % platform().copy_alignment() == 0;
+  if (!source.is_device && !target.is_device && aligned) {
     done = copy_in_system(source, from_offset, target, to_offset, count, write_where);
   }
   // The rest through a buffer, until a read meets the source's end (the

@@ -27,7 +27,7 @@ for option in "$@"; do
     --cross) packages+=(g++-i686-linux-gnu g++-s390x-linux-gnu g++-arm-linux-gnueabihf qemu-user googletest) ;;
     --libcxx) packages+=(clang libc++-dev libc++abi-dev googletest) ;;
     --web)
-      packages+=(emscripten nodejs chromium chromium-driver python3-selenium)
+      packages+=(emscripten nodejs chromium chromium-driver python3-selenium unzip)
       command -v npm >/dev/null || packages+=(npm)
       web=true ;;
     --foreign-arch=*)
@@ -61,8 +61,11 @@ if [ "${#missing[@]}" -gt 0 ]; then
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The page's libraries, as web/package-lock.json pins them.
-if [ "$web" = true ] && [ ! -f "$(dirname "$0")/../web/node_modules/fflate/package.json" ]; then
+# The page's libraries, as web/package-lock.json pins them (none at present:
+# npm is asked only once there are some to install).
+web_folder="$(dirname "$0")/../web"
+if [ "$web" = true ] && grep -q '"node_modules/' "$web_folder/package-lock.json" &&
+  [ ! "$web_folder/node_modules/.package-lock.json" -nt "$web_folder/package-lock.json" ]; then
   echo "setup: installing the page's libraries (npm ci in web/)"
-  (cd "$(dirname "$0")/../web" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  (cd "$web_folder" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
 fi

@@ -1,32 +1,39 @@
 // The page: the user chooses or drops an archive; a worker runs the
 // extractor on it (engine.js) and sends back the report and the tracks, which
-// the page shows and offers for saving. Each archive gets a worker of its own.
+// the page shows and offers for saving, then the report as the text screen
+// draws it, then a zip of every track. Each archive gets a worker of its own;
+// protocol.js gives the messages between the two.
 "use strict";
 
 const chooser = document.getElementById("archive");
-const dropZone = document.getElementById("drop");
+const busy = document.getElementById("busy");
 const state = document.getElementById("state");
 const progress = document.getElementById("progress");
 const results = document.getElementById("results");
+const heading = document.getElementById("results-heading");
+const outcome = document.getElementById("outcome");
+const stale = document.getElementById("stale");
+const again = document.getElementById("again");
 const screen = document.getElementById("screen");
+const drawing = document.getElementById("drawing");
 const trackList = document.getElementById("tracks");
+const noTracks = document.getElementById("no-tracks");
 const saving = document.getElementById("saving");
-
-const STATUS_WORDS = {
-  0: "Done: the run came to its closing banner, and every music resource was written out.",
-  1: "The archive failed its signature or directory-length check: it is no archive of this kind, and nothing was written.",
-  2: "A run-time error ended the run (its numbered message closes the report); the tracks finished before it are complete.",
-};
+const zipState = document.getElementById("zip-state");
 
 let engine = null;
 let worker = null;
 let links = [];
+let current = null;  // the run shown: { file, size, modified, tracks }
 
-function engineParts() {
+// The program's WebAssembly, compiled once for every run, and the worker's
+// source as a script of the page's own.
+async function engineParts() {
   if (!engine) {
     const text = atob(self.orvantisEngine.wasm);
-    const wasm = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) wasm[i] = text.charCodeAt(i);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    const wasm = await WebAssembly.compile(bytes);
     const source = URL.createObjectURL(new Blob([self.orvantisEngine.worker], { type: "text/javascript" }));
     engine = { wasm, source };
   }
@@ -49,96 +56,274 @@ function streamText(bytes) {
   return text;
 }
 
+// The numbered error's message that closes a report, without where the
+// program was: "Bad file name in module ORVANT2  at address 0001:0002" gives
+// "Bad file name".
+function errorMessage(report) {
+  const lines = streamText(report).split("\n").filter((line) => line.trim() !== "");
+  const last = lines.length > 0 ? lines[lines.length - 1] : "";
+  const at = last.indexOf(" in module ");
+  return at > 0 ? last.slice(0, at) : "";
+}
+
+function plural(count, one, many) {
+  return count.toLocaleString("en") + " " + (count === 1 ? one : many);
+}
+
+// What the run's end means, in words for someone who never saw the DOS tool.
+function outcomeWords(status, failure, report, trackCount) {
+  const tracks = plural(trackCount, "track", "tracks");
+  switch (status) {
+    case 0:
+      return trackCount > 0
+        ? "Finished: every music resource in the archive was saved as a MIDI file (" + tracks + ")."
+        : "Finished: the archive holds no music resources, so no tracks were written.";
+    case 1:
+      return "This file is not an archive of the kind this program reads (its signature or its directory " +
+             "is not what such an archive has), so nothing was written.";
+    case 2: {
+      const message = errorMessage(report);
+      return "Stopped by an error" + (message ? ": " + message : "") + ", as the end of the report says. " +
+             (trackCount > 0 ? "The " + tracks + " written before it are complete." : "No track was written.");
+    }
+    default:
+      return "The extractor stopped without finishing" + (failure ? " (" + failure + ")" : "") + ".";
+  }
+}
+
 function forgetLinks() {
   for (const url of links) URL.revokeObjectURL(url);
   links = [];
 }
 
-// A link that saves `file` (a Blob) under `name`.
-function link(file, name, words) {
+// Whether the chosen file still holds what the run read: a File can no
+// longer be read once the file behind it has changed or gone.
+async function archiveUnchanged(run) {
+  try {
+    if (run.file.size !== run.size || run.file.lastModified !== run.modified) return false;
+    await run.file.slice(0, Math.min(run.size, 1)).arrayBuffer();
+    return true;
+  } catch (error) {
+    return false;
+  }
+}
+
+function showStale() {
+  stale.hidden = false;
+  state.textContent = "The archive has changed since the run: choose it again.";
+}
+
+// A link that saves `file` (a Blob) under `name`. Where the file is made of
+// pieces of the chosen archive, the archive is looked at first, so that a
+// change since the run is said rather than saved as a broken download.
+function link(file, name, words, ofArchive) {
   const anchor = document.createElement("a");
   const url = URL.createObjectURL(file);
   links.push(url);
   anchor.href = url;
   anchor.download = name;
   anchor.textContent = words;
+  if (ofArchive) {
+    const run = current;
+    anchor.addEventListener("click", (event) => {
+      if (anchor.dataset.checked === "yes") {
+        delete anchor.dataset.checked;
+        return;
+      }
+      event.preventDefault();
+      archiveUnchanged(run).then((unchanged) => {
+        if (run !== current) return;
+        if (!unchanged) {
+          showStale();
+          return;
+        }
+        anchor.dataset.checked = "yes";
+        anchor.click();
+      });
+    });
+  }
   return anchor;
 }
 
-function showEnd(message) {
-  progress.hidden = true;
-  screen.textContent = streamText(message.report);
-  if (message.failure !== null || message.status === null) {
-    state.textContent = "The extractor stopped without an exit status" +
-      (message.failure ? " (" + message.failure + ")" : "") + ".";
-  } else {
-    state.textContent = "Exit status " + message.status + ". " + (STATUS_WORDS[message.status] || "");
-  }
-  trackList.replaceChildren();
-  for (const track of message.tracks) {
-    const item = document.createElement("li");
-    item.append(link(track.file, track.name, track.name), " (" + track.file.size.toLocaleString("en") + " bytes)");
-    trackList.append(item);
-  }
-  saving.replaceChildren(
-    link(new Blob([message.report], { type: "text/plain" }), "orvantis-report.txt",
-         "Save the report (.txt, as the program writes it)"),
-    " ",
-    link(message.zip, "orvantis-tracks.zip", "Save every track (.zip)"));
-  results.hidden = false;
+function sizeText(bytes) {
+  return plural(bytes, "byte", "bytes");
 }
 
-function run(file) {
+function setProgress(done, total) {
+  if (total > 0) {
+    progress.max = total;
+    progress.value = Math.min(done, total);
+  } else {
+    progress.removeAttribute("value");
+  }
+}
+
+// A failure of the worker (or of the page's side of it) at `stage`, in words
+// beside what it concerns.
+function workerFailed(text, stage) {
   if (worker) worker.terminate();
+  worker = null;
+  busy.hidden = true;
+  const where = stage || (current ? current.stage : "run");
+  let line = outcome;
+  let words = "The extractor failed before the run ended: ";
+  if (where === "drawing") {
+    line = drawing;
+    words = "The report could not be drawn as the text screen shows it (shown here are the program's own bytes): ";
+  } else if (where === "zip") {
+    line = zipState;
+    words = "The zip of every track could not be made: ";
+  }
+  results.hidden = false;
+  line.hidden = false;
+  line.textContent = words + text + ".";
+  line.classList.add("failed");
+  if (current) current.stage = "failed";
+  if (current && current.file) {
+    const run = current;
+    archiveUnchanged(run).then((unchanged) => {
+      if (!unchanged && run === current) showStale();
+    });
+  }
+}
+
+const handlers = {
+  report(message) {
+    results.hidden = false;
+    screen.textContent = streamText(message.bytes);
+  },
+  progress(message) {
+    if (message.stage === "run") {
+      setProgress(message.done, message.total);
+    } else if (message.stage === "zip") {
+      const share = message.total > 0 ? Math.floor((100 * message.done) / message.total) : 100;
+      zipState.textContent = "Making the zip of every track: " + share + " % read.";
+    }
+  },
+  end(message) {
+    current.stage = "drawing";
+    current.tracks = message.tracks;
+    screen.textContent = streamText(message.report);
+    outcome.textContent = outcomeWords(message.status, message.failure, message.report, message.tracks.length);
+    outcome.dataset.status = message.status === null ? "none" : String(message.status);
+    trackList.replaceChildren();
+    for (const track of message.tracks) {
+      const item = document.createElement("li");
+      const size = document.createElement("span");
+      size.className = "size";
+      size.textContent = " (" + sizeText(track.file.size) + ")";
+      item.append(link(track.file, track.name, track.name, true), size);
+      trackList.append(item);
+    }
+    noTracks.hidden = message.tracks.length > 0;
+    saving.replaceChildren(link(new Blob([message.report], { type: "text/plain" }), "orvantis-report.txt",
+                                "Save the report (.txt, as the program writes it)", false));
+    zipState.textContent = message.tracks.length > 0 ? "Making the zip of every track …" : "";
+    results.hidden = false;
+    busy.hidden = false;
+    state.textContent = "Drawing the report as the text screen shows it …";
+    progress.removeAttribute("value");
+    drawing.hidden = false;
+  },
+  screen(message) {
+    // The report as the text screen shows it, from the drawn run.
+    screen.textContent = message.text;
+    screen.dataset.drawn = "yes";
+    drawing.hidden = true;
+    busy.hidden = true;
+    current.stage = "zip";
+    if (current.tracks.length === 0) finish();
+  },
+  zip(message) {
+    saving.append(link(message.file, "orvantis-tracks.zip",
+                       "Save every track (.zip, " + sizeText(message.file.size) + ")", true));
+    zipState.textContent = "";
+    finish();
+  },
+  failure(message) {
+    workerFailed(message.text, message.stage);
+  },
+};
+
+function finish() {
+  if (worker) worker.terminate();
+  worker = null;
+  current.stage = "done";
+  state.textContent = "";
+}
+
+async function run(file) {
+  if (worker) worker.terminate();
+  worker = null;
   forgetLinks();
+  current = { file, size: file.size, modified: file.lastModified, tracks: [], stage: "run" };
+  const thisRun = current;
   results.hidden = true;
+  stale.hidden = true;
+  heading.textContent = file.name + " (" + sizeText(file.size) + ")";
+  outcome.textContent = "";
+  delete outcome.dataset.status;
+  outcome.classList.remove("failed");
+  zipState.classList.remove("failed");
+  drawing.classList.remove("failed");
+  drawing.textContent = "Drawing the report as the text screen shows it …";
   screen.textContent = "";
   delete screen.dataset.drawn;
+  drawing.hidden = true;
   trackList.replaceChildren();
+  noTracks.hidden = true;
   saving.replaceChildren();
+  zipState.textContent = "";
+  busy.hidden = false;
   state.textContent = "Extracting from " + file.name + " …";
-  progress.hidden = false;
-  progress.removeAttribute("value");
-  const parts = engineParts();
+  setProgress(0, 0);
+  let parts;
+  try {
+    parts = await engineParts();
+  } catch (error) {
+    workerFailed("the program could not be loaded: " + describe(error));
+    return;
+  }
+  if (thisRun !== current) return;
   worker = new Worker(parts.source);
-  worker.onmessage = (event) => {
-    const message = event.data;
-    if (message.kind === "report") {
-      results.hidden = false;
-      screen.textContent = streamText(message.bytes);
-    } else if (message.kind === "progress") {
-      progress.max = message.size;
-      progress.value = message.read;
-    } else if (message.kind === "end") {
-      showEnd(message);
-    } else if (message.kind === "screen") {
-      // The report as the text screen shows it, from the drawn run.
-      screen.textContent = message.text;
-      screen.dataset.drawn = "yes";
-      worker.terminate();
-      worker = null;
-    }
-  };
+  worker.onmessage = receiver(handlers, workerFailed);
   worker.onerror = (event) => {
-    progress.hidden = true;
-    state.textContent = "The extractor failed: " + (event.message || "an error in its worker") + ".";
+    event.preventDefault();
+    workerFailed(event.message || "an error in its worker");
   };
-  worker.postMessage({ archive: file, wasm: parts.wasm });
+  worker.onmessageerror = () => workerFailed("a message from the worker could not be read");
+  worker.postMessage({ kind: "run", archive: file, wasm: parts.wasm });
+}
+
+function runChosen(file) {
+  run(file).catch((error) => workerFailed(describe(error)));
 }
 
 chooser.addEventListener("change", () => {
   if (chooser.files.length === 0) return;
-  run(chooser.files[0]);
+  runChosen(chooser.files[0]);
   // So that choosing the same file again, changed or not, runs again.
   chooser.value = "";
 });
-dropZone.addEventListener("dragover", (event) => {
+again.addEventListener("click", () => chooser.click());
+
+// A file dropped anywhere on the page.
+let dragDepth = 0;
+document.addEventListener("dragenter", (event) => {
   event.preventDefault();
-  dropZone.classList.add("over");
+  ++dragDepth;
+  document.body.classList.add("over");
 });
-dropZone.addEventListener("dragleave", () => dropZone.classList.remove("over"));
-dropZone.addEventListener("drop", (event) => {
+document.addEventListener("dragover", (event) => event.preventDefault());
+document.addEventListener("dragleave", () => {
+  if (--dragDepth <= 0) {
+    dragDepth = 0;
+    document.body.classList.remove("over");
+  }
+});
+document.addEventListener("drop", (event) => {
   event.preventDefault();
-  dropZone.classList.remove("over");
-  if (event.dataTransfer.files.length > 0) run(event.dataTransfer.files[0]);
+  dragDepth = 0;
+  document.body.classList.remove("over");
+  if (event.dataTransfer && event.dataTransfer.files.length > 0) runChosen(event.dataTransfer.files[0]);
 });

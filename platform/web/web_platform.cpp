@@ -1,6 +1,8 @@
 // The web's system: the POSIX layer that emscripten gives, under node (the
 // real files, through node's own calls) or in the page's worker (the archive
-// read in place from the file the user chose, the tracks made in memory).
+// read in place from the file the user chose, the tracks made in memory, a
+// copy from the archive into a track noted as a piece of the archive rather
+// than moved: web/worker.js keeps the pieces).
 // That layer names files in UTF-8, so a name's bytes go through code page 437
 // as on Windows: "\x80.MID" is "Ç.MID". Standard input is never taken for a
 // terminal, so no run waits at an end prompt; standard output is one only
@@ -13,10 +15,12 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/code_page_437.hpp"
 #include "platform/posix/posix_platform.hpp"
+#include "platform/web/page_screen.hpp"
 
 namespace orvantis {
 
@@ -58,6 +62,25 @@ EM_JS(int, node_terminal_columns, (int handle), {
   const stream = handle === 1 ? process.stdout : handle === 2 ? process.stderr : null;
   return stream && stream.isTTY && stream.columns ? stream.columns : 0;
 });
+
+// Where the page's worker runs the program: notes that `count` bytes of the
+// archive from `from_offset` on are the bytes of the file `to` from
+// `to_offset` on, and gives how many it noted (fewer where the archive ends
+// first), or -1 where it cannot note them (not a copy from the chosen file
+// into a file of the run's folder, or no page).
+EM_JS(double, page_copy_piece, (int from, double from_offset, int to, double to_offset, double count), {
+  if (!Module.copyPiece) return -1;
+  return Module.copyPiece(from, from_offset, to, to_offset, count);
+});
+
+// Whether the page's worker runs the program, and keeps copied bytes as pieces.
+EM_JS(int, page_keeps_pieces, (), { return Module.copyPiece ? 1 : 0; });
+
+// Every read of the chosen file is a request to the browser that costs about
+// as much as reading 200 KiB: the page searches in blocks that a header's read
+// can bring along (web/worker.js reads a little ahead, and further where reads
+// follow each other), rather than in the native program's 1 MiB.
+constexpr std::int64_t PAGE_SEARCH_BLOCK_SIZE = 64 * 1024;
 
 // The name the layer takes for the program's bytes.
 std::string layer_name(const std::string& bytes) {
@@ -103,74 +126,6 @@ std::string program_name(const std::string& listed) {
   return std::string(1, '\0') + listed;
 }
 
-// The page's text screen: a window of 25 rows of 80 cells, as the PC's text
-// mode has, with the rows that scroll out of it kept above it, so that the
-// page can show the whole report as the screen drew it.
-class PageScreen final : public Screen {
- public:
-  static constexpr unsigned COLUMNS = 80;
-  static constexpr std::size_t ROWS = 25;
-
-  void draw(char16_t glyph) override {
-    window_[row_][column_] = glyph;
-    if (column_ + 1 < COLUMNS) ++column_;
-  }
-  void new_row() override {
-    column_ = 0;
-    if (row_ + 1 < ROWS) {
-      ++row_;
-      return;
-    }
-    scrolled_.push_back(window_.front());
-    window_.erase(window_.begin());
-    window_.emplace_back(COLUMNS, u' ');
-  }
-  void bell() override {}
-  void home() override { row_ = column_ = 0; }
-  void clear() override {
-    for (std::u16string& cells : window_) cells.assign(COLUMNS, u' ');
-    home();
-  }
-  void right() override {
-    if (column_ + 1 < COLUMNS) ++column_;
-  }
-  void left() override {
-    if (column_ > 0) --column_;
-  }
-  void up() override {
-    if (row_ > 0) --row_;
-  }
-  void down() override {
-    if (row_ + 1 < ROWS) ++row_;
-  }
-  void to_column(unsigned column) override { column_ = column < 1 ? 0 : column > COLUMNS ? COLUMNS - 1 : column - 1; }
-  void show_cursor(bool) override {}
-
-  // Every row, the scrolled ones first, as UTF-8 without trailing blanks,
-  // and without the blank rows at the end.
-  std::string text() const {
-    std::vector<std::string> rows;
-    for (const auto* part : {&scrolled_, &window_}) {
-      for (const std::u16string& cells : *part) {
-        std::string row;
-        std::size_t used = cells.find_last_not_of(u' ');
-        for (std::size_t at = 0; used != std::u16string::npos && at <= used; ++at) row += glyph_text(cells[at], true);
-        rows.push_back(row);
-      }
-    }
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    std::string all;
-    for (const std::string& row : rows) all += row + "\n";
-    return all;
-  }
-
- private:
-  std::vector<std::u16string> window_ = std::vector<std::u16string>(ROWS, std::u16string(COLUMNS, u' '));
-  std::vector<std::u16string> scrolled_;
-  std::size_t row_ = 0;
-  unsigned column_ = 0;
-};
-
 PageScreen* page_screen = nullptr;  // where the page asked for a drawn run
 
 class WebPlatform final : public PosixPlatform {
@@ -199,6 +154,26 @@ class WebPlatform final : public PosixPlatform {
   }
 
   SysResult unlink(const std::string& name) override { return PosixPlatform::unlink(layer_name(name)); }
+
+  // On a drawn run, what is written to standard output itself (the numbered
+  // error's report) shows on the page's screen, as a terminal shows it.
+  SysResult write(int handle, const void* buffer, std::size_t count) override {
+    if (page_screen == nullptr || handle != 1) return PosixPlatform::write(handle, buffer, count);
+    page_screen->type(std::string_view(static_cast<const char*>(buffer), count));
+    return SysResult{.value = static_cast<std::int64_t>(count)};
+  }
+
+  SysResult copy_file_range(int from_handle, std::int64_t from_offset, int to_handle, std::int64_t to_offset,
+                            std::size_t count) override {
+    const double noted = page_copy_piece(from_handle, static_cast<double>(from_offset), to_handle,
+                                         static_cast<double>(to_offset), static_cast<double>(count));
+    if (noted < 0) return PosixPlatform::copy_file_range(from_handle, from_offset, to_handle, to_offset, count);
+    return SysResult{.value = static_cast<std::int64_t>(noted)};
+  }
+
+  std::int64_t copy_alignment() override { return page_keeps_pieces() == 1 ? 1 : PosixPlatform::copy_alignment(); }
+
+  std::int64_t search_block_size() override { return page_keeps_pieces() == 1 ? PAGE_SEARCH_BLOCK_SIZE : 0; }
 
   bool is_interactive(int handle) override {
     if (page_screen != nullptr) return handle == 1;

@@ -157,14 +157,36 @@ def check(what, condition, detail=""):
         failures.append(what)
 
 
-def page_run(driver, downloads, archive_bytes, case, previous_report_link=None):
-    """Chooses the archive in the page and saves every result link."""
+def choose(driver, downloads, archive_bytes, name="a chosen archive.bin"):
+    """Writes the archive where the user keeps it and chooses it in the page."""
     for entry in os.listdir(downloads):
         os.remove(Path(downloads) / entry)
-    chosen = Path(downloads).parent / "chosen" / "a chosen archive.bin"
+    chosen = Path(downloads).parent / "chosen" / name
     chosen.parent.mkdir(exist_ok=True)
     chosen.write_bytes(archive_bytes)
     driver.find_element(By.CSS_SELECTOR, "input[type=file]").send_keys(str(chosen))
+    return chosen
+
+
+def settled(driver, case):
+    """Waits until the run has ended, its report is drawn and its zip made
+    (or said to be absent): the outcome's words and the drawn screen."""
+    outcome = wait_for(case + ": the run's end", lambda: (lambda element: element if element.get_attribute(
+        "data-status") else None)(driver.find_element(By.ID, "outcome")))
+    screen = driver.find_element(By.ID, "screen")
+    wait_for(case + ": the report drawn as the text screen shows it", lambda: screen.get_attribute("data-drawn") == "yes")
+
+    def zip_settled():
+        tracks = driver.find_elements(By.CSS_SELECTOR, "#tracks a[download]")
+        zips = driver.find_elements(By.CSS_SELECTOR, "a[download$='.zip']")
+        return not tracks or zips or "could not" in driver.find_element(By.ID, "zip-state").text
+    wait_for(case + ": the zip made", zip_settled)
+    return outcome.text, screen.get_attribute("textContent")
+
+
+def page_run(driver, downloads, archive_bytes, case, previous_report_link=None):
+    """Chooses the archive in the page and saves every result link."""
+    choose(driver, downloads, archive_bytes)
     if previous_report_link is not None:
         def replaced():
             try:
@@ -173,11 +195,7 @@ def page_run(driver, downloads, archive_bytes, case, previous_report_link=None):
             except StaleElementReferenceException:
                 return True
         wait_for(case + ": the report link replaced", replaced)
-    state = wait_for(case + ": the run's end",
-                     lambda: (lambda text: text if text.startswith("Exit status") else None)(
-                         driver.find_element(By.ID, "state").text))
-    screen = driver.find_element(By.ID, "screen")
-    wait_for(case + ": the report drawn as the text screen shows it", lambda: screen.get_attribute("data-drawn") == "yes")
+    state, screen = settled(driver, case)
     links = driver.find_elements(By.CSS_SELECTOR, "a[download]")
     names = [link.get_attribute("download") for link in links]
     # One link after the other, each saved before the next is clicked.
@@ -187,29 +205,81 @@ def page_run(driver, downloads, archive_bytes, case, previous_report_link=None):
     files = saved(downloads, names)
     report_link = next(link for link in links if link.get_attribute("download").endswith(".txt"))
     files["links"] = names
-    return state, files, report_link, screen.get_attribute("textContent")
+    files["no tracks said"] = driver.find_element(By.ID, "no-tracks").is_displayed()
+    files["heading"] = driver.find_element(By.ID, "results-heading").text
+    return state, files, report_link, screen
 
 
-def compare(case, archive_bytes, state, files):
+def error_message(report):
+    """The numbered error's message that closes a report, without where."""
+    lines = [line for line in report.decode("cp437").split("\r\n") if line.strip()]
+    return lines[-1].split(" in module ")[0] if lines and " in module " in lines[-1] else ""
+
+
+def outcome_words(status, report, track_count):
+    """The start of what the page must say of a run's end."""
+    if status == 0:
+        return "Finished: every music resource" if track_count else "Finished: the archive holds no music resources"
+    if status == 1:
+        return "This file is not an archive of the kind this program reads"
+    return f"Stopped by an error: {error_message(report)}, as the end of the report says."
+
+
+def screen_lines(text):
+    """Lines with their runs of blanks as one: a NUL of a name is an empty
+    cell on the screen, and left out of the stream."""
+    return [" ".join(line.split()) for line in text.split("\n") if line.strip()]
+
+
+def compare(case, archive_bytes, state, files, screen):
     report, status, tracks = native_run(archive_bytes)
     names = files.pop("links")
+    no_tracks_said = files.pop("no tracks said")
+    heading = files.pop("heading")
+    check(f"{case}: the results are headed by the chosen file's name", heading.startswith("a chosen archive.bin ("),
+          heading)
     check(f"{case}: the tracks' links are named as the native program's tracks",
           sorted(name for name in names if name.endswith(".MID")) == sorted(tracks), f"{names}")
-    reports = [name for name in files if name.endswith(".txt")]
-    zips = [name for name in files if name.endswith(".zip")]
+    others = sorted(name for name in names if not name.endswith(".MID"))
+    expected_others = ["orvantis-report.txt", "orvantis-tracks.zip"] if tracks else ["orvantis-report.txt"]
+    check(f"{case}: the report link{' and the zip link' if tracks else ', and no zip link without tracks'}",
+          others == expected_others, str(others))
+    check(f"{case}: \"No music resources were written\" exactly where there is no track", no_tracks_said == (not tracks))
+    words = outcome_words(status, report, len(tracks))
+    check(f"{case}: exit status {status} in plain words", state.startswith(words), f"{state!r} against {words!r}")
+    check(f"{case}: every line of the report on the page's screen",
+          screen_lines(screen) == screen_lines(report.decode("cp437").replace("\r\n", "\n").replace("\0", "")),
+          f"{screen[-300:]!r} against {report[-300:]!r}")
     page_tracks = {name: data for name, data in files.items() if name.endswith(".MID")}
-    check(f"{case}: one report link and one zip link", len(reports) == 1 and len(zips) == 1, str(sorted(files)))
-    check(f"{case}: exit status {status} in words", state.startswith(f"Exit status {status}."), state)
-    if reports:
-        check(f"{case}: the report's bytes are the native program's", files[reports[0]] == report,
-              repr(files[reports[0]][-200:]) + " against " + repr(report[-200:]))
+    if "orvantis-report.txt" in files:
+        check(f"{case}: the report's bytes are the native program's", files["orvantis-report.txt"] == report,
+              repr(files["orvantis-report.txt"][-200:]) + " against " + repr(report[-200:]))
     check(f"{case}: the tracks and their names are the native program's", page_tracks == tracks,
           f"{sorted(page_tracks)} against {sorted(tracks)}")
-    if zips:
-        with zipfile.ZipFile(io.BytesIO(files[zips[0]])) as bundle:
-            zipped = {entry.filename: bundle.read(entry) for entry in bundle.infolist()}
-        check(f"{case}: the zip holds the same tracks", zipped == tracks, f"{sorted(zipped)}")
+    if "orvantis-tracks.zip" in files:
+        check_zip(case, files["orvantis-tracks.zip"], tracks)
     return report
+
+
+def check_zip(case, data, tracks):
+    """The zip as Python's zipfile and Debian's unzip read it."""
+    with zipfile.ZipFile(io.BytesIO(data)) as bundle:
+        zipped = {entry.filename: bundle.read(entry) for entry in bundle.infolist()}
+        check(f"{case}: the zip's entries are stored", all(e.compress_type == zipfile.ZIP_STORED for e in bundle.infolist()))
+        check(f"{case}: zipfile finds every CRC right", bundle.testzip() is None)
+    check(f"{case}: the zip holds the same tracks", zipped == tracks, f"{sorted(zipped)}")
+    with tempfile.NamedTemporaryFile(suffix=".zip") as saved_zip:
+        saved_zip.write(data)
+        saved_zip.flush()
+        tested = subprocess.run(["unzip", "-tq", saved_zip.name], capture_output=True, text=True)
+    check(f"{case}: unzip -t finds no error in the zip", tested.returncode == 0, tested.stdout + tested.stderr)
+
+
+def inject_into_worker(driver, script):
+    """The next worker's source with `script` after it: the page makes its
+    worker afresh from this source."""
+    driver.execute_script("engine = null; self.orvantisEngine.worker = self.orvantisEngine.workerAsBuilt + arguments[0];",
+                          script)
 
 
 def main():
@@ -221,7 +291,7 @@ def main():
     try:
         subprocess.run([str(SAMPLE_MAKER), str(work / "sample")], check=True, stdout=subprocess.DEVNULL)
         sample = (work / "sample" / "ORVANTIS.LFD").read_bytes()
-        filler = bytes(range(256)).replace(b"M", b"m") * (6 * 4096)  # 6 MiB without "M"
+        filler = bytes(range(256)).replace(b"M", b"m")
         cases = [
             ("the sample archive", sample),
             ("names with NUL and high bytes", archive([(b"GMID", b"AB", b"MThd-ab"),
@@ -230,9 +300,15 @@ def main():
                                                        (b"GMID", b"Z\xe1\x00\x00\x00", b"MThd-z")])),
             ("a bad signature", archive([(b"GMID", b"ONE", b"MThd1")], signature=b"RMAPresourcX")),
             ("a wrong directory length", archive([(b"GMID", b"ONE", b"MThd1")], directory_length=256)),
+            ("no music resource", archive([(b"TEXT", b"WORDS", b"MThd, but no music")])),
+            ("a bad file name as the first track's", archive([(b"GMID", b"a.b.c", b"MThd" + bytes(46))])),
             ("a run-time error after a track", archive([(b"GMID", b"ONE", b"MThd1"), (b"GMID", b"A*B", b"MThd2")])),
-            ("several MiB searched", archive([(b"GMID", b"FAR", filler + b"MThd-far"),
-                                              (b"GMID", b"TAIL", b"xx", 3 << 20)])),
+            ("a header before the archive's start", archive([(b"GMID", b"ONE", b"MThd1"), (b"TEXT", b"BACK", b"x", -4096)])),
+            # 40 MiB: many of the page's reads, a search across 20 MiB, a
+            # zero tail past the archive's end.
+            ("40 MiB in three tracks", archive([(b"GMID", b"NEAR", b"MThd" + filler * (12 * 4096)),
+                                                (b"GMID", b"FAR", filler * (20 * 4096) + b"MThd-far" + filler * 4096),
+                                                (b"GMID", b"TAIL", b"MThd" + filler * (6 * 4096), 9 << 20)])),
         ] + generated(24)
         url = f"http://127.0.0.1:{server.server_port}/index.html"
         driver.get(url)
@@ -240,21 +316,64 @@ def main():
         report_link = None
         for case, archive_bytes in cases:
             state, files, report_link, screens[case] = page_run(driver, downloads, archive_bytes, case, report_link)
-            compare(case, archive_bytes, state, files)
+            compare(case, archive_bytes, state, files, screens[case])
         # On the screen a NUL of a name is an empty cell, and every byte its
         # code page 437 glyph; the stream leaves the NUL out.
         # (A row's trailing blanks are cells like any other: the page leaves them out.)
         for case, line in (("the sample archive", "Processing entry 2 : GMIDINTRO     Length: 92\n"),
                            ("names with NUL and high bytes", "Processing entry 1 : GMIDAB        Length: 7\n"),
                            ("names with NUL and high bytes", "Processing entry 2 : GMID\u00c7\u00fc\u0398       Length: 9\n"),
-                           ("names with NUL and high bytes", "Entry 3 not a GMID file; skipping.\n")):
+                           ("names with NUL and high bytes", "Entry 3 not a GMID file; skipping.\n"),
+                           ("a bad file name as the first track's",
+                            "Processing entry 1 : GMIDa.b.c     Length: 50\n\nBad file name in module ORVANT2  at address")):
             check(f"{case}: the report drawn as the text screen shows it: {line.strip()}", line in screens[case],
                   screens[case][:400])
         # Two archives one after the other: the second run starts afresh.
-        state, files, report_link, _ = page_run(driver, downloads, sample, "the sample again, after the others",
-                                                report_link)
-        compare("the sample again, after the others", sample, state, files)
-        expected = {"/index.html", "/style.css", "/fflate.js", "/engine.js", "/page.js"}
+        state, files, report_link, screen = page_run(driver, downloads, sample, "the sample again, after the others",
+                                                     report_link)
+        compare("the sample again, after the others", sample, state, files, screen)
+
+        # An archive changed after the run: saving a track says so instead of
+        # saving a broken file, and the page offers to choose it again.
+        case = "an archive changed after the run"
+        chosen = choose(driver, downloads, sample)
+        settled(driver, case)
+        chosen.write_bytes(sample + b"changed")
+        driver.find_element(By.CSS_SELECTOR, "#tracks a[download]").click()
+        stale = driver.find_element(By.ID, "stale")
+        try:
+            wait_for(case + ": the change said", stale.is_displayed, 20)
+            check(f"{case}: the change is said, with a way to choose the archive again",
+                  "changed" in stale.text and driver.find_element(By.ID, "again").is_displayed(), stale.text)
+        except TimeoutError:
+            check(f"{case}: the change is said", False, driver.find_element(By.ID, "results").text[:300])
+        time.sleep(1)
+        check(f"{case}: nothing is saved from the changed archive", os.listdir(downloads) == [], str(os.listdir(downloads)))
+        state, files, report_link, screen = page_run(driver, downloads, sample + b"changed", case + ", chosen again")
+        compare(case + ", chosen again", sample + b"changed", state, files, screen)
+
+        # A failure in the worker reaches the page in words: at its start, and
+        # after the run, while the zip is made.
+        driver.execute_script("self.orvantisEngine.workerAsBuilt = self.orvantisEngine.worker;")
+        for case, script, where, words in (
+                ("a failure as the worker starts the program",
+                 "\ncreateOrvantisExtract = () => Promise.reject(new Error('a start refused by the test'));", "outcome",
+                 "The extractor failed before the run ended: a start refused by the test."),
+                ("a failure while the zip is made",
+                 "\nstoredZip = async () => { await null; throw new TypeError('a zip refused by the test'); };",
+                 "zip-state", "The zip of every track could not be made: TypeError: a zip refused by the test.")):
+            inject_into_worker(driver, script)
+            choose(driver, downloads, sample)
+            line = driver.find_element(By.ID, where)
+            try:
+                wait_for(case, lambda: line.text == words, 30)
+                check(f"{case}: shown in words", True)
+            except TimeoutError:
+                check(f"{case}: shown in words", False, line.text)
+            check(f"{case}: the page is no longer busy", not driver.find_element(By.ID, "busy").is_displayed())
+        driver.execute_script("engine = null; self.orvantisEngine.worker = self.orvantisEngine.workerAsBuilt;")
+
+        expected = {"/index.html", "/style.css", "/engine.js", "/protocol.js", "/page.js"}
         check("the page asks for its own files only", set(Requests.seen) <= expected, str(Requests.seen))
         for entry in driver.get_log("browser"):
             check("no error in the browser's console", entry["level"] != "SEVERE", entry["message"])
@@ -263,8 +382,8 @@ def main():
         local = work / "saved page"
         shutil.copytree(SITE, local)
         driver.get(local.joinpath("index.html").as_uri())
-        state, files, _, _ = page_run(driver, downloads, sample, "opened as a local file")
-        compare("opened as a local file", sample, state, files)
+        state, files, _, screen = page_run(driver, downloads, sample, "opened as a local file")
+        compare("opened as a local file", sample, state, files, screen)
     finally:
         driver.quit()
         server.shutdown()
