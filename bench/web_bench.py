@@ -1,15 +1,17 @@
 #!/usr/bin/python3
 """web_bench.py SITE NATIVE_PROGRAM [--mib SIZE] [--rounds N]: the page's run
 against the native program's on the same archive of 32 music resources
-(256 MiB by default), and the browser's memory beside the tracks' size.
+(256 MiB by default), and the browser's memory.
 
 The page is served on 127.0.0.1 and driven in Debian's Chromium, headless: a
-round chooses the archive and waits for the exit status; its time is from
-the choice to the end, with the zip of every track made. The memory is the
-highest sum of the proportional set sizes of every Chromium process (the page's and
-its worker's renderer, and the browser's, which keeps the files the page
-offers for saving) seen while the rounds ran, against the same sum with the
-page loaded and idle.
+round chooses the archive and times, from the choice, the tracks and the
+report offered (the run's end in words), the report drawn as the text screen
+shows it, and the zip of every track ready to save. The native program runs
+on the same archive in the same process, round by round beside the page.
+The memory is the highest sum of the proportional set sizes of every
+Chromium process (the page's and its worker's renderer, and the browser's,
+which keeps the files the page offers for saving) seen while the rounds ran,
+against the same sum with the page loaded and idle.
 """
 import argparse
 import functools
@@ -59,15 +61,14 @@ def main():
     folder = tempfile.mkdtemp(prefix="orvantis-web-bench-")
     archive = os.path.join(folder, "ORVANTIS.LFD")
     write_music_archive(archive, options.mib * MIB)
+    tracks = 0
     natives = []
-    for _ in range(options.rounds):
-        elapsed, _ = timed([os.path.abspath(options.native)], folder)
-        natives.append(elapsed)
-    tracks = sum(os.path.getsize(os.path.join(folder, name)) for name in os.listdir(folder) if name.endswith(".MID"))
-    remove_tracks(folder)
 
-    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=options.site)
-    handler.log_message = lambda *arguments: None
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *arguments):
+            pass
+
+    handler = functools.partial(Quiet, directory=options.site)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     browser_options = webdriver.ChromeOptions()
@@ -75,43 +76,70 @@ def main():
     for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"):
         browser_options.add_argument(argument)
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=browser_options)
-    pages = []
+    offered, drawn, zipped = [], [], []
     peak = 0
+    before_zip = 0
+    zipping = False
     try:
         driver.get(f"http://127.0.0.1:{server.server_port}/index.html")
         time.sleep(1)
         idle = browser_memory()
         for _ in range(options.rounds):
+            elapsed, _ = timed([os.path.abspath(options.native)], folder)
+            natives.append(elapsed)
+            tracks = sum(os.path.getsize(os.path.join(folder, name))
+                         for name in os.listdir(folder) if name.endswith(".MID"))
+            remove_tracks(folder)
             watching = True
+            zipping = False
 
             def watch():
-                nonlocal peak
+                nonlocal peak, before_zip
                 while watching:
-                    peak = max(peak, browser_memory())
+                    memory = browser_memory()
+                    peak = max(peak, memory)
+                    if not zipping:
+                        before_zip = max(before_zip, memory)
                     time.sleep(0.05)
 
             watcher = threading.Thread(target=watch)
             watcher.start()
             start = time.perf_counter()
             driver.find_element(By.CSS_SELECTOR, "input[type=file]").send_keys(archive)
-            while not driver.find_element(By.ID, "state").text.startswith("Exit status"):
-                time.sleep(0.02)
-            pages.append(time.perf_counter() - start)
+            outcome = driver.find_element(By.ID, "outcome")
+            while not outcome.get_attribute("data-status"):
+                if "failed" in outcome.get_attribute("class"):
+                    raise RuntimeError(outcome.text)
+                time.sleep(0.005)
+            offered.append(time.perf_counter() - start)
+            screen = driver.find_element(By.ID, "screen")
+            while screen.get_attribute("data-drawn") != "yes":
+                time.sleep(0.005)
+            drawn.append(time.perf_counter() - start)
+            zipping = True
+            while not driver.find_elements(By.CSS_SELECTOR, "a[download$='.zip']"):
+                if "could not" in driver.find_element(By.ID, "zip-state").text:
+                    raise RuntimeError(driver.find_element(By.ID, "zip-state").text)
+                time.sleep(0.01)
+            zipped.append(time.perf_counter() - start)
             watching = False
             watcher.join()
-        state = driver.find_element(By.ID, "state").text
+        state = outcome.text
     finally:
         driver.quit()
         server.shutdown()
         subprocess.run(["rm", "-rf", folder])
     native = statistics.median(natives)
-    page = statistics.median(pages)
+    median = statistics.median
     print(f"archive               {options.mib:10d} MiB, 32 music resources; tracks {tracks / MIB:.1f} MiB")
-    print(f"native median         {native:10.3f} s  ({options.rounds} rounds)")
-    print(f"page median           {page:10.3f} s  ({page / native:.2f} times the native run)")
-    print(f"page's last state     {state[:60]}")
+    print(f"native median         {native:10.3f} s  ({options.rounds} rounds, each beside a round of the page)")
+    print(f"tracks, report        {median(offered):10.3f} s  ({median(offered) / native:.2f} times the native run)")
+    print(f"report drawn          {median(drawn):10.3f} s")
+    print(f"zip ready             {median(zipped):10.3f} s  ({median(zipped) - median(offered):.3f} s after the tracks)")
+    print(f"page's outcome        {state[:70]}")
     print(f"browser, idle         {idle / 1024:10.1f} MiB")
-    print(f"browser, peak         {peak / 1024:10.1f} MiB  ({(peak - idle) / 1024 - tracks / MIB:+.1f} MiB beside the tracks)")
+    print(f"browser, peak to draw {before_zip / 1024:10.1f} MiB  ({(before_zip - idle) / 1024:+.1f} MiB beyond the idle page)")
+    print(f"browser, peak         {peak / 1024:10.1f} MiB  ({(peak - idle) / 1024:+.1f} MiB beyond the idle page, the zip made)")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 // A stored (uncompressed) zip of Blobs, made without copying them: the zip is
 // a Blob of its headers and the entries' own Blobs. Only each entry's CRC-32
-// needs its bytes, read once in pieces of PIECE, so memory stays constant
+// needs its bytes, read once in pieces of ZIP_PIECE, so memory stays constant
 // whatever the entries' size. ZIP64 records are written where the zip would
 // pass what the plain records can hold (4 GiB, 65,535 entries), or where
 // asked for. Names are stored in UTF-8, with the flag that says so.
@@ -50,12 +50,40 @@ class Fields {
 const DOS_DATE_1980 = (0 << 9) | (1 << 5) | 1;  // 1 January 1980, the zip's earliest date
 const UTF8_NAME = 0x0800;
 
+// A Blob's bytes in pieces: read into one buffer of ZIP_PIECE bytes, used
+// again for every piece, where the Blob's stream takes a buffer of the
+// reader's own (a byte stream); else in pieces that `read` gives.
+async function* pieces(file, read) {
+  let reader = null;
+  if (!read && typeof file.stream === "function") {
+    try {
+      reader = file.stream().getReader({ mode: "byob" });
+    } catch (error) {
+      reader = null;  // not a byte stream here
+    }
+  }
+  if (reader) {
+    let buffer = new ArrayBuffer(ZIP_PIECE);
+    for (;;) {
+      const { value, done } = await reader.read(new Uint8Array(buffer));
+      if (done) return;
+      yield value;
+      buffer = value.buffer;
+    }
+  }
+  const readPiece = read || (async (blob) => new Uint8Array(await blob.arrayBuffer()));
+  for (let at = 0; at < file.size; at += ZIP_PIECE) yield await readPiece(file.slice(at, Math.min(at + ZIP_PIECE, file.size)));
+}
+
 // entries: [{ name, file: Blob }]. options.zip64: true or false to force the
 // choice, else it is made by size; options.progress(done, total) hears how
-// many bytes have been read for the CRCs. Gives { file: Blob, parts } where
+// many bytes have been read for the CRCs; options.read(blob) gives a Blob's
+// bytes (or a promise of them), where a faster way than Blob.arrayBuffer is
+// at hand (a worker's FileReaderSync). Gives { file: Blob, parts } where
 // parts are the zip's pieces in order (header bytes and the entries' Blobs).
 async function storedZip(entries, options = {}) {
   const progress = options.progress || (() => {});
+  const read = options.read;
   const names = entries.map((entry) => new TextEncoder().encode(entry.name));
   const total = entries.reduce((sum, entry) => sum + entry.file.size, 0);
   const headerRoom = names.reduce((sum, name) => sum + 2 * (46 + 20 + name.length + 28), 0);
@@ -64,16 +92,15 @@ async function storedZip(entries, options = {}) {
   const parts = [];
   const central = new Fields();
   let offset = 0;
-  let read = 0;
+  let readSoFar = 0;
   for (let index = 0; index < entries.length; ++index) {
     const { file } = entries[index];
     const name = names[index];
     let crc = 0;
-    for (let at = 0; at < file.size; at += ZIP_PIECE) {
-      const piece = new Uint8Array(await file.slice(at, Math.min(at + ZIP_PIECE, file.size)).arrayBuffer());
+    for await (const piece of pieces(file, read)) {
       crc = crc32Update(crc, piece);
-      read += piece.length;
-      progress(read, total);
+      readSoFar += piece.length;
+      progress(readSoFar, total);
     }
     const version = zip64 ? 45 : 20;
     const local = new Fields().u32(0x04034b50).u16(version).u16(UTF8_NAME).u16(0).u16(0).u16(DOS_DATE_1980).u32(crc);
