@@ -4,7 +4,8 @@
 # portable POSIX build (with GCC and libstdc++, then with clang and libc++),
 # the builds for i386, s390x (big-endian) and armhf (the last two under
 # qemu-user), the Windows build under Wine, and the web build: its program for
-# node against the end-to-end tests, and the page in headless Chromium.
+# node against the end-to-end tests, the page in headless Chromium, and the
+# page's zip writer in node.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 echo "== layer rule (scripts/check-layers.sh)"
@@ -22,7 +23,8 @@ for preset in debug sanitize portable portable-libcxx i386 s390x armhf windows; 
 done
 echo "== web build: the program for node against the end-to-end tests, and the page in headless Chromium"
 if ! { scripts/build.sh web && scripts/build.sh web-node && ctest --preset web-node -j "$jobs" &&
-  tests/web/page_test.py build/web/site build/debug/orvantis-extract build/debug/make-sample-archive; }; then
+  tests/web/page_test.py build/web/site build/debug/orvantis-extract build/debug/make-sample-archive &&
+  tests/web/stored_zip_test.py web/stored_zip.js; }; then
   failed+=(web)
 fi
 if [ "${#failed[@]}" -gt 0 ]; then

@@ -52,10 +52,10 @@ const UTF8_NAME = 0x0800;
 
 // A Blob's bytes in pieces: read into one buffer of ZIP_PIECE bytes, used
 // again for every piece, where the Blob's stream takes a buffer of the
-// reader's own (a byte stream); else in pieces that `read` gives.
-async function* pieces(file, read) {
+// reader's own (a byte stream); else as slices of ZIP_PIECE bytes.
+async function* pieces(file) {
   let reader = null;
-  if (!read && typeof file.stream === "function") {
+  if (typeof file.stream === "function") {
     try {
       reader = file.stream().getReader({ mode: "byob" });
     } catch (error) {
@@ -71,19 +71,18 @@ async function* pieces(file, read) {
       buffer = value.buffer;
     }
   }
-  const readPiece = read || (async (blob) => new Uint8Array(await blob.arrayBuffer()));
-  for (let at = 0; at < file.size; at += ZIP_PIECE) yield await readPiece(file.slice(at, Math.min(at + ZIP_PIECE, file.size)));
+  for (let at = 0; at < file.size; at += ZIP_PIECE) {
+    yield new Uint8Array(await file.slice(at, Math.min(at + ZIP_PIECE, file.size)).arrayBuffer());
+  }
 }
 
 // entries: [{ name, file: Blob }]. options.zip64: true or false to force the
 // choice, else it is made by size; options.progress(done, total) hears how
-// many bytes have been read for the CRCs; options.read(blob) gives a Blob's
-// bytes (or a promise of them), where a faster way than Blob.arrayBuffer is
-// at hand (a worker's FileReaderSync). Gives { file: Blob, parts } where
-// parts are the zip's pieces in order (header bytes and the entries' Blobs).
+// many bytes have been read for the CRCs. Gives { parts, size }: the zip's
+// pieces in order (header bytes and the entries' Blobs), of which
+// new Blob(parts) makes the zip, and its size.
 async function storedZip(entries, options = {}) {
   const progress = options.progress || (() => {});
-  const read = options.read;
   const names = entries.map((entry) => new TextEncoder().encode(entry.name));
   const total = entries.reduce((sum, entry) => sum + entry.file.size, 0);
   const headerRoom = names.reduce((sum, name) => sum + 2 * (46 + 20 + name.length + 28), 0);
@@ -97,11 +96,14 @@ async function storedZip(entries, options = {}) {
     const { file } = entries[index];
     const name = names[index];
     let crc = 0;
-    for await (const piece of pieces(file, read)) {
+    let length = 0;
+    for await (const piece of pieces(file)) {
       crc = crc32Update(crc, piece);
+      length += piece.length;
       readSoFar += piece.length;
       progress(readSoFar, total);
     }
+    if (length !== file.size) throw new Error(entries[index].name + " gave " + length + " of its " + file.size + " bytes");
     const version = zip64 ? 45 : 20;
     const local = new Fields().u32(0x04034b50).u16(version).u16(UTF8_NAME).u16(0).u16(0).u16(DOS_DATE_1980).u32(crc);
     if (zip64) {
@@ -134,8 +136,9 @@ async function storedZip(entries, options = {}) {
     end.u32(0x06054b50).u16(0).u16(0).u16(entries.length).u16(entries.length).u32(directory.length)
       .u32(directoryOffset).u16(0);
   }
-  parts.push(directory, end.done());
-  return { file: new Blob(parts, { type: "application/zip" }), parts };
+  const ending = end.done();
+  parts.push(directory, ending);
+  return { parts, size: directoryOffset + directory.length + ending.length };
 }
 
 if (typeof module === "object") module.exports = { storedZip, crc32Update };

@@ -333,7 +333,7 @@ async function runArchive({ archive, wasm }) {
       self.postMessage({ kind: "progress", stage: "zip", done, total });
     },
   });
-  self.postMessage({ kind: "zip", file: zip.file });
+  self.postMessage({ kind: "zip", file: new Blob(zip.parts, { type: "application/zip" }) });
 }
 
 self.onmessage = receiver({ run: runArchive }, failed);

@@ -326,7 +326,8 @@ def main():
                            ("names with NUL and high bytes", "Entry 3 not a GMID file; skipping.\n"),
                            ("a bad file name as the first track's",
                             "Processing entry 1 : GMIDa.b.c     Length: 50\n\nBad file name in module ORVANT2  at address")):
-            check(f"{case}: the report drawn as the text screen shows it: {line.strip()}", line in screens[case],
+            shown = " / ".join(row.strip() for row in line.splitlines() if row.strip())
+            check(f"{case}: the report drawn as the text screen shows it: {shown}", line in screens[case],
                   screens[case][:400])
         # Two archives one after the other: the second run starts afresh.
         state, files, report_link, screen = page_run(driver, downloads, sample, "the sample again, after the others",

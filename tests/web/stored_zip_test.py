@@ -1,0 +1,59 @@
+#!/usr/bin/python3
+"""stored_zip_test.py STORED_ZIP: the page's zip writer (web/stored_zip.js),
+run in node, against Python's zipfile and Debian's unzip -t: a few entries
+with plain records and with ZIP64 records forced, and entries of 4.5 GiB in
+all, for which the writer must choose ZIP64 itself (written as a sparse file:
+the entries are zeros, and so are its holes)."""
+import subprocess
+import sys
+import tempfile
+import zipfile
+from pathlib import Path
+
+STORED_ZIP = Path(sys.argv[1]).resolve()
+MAKER = Path(__file__).resolve().parent / "zip_maker.js"
+failures = []
+
+
+def check(what, condition, detail=""):
+    print(("ok: " if condition else "FAILED: ") + what + (f" ({detail})" if detail and not condition else ""))
+    if not condition:
+        failures.append(what)
+
+
+SMALL = {"FANFARE.MID": b"MThd fanfare", "\u00c7\u00fc\u00e9.MID": b"MThd high bytes", "EMPTY.MID": b"",
+         "TAIL.MID": b"MThd" + bytes(70000)}
+
+with tempfile.TemporaryDirectory() as folder:
+    for kind, zip64 in (("small", False), ("small-zip64", True), ("past-4-gib", True)):
+        path = Path(folder) / (kind + ".zip")
+        made = subprocess.run(["node", str(MAKER), str(STORED_ZIP), str(path), kind], capture_output=True, text=True)
+        check(f"{kind}: the zip is written", made.returncode == 0, made.stderr)
+        if made.returncode != 0:
+            continue
+        with zipfile.ZipFile(path) as bundle:
+            entries = bundle.infolist()
+            check(f"{kind}: every entry stored", all(e.compress_type == zipfile.ZIP_STORED for e in entries))
+            check(f"{kind}: zipfile finds every CRC right", bundle.testzip() is None)
+            if kind == "past-4-gib":
+                sizes = {e.filename: e.file_size for e in entries}
+                check(f"{kind}: the entries and their sizes", sizes == dict.fromkeys(["ONE.MID", "TWO.MID", "THREE.MID"],
+                                                                                      3 << 29), str(sizes))
+                check(f"{kind}: the zip passes 4 GiB", path.stat().st_size > 0xFFFFFFFF)
+            else:
+                contents = {e.filename: bundle.read(e) for e in entries}
+                check(f"{kind}: the entries, their names in UTF-8 and their bytes", contents == SMALL, str(sorted(contents)))
+        data = path.open("rb")
+        data.seek(-22, 2)
+        end = data.read(22)
+        data.seek(-(22 + 20), 2)
+        locator = data.read(4)
+        check(f"{kind}: ZIP64 records {'written' if zip64 else 'left out'}", (locator == b"PK\x06\x07") == zip64)
+        check(f"{kind}: the end record closes the zip", end[:4] == b"PK\x05\x06")
+        tested = subprocess.run(["unzip", "-tq", str(path)], capture_output=True, text=True)
+        check(f"{kind}: unzip -t finds no error", tested.returncode == 0, tested.stdout + tested.stderr)
+
+if failures:
+    print(f"stored zip test: {len(failures)} checks failed")
+    sys.exit(1)
+print("stored zip test: every check passed")

@@ -1,0 +1,52 @@
+// zip_maker.js STORED_ZIP OUTPUT KIND: writes a zip of web/stored_zip.js to
+// OUTPUT for tests/web/stored_zip_test.py. KIND "small" or "small-zip64": a
+// few entries (an empty one, names beyond ASCII), with the ZIP64 records
+// left to the size or forced; "past-4-gib": entries of zero bytes that pass
+// 4 GiB together, written as a sparse file whose holes are the entries' zeros.
+"use strict";
+const fs = require("fs");
+const [storedZipPath, output, kind] = process.argv.slice(2);
+const { storedZip } = require(storedZipPath);
+
+async function main() {
+  let entries;
+  let options = {};
+  if (kind === "past-4-gib") {
+    let zeros = new Blob([new Uint8Array(64 << 20)]);
+    zeros = new Blob([zeros, zeros, zeros, zeros]);  // 256 MiB, made of references
+    const track = new Blob([zeros, zeros, zeros, zeros, zeros, zeros]);  // 1.5 GiB
+    entries = ["ONE.MID", "TWO.MID", "THREE.MID"].map((name) => ({ name, file: track }));
+  } else {
+    const text = (words) => new Blob([new TextEncoder().encode(words)]);
+    entries = [
+      { name: "FANFARE.MID", file: text("MThd fanfare") },
+      { name: "\u00c7\u00fc\u00e9.MID", file: text("MThd high bytes") },
+      { name: "EMPTY.MID", file: new Blob([]) },
+      { name: "TAIL.MID", file: new Blob([text("MThd"), new Uint8Array(70000)]) },
+    ];
+    if (kind === "small-zip64") options = { zip64: true };
+  }
+  const zip = await storedZip(entries, options);
+  const out = fs.openSync(output, "w");
+  let at = 0;
+  for (const part of zip.parts) {
+    if (part instanceof Uint8Array) {
+      fs.writeSync(out, part, 0, part.length, at);
+      at += part.length;
+    } else if (kind === "past-4-gib") {
+      at += part.size;  // zeros: a hole
+    } else {
+      const bytes = new Uint8Array(await part.arrayBuffer());
+      fs.writeSync(out, bytes, 0, bytes.length, at);
+      at += bytes.length;
+    }
+  }
+  fs.ftruncateSync(out, at);
+  fs.closeSync(out);
+  if (at !== zip.size) throw new Error(`wrote ${at} bytes of a zip of ${zip.size}`);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
