@@ -50,5 +50,6 @@ int main(int argc, char* argv[]) {
   }
   orvantis::begin_run(system);
   const std::int64_t block_size = system.search_block_size();
-  orvantis::walk_archive(block_size > 0 ? block_size : orvantis::DEFAULT_SEARCH_BLOCK_SIZE);
+  orvantis::run_until_end(
+      [block_size] { return orvantis::walk_archive(block_size > 0 ? block_size : orvantis::DEFAULT_SEARCH_BLOCK_SIZE); });
 }

@@ -29,7 +29,7 @@ void print_line(std::string_view text) {
 
 }  // namespace
 
-void walk_archive(std::int64_t search_block_size) {
+int walk_archive(std::int64_t search_block_size) {
   print_line("Opening ORVANTIS.LFD for input.");
   open_binary(ARCHIVE_NAME, ARCHIVE_FILE, false);
   MthdSearch search(search_block_size);
@@ -38,14 +38,14 @@ void walk_archive(std::int64_t search_block_size) {
   read_at(ARCHIVE_FILE, SIGNATURE_POSITION, header.type_and_name);
   if (header.type_and_name_text() != ARCHIVE_SIGNATURE) {
     print_line("Invalid .LFD file signature, so there.");
-    end_run(EXIT_ARCHIVE_REJECTED);
+    return EXIT_ARCHIVE_REJECTED;
   }
   print_line("Proper .LFD file structure so far . . .");
 
   std::int32_t directory_length = read_int32_at(DIRECTORY_LENGTH_POSITION);
   if (directory_length != REQUIRED_DIRECTORY_LENGTH) {
     print_line("Improper directory length, so there.");
-    end_run(EXIT_ARCHIVE_REJECTED);
+    return EXIT_ARCHIVE_REJECTED;
   }
   print_text("Directory length: ");
   print_integer(directory_length);
@@ -83,7 +83,7 @@ void walk_archive(std::int64_t search_block_size) {
 
   close_file(ARCHIVE_FILE);
   print_line(CLOSING_BANNER);
-  end_run(EXIT_COMPLETED);
+  return EXIT_COMPLETED;
 }
 
 }  // namespace orvantis

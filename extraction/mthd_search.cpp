@@ -3,10 +3,10 @@
 #include "extraction/mthd_search.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 
 #include "extraction/run_files.hpp"
+#include "runtime/messages.hpp"
 
 namespace orvantis {
 
@@ -50,13 +50,11 @@ std::size_t index_of_mthd(std::span<const unsigned char> bytes) {
 // Ends the run as the search's next window read ends it, when that window
 // starts at a position below 1: at the start of a resource whose data
 // position wrapped, or past the largest position, which wraps to the
-// smallest. The read itself is made, so that the file layer refuses it with
-// error 63 and its own error location, exactly as a search that read window
-// after window would be refused.
-[[noreturn]] void refuse_window_at(std::int32_t position) {
-  std::array<unsigned char, WINDOW_SIZE> window{};
-  read_at(ARCHIVE_FILE, position, window);
-  std::abort();  // read_at refuses every position below 1, and a refusal ends the run
+// smallest. The file layer refuses every read there with error 63, at its
+// read's error location, exactly as a search that read window after window
+// would be refused.
+[[noreturn]] void refuse_window_below_first_position() {
+  raise_run_error(ERROR_BAD_RECORD_NUMBER, location_of(FileOperation::READ, ARCHIVE_FILE));
 }
 
 }  // namespace
@@ -64,7 +62,7 @@ std::size_t index_of_mthd(std::span<const unsigned char> bytes) {
 MthdSearch::MthdSearch(std::int64_t block_size) : block_size_(std::max(block_size, WINDOW_SIZE)) {}
 
 std::optional<std::int64_t> MthdSearch::first_from(std::int32_t data_position) {
-  if (data_position < 1) refuse_window_at(data_position);
+  if (data_position < 1) refuse_window_below_first_position();
   FileStamp archive = file_stamp(ARCHIVE_FILE);
   if (archive_ != archive) {
     archive_ = archive;
@@ -90,7 +88,7 @@ std::optional<std::int64_t> MthdSearch::first_from(std::int32_t data_position) {
     position = gap_end + 1;
   }
   // The next window starts past the largest position, which wraps around.
-  if (last_window > LAST_POSITION) refuse_window_at(std::numeric_limits<std::int32_t>::min());
+  if (last_window > LAST_POSITION) refuse_window_below_first_position();
   return std::nullopt;
 }
 

@@ -10,23 +10,12 @@
 #include "runtime/messages.hpp"
 #include "runtime/open_file_table.hpp"
 #include "runtime/refusal.hpp"
-#include "runtime/run_control.hpp"
 
 namespace orvantis {
 
 namespace {
 
-// The segment of an error location names the failing operation.
-constexpr std::uint16_t OPEN_SEGMENT = 0x0001;
-constexpr std::uint16_t READ_SEGMENT = 0x0002;
-constexpr std::uint16_t WRITE_SEGMENT = 0x0003;
-constexpr std::uint16_t CLOSE_SEGMENT = 0x0004;
-
 constexpr std::string_view FORBIDDEN_NAME_BYTES = "\"+,/:;<=>[\\]|*?";
-
-ErrorLocation location(std::uint16_t segment, int file_number) {
-  return ErrorLocation{segment, static_cast<std::uint16_t>(file_number)};
-}
 
 // The checks that read_at and write_at share.
 OpenFile& checked_file(int file_number, std::int64_t position, ErrorLocation where) {
@@ -37,6 +26,10 @@ OpenFile& checked_file(int file_number, std::int64_t position, ErrorLocation whe
 }
 
 }  // namespace
+
+ErrorLocation location_of(FileOperation operation, int file_number) {
+  return ErrorLocation{static_cast<std::uint16_t>(operation), static_cast<std::uint16_t>(file_number)};
+}
 
 int file_name_error(std::string_view name) {
   if (name.empty()) return ERROR_BAD_FILE_NAME_OR_NUMBER;
@@ -51,7 +44,7 @@ int file_name_error(std::string_view name) {
 }
 
 void open_binary(std::string_view name, int file_number, bool replace) {
-  ErrorLocation where = location(OPEN_SEGMENT, file_number);
+  ErrorLocation where = location_of(FileOperation::OPEN, file_number);
   if (int error = file_name_error(name)) raise_run_error(error, where);
   std::string capitals = in_ascii_capitals(name);
   // A name that the system takes for a device reaches out of the folder.
@@ -70,35 +63,37 @@ void read_at(int file_number, std::int32_t position, std::span<unsigned char> bu
 }
 
 void read_from(int file_number, std::int64_t position, std::span<unsigned char> buffer) {
-  ErrorLocation where = location(READ_SEGMENT, file_number);
+  ErrorLocation where = location_of(FileOperation::READ, file_number);
   const OpenFile& file = checked_file(file_number, position, where);
   transfer_in(file, position - 1, buffer, where);
 }
 
 void write_at(int file_number, std::int32_t position, std::span<const unsigned char> bytes) {
-  ErrorLocation where = location(WRITE_SEGMENT, file_number);
+  ErrorLocation where = location_of(FileOperation::WRITE, file_number);
   const OpenFile& file = checked_file(file_number, position, where);
   transfer_out(file, std::int64_t{position} - 1, bytes, where);
 }
 
 void close_file(int file_number) {
-  OpenFile* file = find_open_file(file_number);
-  if (file == nullptr) return;
-  int handle = file->handle;
-  // The number is free before anything is raised: a refusal ends the run,
-  // whose end then closes only the files still open after this one. The
-  // handle is gone after a refused close too, on every system.
-  forget_open_file(file_number);
-  SysResult closed = platform().close(handle);
-  if (closed.failed()) raise_refusal(refusal_in(FileStep::CLOSE, closed), location(CLOSE_SEGMENT, file_number));
+  if (std::optional<RunError> refused = try_close_file(file_number)) {
+    raise_run_error(refused->error_number, refused->where);
+  }
 }
 
-void close_all_files() {
-  while (int file_number = any_open_file_number()) close_file(file_number);
+std::optional<RunError> try_close_file(int file_number) {
+  OpenFile* file = find_open_file(file_number);
+  if (file == nullptr) return std::nullopt;
+  int handle = file->handle;
+  // The number is free before the close is made: the handle is gone after a
+  // refused close too, on every system.
+  forget_open_file(file_number);
+  SysResult closed = platform().close(handle);
+  if (!closed.failed()) return std::nullopt;
+  return refusal_error(refusal_in(FileStep::CLOSE, closed), location_of(FileOperation::CLOSE, file_number));
 }
 
 FileStamp file_stamp(int file_number) {
-  ErrorLocation where = location(READ_SEGMENT, file_number);
+  ErrorLocation where = location_of(FileOperation::READ, file_number);
   OpenFile* file = find_open_file(file_number);
   if (file == nullptr) raise_run_error(ERROR_BAD_FILE_NAME_OR_NUMBER, where);
   HandleStatus status;
@@ -109,8 +104,8 @@ FileStamp file_stamp(int file_number) {
 
 void copy_between(int from_file, std::int64_t from_position, int to_file, std::int64_t to_position,
                   std::int64_t count) {
-  ErrorLocation read_where = location(READ_SEGMENT, from_file);
-  ErrorLocation write_where = location(WRITE_SEGMENT, to_file);
+  ErrorLocation read_where = location_of(FileOperation::READ, from_file);
+  ErrorLocation write_where = location_of(FileOperation::WRITE, to_file);
   // Copies: a full disk frees the target's entry while the copy runs.
   const OpenFile source = checked_file(from_file, from_position, read_where);
   const OpenFile target = checked_file(to_file, to_position, write_where);

@@ -10,15 +10,23 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "runtime/open_file_table.hpp"
+#include "runtime/run_error.hpp"
 
 namespace orvantis {
 
 constexpr int MAX_FILE_NUMBER = 255;
+
+// The operations whose failures the file layer reports, as the segment of
+// the error location; its offset is the file number.
+enum class FileOperation : std::uint16_t { OPEN = 0x0001, READ = 0x0002, WRITE = 0x0003, CLOSE = 0x0004 };
+
+ErrorLocation location_of(FileOperation operation, int file_number);
 
 // A file's length and the time of its last change, as the system gives them:
 // two equal stamps of one file mean that it did not change in between, as far
@@ -79,11 +87,10 @@ void write_at(int file_number, std::int32_t position, std::span<const unsigned c
 // or one of the errors that raise at once.
 void close_file(int file_number);
 
-// Closes every open file as close_file does. A refused close raises, and
-// the end of the run that follows calls close_all_files again: since each
-// number is freed before its close can raise, that call closes only the
-// files after it, and the end comes to an end.
-void close_all_files();
+// Closes the file open under `file_number` as close_file does, but gives the
+// error of a refused close rather than raising it: nullopt where the close
+// was made or nothing was open under the number.
+std::optional<RunError> try_close_file(int file_number);
 
 // Length and last change of the file open under `file_number`. Raises 52
 // when nothing is open under it, 57 when the system cannot say.

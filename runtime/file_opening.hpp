@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/platform.hpp"
-#include "runtime/run_control.hpp"
+#include "runtime/run_error.hpp"
 
 namespace orvantis {
 

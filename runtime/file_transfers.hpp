@@ -7,7 +7,7 @@
 #include <span>
 
 #include "runtime/open_file_table.hpp"
-#include "runtime/run_control.hpp"
+#include "runtime/run_error.hpp"
 
 namespace orvantis {
 

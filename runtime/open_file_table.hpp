@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/platform.hpp"
-#include "runtime/run_control.hpp"
+#include "runtime/run_error.hpp"
 
 namespace orvantis {
 
@@ -27,7 +27,7 @@ void enter_open_file(const OpenFile& file, ErrorLocation where);
 // Frees the number of `file_number`; its handle is the caller's to close.
 void forget_open_file(int file_number);
 
-// The lowest number that a file is open under, or 0 when none is.
+// The number of the file opened first of those still open, or 0 when none is.
 int any_open_file_number();
 
 int open_file_count();

@@ -98,9 +98,14 @@ Refusal refusal_in(FileStep step, SystemCondition condition) {
   return Refusal{meant, run_error_in(step, meant)};
 }
 
-void raise_refusal(const Refusal& refusal, ErrorLocation where) {
+RunError refusal_error(const Refusal& refusal, ErrorLocation where) {
   // A refusal whose step had a way on, raised all the same, is any other refusal.
-  raise_run_error(refusal.caller_decides() ? ERROR_PATH_FILE_ACCESS : refusal.run_error, where);
+  return RunError{refusal.caller_decides() ? ERROR_PATH_FILE_ACCESS : refusal.run_error, where};
+}
+
+void raise_refusal(const Refusal& refusal, ErrorLocation where) {
+  const RunError error = refusal_error(refusal, where);
+  raise_run_error(error.error_number, error.where);
 }
 
 }  // namespace orvantis

@@ -4,7 +4,7 @@
 
 #include "platform/platform.hpp"
 #include "platform/system_error.hpp"
-#include "runtime/run_control.hpp"
+#include "runtime/run_error.hpp"
 
 namespace orvantis {
 
@@ -61,8 +61,11 @@ Refusal refusal_in(FileStep step, const SysResult& result);
 // name holds a FIFO or a socket: no file at all).
 Refusal refusal_in(FileStep step, SystemCondition condition);
 
-// Raises the run-time error of `refusal`, which must not leave the decision
-// to the caller.
+// The run-time error of `refusal` at `where`; a refusal that leaves the
+// decision to the caller is 75 here.
+RunError refusal_error(const Refusal& refusal, ErrorLocation where);
+
+// Raises the run-time error of `refusal`.
 [[noreturn]] void raise_refusal(const Refusal& refusal, ErrorLocation where);
 
 }  // namespace orvantis

@@ -4,8 +4,9 @@
 #include <cstdlib>
 
 #include "runtime/file_layer.hpp"
-#include "runtime/report_printer.hpp"
 #include "runtime/messages.hpp"
+#include "runtime/open_file_table.hpp"
+#include "runtime/report_printer.hpp"
 
 namespace orvantis {
 
@@ -32,18 +33,22 @@ void end_prompt() {
   write_all(system, 1, "\r\n");
 }
 
-// Shared by both ends. A run-time error raised while the files are being
-// closed turns this into that error's end, which comes back here: since
-// close_file frees a number before its close can raise, only the files left
-// are closed then, and the ends cannot go round for ever.
-[[noreturn]] void run_end_steps(bool run_time_error, int exit_status) {
-  close_all_files();
+// Shared by both ends: every file still open is closed, and a refused close
+// writes its error's report and makes the end an error end. Since a close
+// frees its number whatever the system says, each file is closed once.
+[[noreturn]] void end_steps(bool run_time_error, int exit_status) {
+  while (int file_number = any_open_file_number()) {
+    if (std::optional<RunError> refused = try_close_file(file_number)) {
+      write_all(platform(), 1, error_report(refused->error_number, refused->where));
+      run_time_error = true;
+    }
+  }
   const ConsoleState& console = console_state();
   const bool user_at_console = console.stdin_is_console && !console.stdout_redirected;
   if (user_at_console && (run_time_error || console.console_is_own)) end_prompt();
   finish_console();
   platform().restore_interrupts();
-  platform().exit(exit_status);
+  platform().exit(run_time_error ? EXIT_RUN_ERROR : exit_status);
   std::abort();  // a platform's exit does not come back
 }
 
@@ -74,11 +79,21 @@ void begin_run(Platform& system) {
   system.ignore_interrupts();
 }
 
-void end_run(int exit_status) { run_end_steps(false, exit_status); }
+void run_until_end(const std::function<int()>& walk) {
+  int exit_status = EXIT_COMPLETED;
+  try {
+    exit_status = walk();
+  } catch (const RunError& error) {
+    end_run_by_error(error);
+  }
+  end_run(exit_status);
+}
 
-void raise_run_error(int error_number, ErrorLocation where) {
-  write_all(platform(), 1, error_report(error_number, where));
-  run_end_steps(true, EXIT_RUN_ERROR);
+void end_run(int exit_status) { end_steps(false, exit_status); }
+
+void end_run_by_error(const RunError& error) {
+  write_all(platform(), 1, error_report(error.error_number, error.where));
+  end_steps(true, EXIT_RUN_ERROR);
 }
 
 }  // namespace orvantis

@@ -47,10 +47,30 @@ TEST_F(RunEnds, RefusedCloseOfTheArchiveTurnsTheEndIntoAnErrorEnd) {
     SCOPED_TRACE(c.what);
     folder_.write("ORVANTIS.LFD", c.archive);
     system_.fail({Call::CLOSE, 1, EIO});
-    EXPECT_EQ(run([] { walk_archive(); }), 2);
+    EXPECT_EQ(run_walk(), 2);
     EXPECT_EQ(system_.standard_output, c.report_before_the_error + error_lines("Device I/O error", "0004:0001"));
     EXPECT_EQ(open_file_count(), 0);
   }
+}
+
+// At an error end with two files open and every close refused, each file is
+// closed all the same, and each refusal adds its own report after the
+// error's, in the order the files were opened.
+TEST_F(RunEnds, EveryRefusedCloseAtTheEndGivesItsOwnReport) {
+  int closes_before_the_end = 0;
+  std::optional<int> status = run([&] {
+    open_binary("FIRST.BIN", 3, true);
+    open_binary("SECOND.BIN", 1, true);
+    closes_before_the_end = system_.calls_of(Call::CLOSE);
+    system_.fail({Call::CLOSE, 1, EIO, FaultPlan::FROM_THEN_ON});
+    raise_run_error(61, ErrorLocation{0x0003, 0x0003});
+  });
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(system_.standard_output, error_lines("Disk full", "0003:0003") +
+                                         error_lines("Device I/O error", "0004:0003") +
+                                         error_lines("Device I/O error", "0004:0001"));
+  EXPECT_EQ(open_file_count(), 0);
+  EXPECT_EQ(system_.calls_of(Call::CLOSE) - closes_before_the_end, 2);
 }
 
 // Where the console was made for this run alone (started from Explorer), it
@@ -82,7 +102,7 @@ TEST_F(RunEnds, EveryEndPromptsInAConsoleOfTheRunsOwn) {
     system_.variables = {{"TERM", "dumb"}};
     int waits = system_.calls_of(Call::WAIT_FOR_KEY);
     const std::int64_t slept = system_.slept_milliseconds;
-    run([] { walk_archive(); });
+    run_walk();
     EXPECT_EQ(system_.calls_of(Call::WAIT_FOR_KEY) - waits, c.prompted ? 1 : 0);
     // A key counts from a quarter of a second after the prompt on.
     EXPECT_EQ(system_.slept_milliseconds - slept, c.prompted ? 250 : 0);
@@ -98,9 +118,9 @@ TEST_F(RunEnds, EveryEndPromptsInAConsoleOfTheRunsOwn) {
 TEST_F(RunEnds, CtrlCIsIgnoredOnlyWhileTheRunLasts) {
   folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("TEXT", "WORDS", "").build());
   bool ignored_during_the_run = false;
-  EXPECT_EQ(run([&] {
+  EXPECT_EQ(run_to_end([&] {
               ignored_during_the_run = system_.interrupts_ignored;
-              walk_archive();
+              return walk_archive();
             }),
             0);
   EXPECT_TRUE(ignored_during_the_run);
@@ -111,14 +131,14 @@ TEST_F(RunEnds, CtrlCIsIgnoredOnlyWhileTheRunLasts) {
 // cuts short, still gets every byte of the report.
 TEST_F(RunEnds, ShortAndInterruptedWritesToStandardOutputLoseNothing) {
   folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "ONE", "MThd1").build());
-  run([] { walk_archive(); });
+  run_walk();
   const std::string whole = system_.standard_output;
   for (auto [piece, interruptions] : {std::pair{std::size_t{1}, 0}, std::pair{std::size_t{3}, 0},
                                       std::pair{std::size_t{0}, 5}, std::pair{std::size_t{2}, 3}}) {
     SCOPED_TRACE(::testing::Message() << piece << " bytes a write, " << interruptions << " interruptions");
     system_.standard_output_piece = piece;
     system_.standard_output_interruptions = interruptions;
-    run([] { walk_archive(); });
+    run_walk();
     EXPECT_EQ(system_.standard_output, whole);
   }
   system_.standard_output_piece = 0;

@@ -232,7 +232,7 @@ TEST_F(AgainstTheLiteralExport, SameTracksOnGeneratedArchives) {
     folder_.write("ORVANTIS.LFD", archive);
     LiteralOutcome expected = extract_literally(archive);
 
-    std::optional<int> status = run([&] { walk_archive(block_size); });
+    std::optional<int> status = run_walk(block_size);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, expected.exit_status);
     if (expected.error != 0) {
@@ -256,10 +256,11 @@ TEST_F(AgainstTheLiteralExport, ShortTransfersGiveTheSameTracks) {
     folder_.clear();
     folder_.write("ORVANTIS.LFD", archive);
     if (round % 2 == 1) system_.fail({Call::COPY_FILE_RANGE, 1, EXDEV, FaultPlan::FROM_THEN_ON});
-    ASSERT_TRUE(run([] { walk_archive(); }).has_value());
+    const LiteralOutcome literal = extract_literally(archive);
+    EXPECT_EQ(run_walk(), literal.exit_status) << "round " << round;
     Files files = folder_.files();
     files.erase("ORVANTIS.LFD");
-    EXPECT_EQ(files, whole_tracks(extract_literally(archive))) << "round " << round;
+    EXPECT_EQ(files, whole_tracks(literal)) << "round " << round;
   }
 }
 
@@ -276,7 +277,7 @@ TEST_F(ExportInProcess, LongZeroTailIsLeftAsAHole) {
     folder_.clear();
     folder_.write("ORVANTIS.LFD", ArchiveBuilder().add_with_length("GMID", "CUT", "MThd1234", c.length).build());
     const int before = system_.sparse_files;
-    ASSERT_EQ(run([] { walk_archive(); }), 0);
+    ASSERT_EQ(run_walk(), 0);
     EXPECT_EQ(system_.sparse_files - before, c.sparse_files);
     EXPECT_EQ(folder_.read("CUT.MID"), "MThd1234" + std::string(static_cast<std::size_t>(c.length) - 8, '\0'));
   }
@@ -292,7 +293,7 @@ TEST_F(ExportInProcess, MThdStraddlingTwoSearchBlocks) {
                    " bytes before the first block's end");
       std::string lead(static_cast<std::size_t>(block_size - before_end), 'x');
       folder_.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "EDGE", lead + "MThd-tail").build());
-      ASSERT_EQ(run([&] { walk_archive(block_size); }), 0);
+      ASSERT_EQ(run_walk(block_size), 0);
       EXPECT_EQ(folder_.read("EDGE.MID"), "MThd-tail");
     }
   }
@@ -307,7 +308,7 @@ TEST_F(ExportInProcess, ArchiveEndingInPartOfTheTagGivesAnEmptyTrack) {
   for (std::int64_t block_size : {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 64, 1 << 20}) {
     SCOPED_TRACE("blocks of " + std::to_string(block_size));
     std::filesystem::remove(folder_ / "TAIL.MID");
-    ASSERT_EQ(run([&] { walk_archive(block_size); }), 0);
+    ASSERT_EQ(run_walk(block_size), 0);
     EXPECT_EQ(folder_.read("TAIL.MID"), "");
   }
 }
@@ -349,7 +350,7 @@ TEST_F(ExportInProcess, SearchPastTheLargestPosition) {
       file.write(header.data(), static_cast<std::streamsize>(header.size()));
     }
     std::filesystem::resize_file(folder_ / "ORVANTIS.LFD", static_cast<std::uintmax_t>(size));
-    std::optional<int> status = run([] { walk_archive(); });
+    std::optional<int> status = run_walk();
     std::string visits = REPORT_HEAD + skip_line(1) + processing_line(2, "EDGE", 0);
     if (size < first_refused_size) {
       EXPECT_EQ(status, 0);
@@ -416,7 +417,7 @@ TEST_F(ExportInProcess, TheSearchLooksAtEachArchiveByteOnce) {
     folder_.clear();
     folder_.write("ORVANTIS.LFD", c.archive);
     system_.bytes_read = 0;
-    ASSERT_EQ(run([&] { walk_archive(block_size); }), 0);
+    ASSERT_EQ(run_walk(block_size), 0);
     // Each byte once: the headers and the copied track add less than 1 KiB.
     EXPECT_LE(system_.bytes_read, c.archive.size() + 1024);
     Files files = folder_.files();
@@ -485,7 +486,7 @@ TEST_F(ExportInProcess, ArchiveChangingDuringTheRun) {
       changed = true;
       c.change(folder_);
     };
-    ASSERT_EQ(run([] { walk_archive(); }), 0);
+    ASSERT_EQ(run_walk(), 0);
     system_.before_call = nullptr;
     EXPECT_TRUE(changed);
     Files files = folder_.files();
@@ -600,7 +601,7 @@ TEST_F(ExportInProcess, KernelCopyUsedOnlyWhereArchiveAndTrackShareTheirPlaceInA
     folder_.write("ORVANTIS.LFD",
                   ArchiveBuilder().add("GMID", "SPOT", std::string(mthd_offset - 544, 'j') + track).build());
     int before = system_.calls_of(Call::COPY_FILE_RANGE);
-    ASSERT_EQ(run([] { walk_archive(); }), 0);
+    ASSERT_EQ(run_walk(), 0);
     EXPECT_EQ(system_.calls_of(Call::COPY_FILE_RANGE) > before, mthd_offset % 4096 == 0);
     EXPECT_EQ(folder_.read("SPOT.MID"), track);
   }
@@ -616,7 +617,7 @@ TEST_F(ExportInProcess, RefusalsOfTheZeroTail) {
     std::string message;
   };
   folder_.write("ORVANTIS.LFD", ArchiveBuilder().add_with_length("GMID", "TAIL", "MThd", 5000).build());
-  ASSERT_EQ(run([] { walk_archive(); }), 0);
+  ASSERT_EQ(run_walk(), 0);
   ASSERT_EQ(folder_.read("TAIL.MID"), "MThd" + std::string(4996, '\0'));
   for (const Case& c : {Case{Call::FSTAT, EIO, "Device I/O error"}, Case{Call::FTRUNCATE, EFBIG, "Disk full"},
                         Case{Call::FTRUNCATE, ENOSPC, "Disk full"}, Case{Call::FTRUNCATE, EIO, "Device I/O error"}}) {
@@ -625,11 +626,11 @@ TEST_F(ExportInProcess, RefusalsOfTheZeroTail) {
     // The last such call of a whole run is the zero tail's.
     system_.fail({});
     const int before = system_.calls_of(c.call);
-    ASSERT_EQ(run([] { walk_archive(); }), 0);
+    ASSERT_EQ(run_walk(), 0);
     const int last = system_.calls_of(c.call) - before;
     std::filesystem::remove(folder_ / "TAIL.MID");
     system_.fail({c.call, last, c.error});
-    EXPECT_EQ(run([] { walk_archive(); }), 2);
+    EXPECT_EQ(run_walk(), 2);
     EXPECT_EQ(system_.standard_output,
               REPORT_HEAD + processing_line(1, "TAIL", 5000) + error_lines(c.message, "0003:0002"));
     EXPECT_EQ(folder_.read("TAIL.MID"), "MThd");

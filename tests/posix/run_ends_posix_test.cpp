@@ -114,7 +114,7 @@ TEST_F(Descriptors, NoneLeftOpenWhateverEndsTheRun) {
     TempFolder elsewhere;
     c.prepare(folder_, elsewhere, system_);
     int before = open_descriptors();
-    EXPECT_EQ(run([] { walk_archive(); }), c.exit_status);
+    EXPECT_EQ(run_walk(), c.exit_status);
     EXPECT_EQ(open_file_count(), 0);
     EXPECT_EQ(open_descriptors(), before);
     std::map<std::string, std::string> files = folder_.files();

@@ -28,7 +28,7 @@ TEST_F(ExportInProcess, NewTrackTakesReadAndWriteFromTheFileMask) {
     SCOPED_TRACE("mask " + std::to_string(mask));
     std::filesystem::remove(folder_ / "ONE.MID");
     mode_t before = ::umask(mask);
-    std::optional<int> status = run([] { walk_archive(); });
+    std::optional<int> status = run_walk();
     ::umask(before);
     ASSERT_EQ(status, 0);
     struct stat made {};
@@ -42,7 +42,7 @@ TEST_F(ExportInProcess, CharacterDeviceUnderATrackNameIsWrittenAsAStream) {
     GTEST_SKIP() << "cannot make a character device here: " << std::strerror(errno);
   }
   folder_.write("ORVANTIS.LFD", ArchiveBuilder().add_with_length("GMID", "null", "MThd", 100000).build());
-  ASSERT_EQ(run([] { walk_archive(); }), 0);
+  ASSERT_EQ(run_walk(), 0);
   EXPECT_EQ(system_.calls_of(Call::PWRITE), 0);    // no positions on a device
   EXPECT_GE(system_.calls_of(Call::WRITE), 2);     // the data, then the zero tail written out
   EXPECT_EQ(system_.calls_of(Call::FTRUNCATE), 0);
@@ -80,7 +80,7 @@ TEST_F(KernelCopy, RefusalsPartWay) {
     for (const char* track : {"PAGE.MID", "NEXT.MID"}) std::filesystem::remove(folder_ / track);
     system_.max_transfer = 1000;
     system_.fail({Call::COPY_FILE_RANGE, 4, c.error, c.run_error == 0 ? FaultPlan::FROM_THEN_ON : FaultPlan::ONCE});
-    std::optional<int> status = run([] { walk_archive(); });
+    std::optional<int> status = run_walk();
     EXPECT_GE(system_.calls_of(Call::COPY_FILE_RANGE), 4);
     if (c.run_error == 0) {
       EXPECT_EQ(status, 0);

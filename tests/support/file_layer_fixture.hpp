@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "extraction/archive_walk.hpp"
 #include "runtime/file_layer.hpp"
 #include "runtime/messages.hpp"
 #include "support/recording_platform.hpp"
@@ -19,10 +20,7 @@ class InFolder : public ::testing::Test {
   InFolder() : current_(folder_.path()) {}
   ~InFolder() override {
     use_platform(system_);
-    try {
-      close_all_files();
-    } catch (const ProcessEnded&) {
-    }
+    while (int file_number = any_open_file_number()) (void)try_close_file(file_number);
   }
 
   // Runs `body` as a fresh run; gives the exit status that ended it, or
@@ -30,6 +28,18 @@ class InFolder : public ::testing::Test {
   std::optional<int> run(const std::function<void()>& body) {
     system_.standard_output.clear();
     return run_in_process(system_, body);
+  }
+
+  // Runs the walk as a fresh run, to its end as the program runs it; gives
+  // the exit status that ended it.
+  int run_walk(std::int64_t search_block_size = DEFAULT_SEARCH_BLOCK_SIZE) {
+    return run_to_end([search_block_size] { return walk_archive(search_block_size); });
+  }
+
+  // Runs `walk` as a fresh run, to its end, as run_walk does.
+  int run_to_end(const std::function<int()>& walk) {
+    system_.standard_output.clear();
+    return run_to_end_in_process(system_, walk);
   }
 
   // Expects `body` to end the run with run-time error `error`.

@@ -104,16 +104,32 @@ std::size_t TestPlatform::limited_write(std::size_t count) const {
 std::optional<int> run_in_process(TestPlatform& system, const std::function<void()>& body) {
   begin_run(system);
   try {
-    body();
-    close_all_files();  // what the body left open, as the end of a run would
+    try {
+      body();
+    } catch (const RunError& error) {
+      end_run_by_error(error);
+    }
+    // What the body left open, as the end of a run would close it.
+    while (int file_number = any_open_file_number()) {
+      if (std::optional<RunError> refused = try_close_file(file_number)) end_run_by_error(*refused);
+    }
   } catch (const ProcessEnded& ended) {
     return ended.status;
   }
   return std::nullopt;
 }
 
+int run_to_end_in_process(TestPlatform& system, const std::function<int()>& walk) {
+  begin_run(system);
+  try {
+    run_until_end(walk);
+  } catch (const ProcessEnded& ended) {
+    return ended.status;
+  }
+}
+
 int run_extraction(TestPlatform& system, std::int64_t search_block_size) {
-  return *run_in_process(system, [&] { walk_archive(search_block_size); });
+  return run_to_end_in_process(system, [&] { return walk_archive(search_block_size); });
 }
 
 }  // namespace orvantis::testing

@@ -182,9 +182,15 @@ class TestPlatform : public Platform {
 };
 
 // Starts a run on `system`, calls `body` and gives the exit status that ended
-// the run, or nullopt when `body` came back without ending it (the files it
-// left open are closed then).
+// the run (a run-time error that `body` raises ends it), or nullopt when
+// `body` came back (the files it left open are closed then, and a refused
+// close ends the run as it would end any run).
 std::optional<int> run_in_process(TestPlatform& system, const std::function<void()>& body);
+
+// Starts a run on `system` and runs it to its end as the program does, with
+// `walk` giving the exit status of its ordinary end: the status that ended
+// the run.
+int run_to_end_in_process(TestPlatform& system, const std::function<int()>& walk);
 
 // Runs the whole extraction on `system`, searching in blocks of
 // `search_block_size` bytes: the exit status that ended it.

@@ -299,7 +299,7 @@ TEST(WindowsFolder, LinkOnTheFoldersPathRepointedDuringTheRun) {
       if (call != Call::STAT || name != "SECOND.MID" || repointed) return;
       repointed = point_unix_link(root / "b", root / "link");
     };
-    EXPECT_EQ(run_in_process(system, [] { walk_archive(); }), 0);
+    EXPECT_EQ(run_to_end_in_process(system, [] { return walk_archive(); }), 0);
     EXPECT_TRUE(repointed);
   }
   EXPECT_TRUE(fs::exists(root / "a" / "FIRST.MID"));
