@@ -5,27 +5,28 @@
 #include <string>
 #include <string_view>
 
+#include "command_line.hpp"
 #include "extraction/archive_walk.hpp"
 #include "extraction/run_files.hpp"
 #include "platform/platform.hpp"
-#include "runtime/command_line.hpp"
 #include "runtime/run_control.hpp"
 
 namespace {
 
-// The usage text after its first line, USAGE_LINE.
-constexpr std::string_view HELP =
-    "\n"
-    "Writes the music of the resource archive orvantis.lfd (in any letter case) in\n"
-    "the current folder out as Standard MIDI Files named after the resources, in\n"
-    "the same folder, and prints a progress report. Given a folder, or the path of\n"
-    "the archive itself, it runs there instead, as if started in that folder.\n"
-    "\n"
-    "Exit status: 0 the run came to its closing banner; 1 the archive failed its\n"
-    "signature or directory-length check; 2 a run-time error ended the run, or the\n"
-    "command line was refused.\n"
-    "\n"
-    "The manual: " ORVANTIS_MANUAL "\n";
+// The usage text after its first line, usage_line().
+std::string help_text() {
+  return std::string("\n") +
+         "Writes the music of the resource archive " + orvantis::ARCHIVE_NAME + " (in any letter case) in\n"
+         "the current folder out as Standard MIDI Files named after the resources, in\n"
+         "the same folder, and prints a progress report. Given a folder, or the path of\n"
+         "the archive itself, it runs there instead, as if started in that folder.\n"
+         "\n"
+         "Exit status: 0 the run came to its closing banner; 1 the archive failed its\n"
+         "signature or directory-length check; 2 a run-time error ended the run, or the\n"
+         "command line was refused.\n"
+         "\n"
+         "The manual: " ORVANTIS_MANUAL "\n";
+}
 
 constexpr std::string_view VERSION = "orvantis-extract " ORVANTIS_VERSION "\n";
 
@@ -34,14 +35,14 @@ constexpr std::string_view VERSION = "orvantis-extract " ORVANTIS_VERSION "\n";
 int main(int argc, char* argv[]) {
   orvantis::Platform& system = orvantis::system_platform();
   const std::vector<std::string> arguments = system.arguments(argc, argv);
-  const orvantis::Command command = orvantis::read_command_line(arguments);
+  const orvantis::Command command = orvantis::read_command_line(arguments, system.path_style());
   switch (command.kind) {
     case orvantis::Command::Kind::HELP:
-      orvantis::write_all(system, 1, std::string(orvantis::USAGE_LINE) + std::string(HELP));
+      orvantis::write_all(system, 1, orvantis::usage_line() + help_text());
       return 0;
     case orvantis::Command::Kind::VERSION: orvantis::write_all(system, 1, VERSION); return 0;
     case orvantis::Command::Kind::RUN_AT:
-      if (system.enter_archive_folder(command.path, orvantis::ARCHIVE_NAME)) break;
+      if (orvantis::enter_run_folder(system, command.path)) break;
       [[fallthrough]];
     case orvantis::Command::Kind::REFUSED:
       orvantis::write_all(system, 2, orvantis::refusal_text(arguments));

@@ -3,13 +3,15 @@
 // Every system call the program makes goes through a Platform; tests put
 // their own Platform in its place to watch or break the system.
 //
-// The layer rule: only the files under platform/posix/ and platform/windows/
-// include system headers or ask which system they are built for (the build
-// picks one of the two, and passes what else differs as definitions). All
-// other code, here in platform/, in runtime/ and in extraction/, is the same
-// on every system and reaches it through this interface. Includes run
-// downward only. The test command checks the rule first
-// (scripts/check-layers.sh).
+// The layer rule: only the files under the per-system folders,
+// platform/posix/, platform/windows/ and platform/web/, include system
+// headers or ask which system they are built for (the build picks the
+// folder's files that make its system's platform: the web's builds on the
+// POSIX one, and each system's portable rules, such as Windows' error table,
+// are built and tested everywhere). All other code, here in platform/, in
+// runtime/ and in extraction/, is the same on every system and reaches it
+// through this interface. Includes run downward only. The test command
+// checks the rule first (scripts/check-layers.sh).
 #pragma once
 
 #include <cstddef>
@@ -61,6 +63,13 @@ struct EntryLookup {
   Found found = Found::NOTHING;
   std::string spelling;  // with ITSELF: the entry's name as the folder spells it
 };
+
+// How a system writes paths: POSIX's slash alone, or Windows' backslash and
+// slash, with drives (X:) and shares (\\server\share).
+enum class PathStyle { POSIX, WINDOWS };
+
+// What a path names: nothing that the system reaches, a folder, or anything else.
+enum class PathKind { MISSING, FOLDER, OTHER };
 
 // What a folder entry or an open handle is.
 enum class EntryKind { REGULAR, DIRECTORY, CHARACTER_DEVICE, SYMBOLIC_LINK, OTHER };
@@ -199,14 +208,15 @@ class Platform {
   virtual void settle_current_folder() = 0;
 
   // The command line's arguments after the program's name, as this
-  // system's paths are written (UTF-8 on Windows, where Windows' own /? is
-  // given as --help).
+  // system's paths are written (UTF-8 on Windows).
   virtual std::vector<std::string> arguments(int argc, char* argv[]) = 0;
-  // Makes the folder that `path` names the current folder: `path` itself
-  // where it is a folder, or the folder that holds it where it names a file
-  // called `archive_name`, letter case aside. Gives whether it did; where it
-  // did not, nothing has changed.
-  virtual bool enter_archive_folder(const std::string& path, std::string_view archive_name) = 0;
+  // How this system writes paths.
+  virtual PathStyle path_style() = 0;
+  // What `path` (a path as arguments() gives it) names.
+  virtual PathKind path_kind(const std::string& path) = 0;
+  // Makes the folder `path` the current folder. Gives whether it did; where
+  // it did not, nothing has changed.
+  virtual bool enter_folder(const std::string& path) = 0;
 
   // The value of an environment variable, or "" when it is not set.
   virtual std::string environment(const char* name) = 0;

@@ -1,6 +1,8 @@
 // The terminal driver: a Screen that a terminal shows by the bytes it is
 // sent, the glyphs as UTF-8 or ASCII and the moves as escape sequences.
-// Every system with terminals that take bytes (POSIX) draws through it.
+// Every terminal that takes bytes is drawn through it: on POSIX and in the
+// page, and on Windows where standard output is a console handle without a
+// screen buffer of its own.
 #pragma once
 
 #include <string>

@@ -2,11 +2,10 @@
 //
 // Every operation either does its whole work or raises a run-time error,
 // which ends the run. Positions are 1-based: position 1 is the first byte.
-// Nothing is buffered between calls. A refusal that is a failure of the
-// drive or device, a sharing or lock violation or a write-protected disk
-// raises its error at once in every operation: 25, 27, 57, 68, 70, 71 or 72,
-// and so does a name longer than the system takes: 64 (runtime/refusal.hpp
-// says which condition gives which).
+// Nothing is buffered between calls. Some refusals (a failing drive or
+// device, a sharing violation, a name too long...) raise their error at once
+// in every operation: "the errors that raise at once" below, listed in
+// immediate_run_error (runtime/refusal.cpp).
 #pragma once
 
 #include <cstdint>

@@ -23,8 +23,10 @@ void transfer_out(const OpenFile& file, std::int64_t offset, std::span<const uns
                   ErrorLocation where);
 
 // Copies `count` bytes of `source` from the 0-based `from_offset` into
-// `target` at `to_offset`, as copy_between describes; the source's refusals
-// are raised at `read_where`, the target's at `write_where`.
+// `target` at `to_offset`, as copy_between describes. Where the copy goes
+// through a buffer, the source's refusals are raised at `read_where` and the
+// target's at `write_where`; a refusal of the system's own copy, which does
+// not say which of the two refused, is raised at `write_where`.
 void copy_bytes(const OpenFile& source, std::int64_t from_offset, const OpenFile& target, std::int64_t to_offset,
                 std::int64_t count, ErrorLocation read_where, ErrorLocation write_where);
 

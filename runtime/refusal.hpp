@@ -41,12 +41,10 @@ constexpr int CALLER_DECIDES = 0;
 //   COPY           interrupted, no room, or no such copy for this pair of
 //                  files: the copy goes on through a buffer
 //   EXTEND         no room: the full disk
-// Every other refusal raises the error of the condition's table row: 70, 68,
-// 71, 72, 25, 27 or 57 for the failures that raise at once in any step (and
-// 64 for a name longer than the system takes), and
-// then, by step, 76 (a folder missing on the first open), 53 (the made file
-// not found), 67 (no room for a new entry) or 75. A refused STATUS is 57,
-// whatever the system says: nothing is known of the file.
+// Every other refusal raises an error: first those that raise at once in
+// every step (immediate_run_error in runtime/refusal.cpp), then the step's
+// own (run_error_in there). A refused STATUS is 57, whatever the system
+// says: nothing is known of the file.
 struct Refusal {
   SystemCondition condition = SystemCondition::OTHER;
   int run_error = CALLER_DECIDES;

@@ -23,12 +23,12 @@ report() {
 }
 
 per_system='^(platform|tests)/(posix|windows|web)/'
-headers=$(grep -rnE "${sources[@]}" '^\s*#\s*include\s*<[^>]*\.h>' main.cpp extraction runtime platform tests tools fuzz |
+headers=$(grep -rnE "${sources[@]}" '^\s*#\s*include\s*<[^>]*\.h>' main.cpp command_line.hpp command_line.cpp extraction runtime platform tests tools fuzz |
   grep -vE "$per_system" | grep -vE ':\s*#\s*include\s*<(gtest|gmock)/' || true)
 report "a system header outside the per-system folders" "$headers"
 
 systems='_WIN32|_WIN64|__MINGW32__|__MINGW64__|__CYGWIN__|_MSC_VER|__linux__|__gnu_linux__|__ANDROID__|__APPLE__|__MACH__|__unix__|__FreeBSD__|__NetBSD__|__OpenBSD__|__DragonFly__|__sun|__EMSCRIPTEN__'
-conditionals=$(grep -rnE "${sources[@]}" "^\s*#\s*(el)?if.*\b($systems)\b" main.cpp extraction runtime platform tests tools fuzz |
+conditionals=$(grep -rnE "${sources[@]}" "^\s*#\s*(el)?if.*\b($systems)\b" main.cpp command_line.hpp command_line.cpp extraction runtime platform tests tools fuzz |
   grep -vE "$per_system" || true)
 report "a check of the system outside the per-system folders" "$conditionals"
 

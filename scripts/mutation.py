@@ -43,7 +43,7 @@ DEFAULT_FILES = [
     "extraction/mthd_search.cpp",
     "extraction/resource_header.cpp",
     "extraction/track_export.cpp",
-    "runtime/command_line.cpp",
+    "command_line.cpp",
     "runtime/file_layer.cpp",
     "runtime/file_opening.cpp",
     "runtime/file_transfers.cpp",

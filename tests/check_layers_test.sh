@@ -15,7 +15,7 @@ failures=0
 expect_refused() {
   local name="$1" file="$2" line="$3" tree="$work/$1"
   mkdir -p "$tree"
-  cp -r "$source_root"/{main.cpp,extraction,runtime,platform,tests,tools,fuzz} "$tree"
+  cp -r "$source_root"/{main.cpp,command_line.hpp,command_line.cpp,extraction,runtime,platform,tests,tools,fuzz} "$tree"
   printf '%s\n' "$line" >>"$tree/$file"
   if "$check" "$tree" 2>"$work/$name.err"; then
     echo "FAIL: $name: the check passes with '$line' in $file" >&2
@@ -32,6 +32,8 @@ expect_refused() {
 expect_refused runtime_system_header runtime/run_control.cpp '#include <unistd.h>'
 expect_refused runtime_system_check runtime/report_printer.cpp '#ifdef _WIN32'
 expect_refused extraction_system_header extraction/archive_walk.cpp '#include <windows.h>'
+expect_refused command_line_system_header command_line.cpp '#include <sys/stat.h>'
+expect_refused runtime_includes_command_line runtime/run_control.cpp '#include "command_line.hpp"'
 expect_refused shared_test_system_header tests/archive_walk_test.cpp '#include <sys/stat.h>'
 expect_refused runtime_includes_extraction runtime/file_layer.cpp '#include "extraction/track_export.hpp"'
 expect_refused platform_includes_runtime platform/platform.cpp '#include "runtime/messages.hpp"'

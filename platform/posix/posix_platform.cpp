@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "platform/ascii_letters.hpp"
 #include "platform/handler_text.hpp"
 
 namespace orvantis {
@@ -312,16 +311,13 @@ std::vector<std::string> PosixPlatform::arguments(int argc, char* argv[]) {
   return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
 }
 
-bool PosixPlatform::enter_archive_folder(const std::string& path, std::string_view archive_name) {
+PathKind PosixPlatform::path_kind(const std::string& path) {
   struct stat info {};
-  if (path.empty() || ::stat(path.c_str(), &info) != 0) return false;
-  if (S_ISDIR(info.st_mode)) return ::chdir(path.c_str()) == 0;
-  std::string::size_type slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (!is_in_any_case(name, in_ascii_capitals(archive_name))) return false;
-  if (slash == std::string::npos) return true;  // the current folder's archive
-  return ::chdir(slash == 0 ? "/" : path.substr(0, slash).c_str()) == 0;
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) return PathKind::MISSING;
+  return S_ISDIR(info.st_mode) ? PathKind::FOLDER : PathKind::OTHER;
 }
+
+bool PosixPlatform::enter_folder(const std::string& path) { return ::chdir(path.c_str()) == 0; }
 
 std::string PosixPlatform::environment(const char* name) {
   const char* value = ::getenv(name);

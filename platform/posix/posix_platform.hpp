@@ -40,7 +40,9 @@ class PosixPlatform : public Platform {
   void settle_current_folder() override;
   void keep_standard_handles_open() override;
   std::vector<std::string> arguments(int argc, char* argv[]) override;
-  bool enter_archive_folder(const std::string& path, std::string_view archive_name) override;
+  PathStyle path_style() override { return PathStyle::POSIX; }
+  PathKind path_kind(const std::string& path) override;
+  bool enter_folder(const std::string& path) override;
   std::string environment(const char* name) override;
   void sleep_milliseconds(int milliseconds) override;
   void wait_for_key() override;

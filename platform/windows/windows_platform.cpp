@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ascii_letters.hpp"
 #include "platform/code_page_437.hpp"
 #include "platform/console_presence.hpp"
 #include "platform/handler_text.hpp"
@@ -684,26 +683,22 @@ class Win32Platform final : public Platform {
     } else {
       for (int index = 1; index < count; ++index) texts.push_back(utf8_of(wide[index]));
     }
-    for (std::string& text : texts) {
-      if (text == "/?") text = "--help";
-    }
     return texts;
   }
 
-  bool enter_archive_folder(const std::string& path, std::string_view archive_name) override {
+  PathStyle path_style() override { return PathStyle::WINDOWS; }
+
+  PathKind path_kind(const std::string& path) override {
     const std::wstring wide = wide_of_utf8(path);
-    if (wide.empty()) return false;
+    if (wide.empty()) return PathKind::MISSING;
     DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return ::SetCurrentDirectoryW(wide.c_str()) != 0;
-    std::wstring::size_type end = wide.find_last_of(L"\\/:");
-    std::string name = utf8_of(wide.substr(end == std::wstring::npos ? 0 : end + 1).c_str());
-    if (!is_in_any_case(name, in_ascii_capitals(archive_name))) return false;
-    if (end == std::wstring::npos) return true;  // the current folder's archive
-    // A drive's root and a drive's current folder keep their \ or :.
-    bool root = wide[end] == L':' || end == 0 || wide[end - 1] == L':';
-    std::wstring folder = wide.substr(0, root ? end + 1 : end);
-    return ::SetCurrentDirectoryW(folder.c_str()) != 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::MISSING;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::FOLDER : PathKind::OTHER;
+  }
+
+  bool enter_folder(const std::string& path) override {
+    const std::wstring wide = wide_of_utf8(path);
+    return !wide.empty() && ::SetCurrentDirectoryW(wide.c_str()) != 0;
   }
 
   std::string environment(const char* name) override {

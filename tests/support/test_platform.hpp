@@ -136,9 +136,22 @@ class TestPlatform : public Platform {
   std::vector<std::string> arguments(int argc, char* argv[]) override {
     return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
   }
-  // The command line's folder is the real system's business: the runs here
-  // start in their folder.
-  bool enter_archive_folder(const std::string&, std::string_view) override { return false; }
+  // Paths of the command line: what each names (any other path names
+  // nothing), how they are written, and every folder entered. A run here
+  // stays in its folder: entering one is only noted.
+  std::map<std::string, PathKind> path_kinds;
+  PathStyle style_of_paths = PathStyle::POSIX;
+  std::vector<std::string> entered_folders;
+  PathStyle path_style() override { return style_of_paths; }
+  PathKind path_kind(const std::string& path) override {
+    auto found = path_kinds.find(path);
+    return found == path_kinds.end() ? PathKind::MISSING : found->second;
+  }
+  bool enter_folder(const std::string& path) override {
+    if (path_kind(path) != PathKind::FOLDER) return false;
+    entered_folders.push_back(path);
+    return true;
+  }
   std::string environment(const char* name) override;
   void prepare_signals(const std::string&, int) override {}
   // Time passes at once, and is added up here.
