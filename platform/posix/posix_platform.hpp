@@ -1,5 +1,5 @@
 // The Platform of a POSIX system: thin wrappers over the POSIX calls. The
-// systems that run on a POSIX layer of their own (the web's) build on it.
+// systems that run on a POSIX layer of their own (the web's) wrap it.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 
 namespace orvantis {
 
-class PosixPlatform : public Platform {
+class PosixPlatform final : public Platform {
  public:
   SysResult list_folder(std::vector<std::string>& names) override;
   bool names_ignore_letter_case() override;

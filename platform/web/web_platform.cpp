@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "platform/code_page_437.hpp"
+#include "platform/platform_wrapper.hpp"
 #include "platform/posix/posix_platform.hpp"
+#include "platform/terminal_screen.hpp"
 #include "platform/web/page_screen.hpp"
 
 namespace orvantis {
@@ -128,16 +130,20 @@ std::string program_name(const std::string& listed) {
 
 PageScreen* page_screen = nullptr;  // where the page asked for a drawn run
 
-class WebPlatform final : public PosixPlatform {
+// The POSIX platform on emscripten's layer, with the names, terminals,
+// environment, Ctrl-C and copies of the web.
+class WebPlatform final : public PlatformWrapper {
  public:
+  WebPlatform() : PlatformWrapper(posix_) {}
+
   SysResult list_folder(std::vector<std::string>& names) override {
-    SysResult listed = PosixPlatform::list_folder(names);
+    SysResult listed = posix_.list_folder(names);
     for (std::string& name : names) name = program_name(name);
     return listed;
   }
 
   SysResult stat(const std::string& name, Links links, EntryStatus& status) override {
-    return PosixPlatform::stat(layer_name(name), links, status);
+    return posix_.stat(layer_name(name), links, status);
   }
 
   // Node's open waits at a FIFO whatever the flags, so an entry that is no
@@ -147,18 +153,18 @@ class WebPlatform final : public PosixPlatform {
     const std::string layer = layer_name(name);
     EntryStatus status;
     const Links links = request.no_follow ? Links::NOT_FOLLOWED : Links::FOLLOWED;
-    if (!PosixPlatform::stat(layer, links, status).failed() && status.kind == EntryKind::OTHER) {
+    if (!posix_.stat(layer, links, status).failed() && status.kind == EntryKind::OTHER) {
       return SysResult{.error = EACCES};
     }
-    return PosixPlatform::open(layer, request);
+    return posix_.open(layer, request);
   }
 
-  SysResult unlink(const std::string& name) override { return PosixPlatform::unlink(layer_name(name)); }
+  SysResult unlink(const std::string& name) override { return posix_.unlink(layer_name(name)); }
 
   // On a drawn run, what is written to standard output itself (the numbered
   // error's report) shows on the page's screen, as a terminal shows it.
   SysResult write(int handle, const void* buffer, std::size_t count) override {
-    if (page_screen == nullptr || handle != 1) return PosixPlatform::write(handle, buffer, count);
+    if (page_screen == nullptr || handle != 1) return posix_.write(handle, buffer, count);
     page_screen->type(std::string_view(static_cast<const char*>(buffer), count));
     return SysResult{.value = static_cast<std::int64_t>(count)};
   }
@@ -167,11 +173,11 @@ class WebPlatform final : public PosixPlatform {
                             std::size_t count) override {
     const double noted = page_copy_piece(from_handle, static_cast<double>(from_offset), to_handle,
                                          static_cast<double>(to_offset), static_cast<double>(count));
-    if (noted < 0) return PosixPlatform::copy_file_range(from_handle, from_offset, to_handle, to_offset, count);
+    if (noted < 0) return posix_.copy_file_range(from_handle, from_offset, to_handle, to_offset, count);
     return SysResult{.value = static_cast<std::int64_t>(noted)};
   }
 
-  std::int64_t copy_alignment() override { return page_keeps_pieces() == 1 ? 1 : PosixPlatform::copy_alignment(); }
+  std::int64_t copy_alignment() override { return page_keeps_pieces() == 1 ? 1 : posix_.copy_alignment(); }
 
   std::int64_t search_block_size() override { return page_keeps_pieces() == 1 ? PAGE_SEARCH_BLOCK_SIZE : 0; }
 
@@ -180,7 +186,12 @@ class WebPlatform final : public PosixPlatform {
     return handle != 0 && node_handle_is_terminal(handle) == 1;
   }
 
-  Screen* screen() override { return page_screen != nullptr ? page_screen : PosixPlatform::screen(); }
+  // A terminal's driver asks this platform for the environment, node's.
+  Screen* screen() override {
+    if (page_screen != nullptr) return page_screen;
+    terminal_.emplace(*this);
+    return &*terminal_;
+  }
 
   int terminal_columns(int handle) override {
     if (page_screen != nullptr) return handle == 1 ? static_cast<int>(PageScreen::COLUMNS) : 0;
@@ -199,6 +210,10 @@ class WebPlatform final : public PosixPlatform {
   // Node ends the process at Ctrl-C unless someone listens for it.
   void ignore_interrupts() override { node_ignore_interrupts(); }
   void restore_interrupts() override { node_restore_interrupts(); }
+
+ private:
+  PosixPlatform posix_;
+  std::optional<TerminalScreen> terminal_;
 };
 
 }  // namespace
