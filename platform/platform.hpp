@@ -171,7 +171,7 @@ class Platform {
 
   // Whether `handle` (0 to 2) is a terminal or console that a person works
   // at: a terminal on POSIX; on Windows a console that a person sees
-  // (platform/console_presence.hpp).
+  // (platform/windows/console_presence.hpp).
   virtual bool is_interactive(int handle) = 0;
   // Whether standard output's console was made for this run alone, as one is
   // for a program started from Explorer: nothing else is attached to it, and

@@ -19,14 +19,14 @@
 
 #include "platform/ascii_letters.hpp"
 #include "platform/code_page_437.hpp"
-#include "platform/console_presence.hpp"
 #include "platform/handler_text.hpp"
 #include "platform/platform.hpp"
 #include "platform/terminal_screen.hpp"
-#include "platform/windows_device_names.hpp"
-#include "platform/windows_folder_path.hpp"
+#include "platform/windows/console_presence.hpp"
 #include "platform/windows/reparse_points.hpp"
-#include "platform/windows_error_codes.hpp"
+#include "platform/windows/windows_device_names.hpp"
+#include "platform/windows/windows_error_codes.hpp"
+#include "platform/windows/windows_folder_path.hpp"
 
 namespace orvantis {
 
@@ -618,7 +618,7 @@ class Win32Platform final : public Platform {
     return {};
   }
 
-  // A console counts only where a person can see it (platform/console_presence):
+  // A console counts only where a person can see it (platform/windows/console_presence):
   // a program started by the Task Scheduler, as a service or with
   // CREATE_NO_WINDOW has a console that nobody sees, where an end prompt
   // would wait for ever.
