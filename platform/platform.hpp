@@ -6,10 +6,11 @@
 // The layer rule: only the files under platform/posix/ and platform/windows/
 // include system headers or ask which system they are built for (the build
 // picks one of the two, and passes what else differs as definitions). All
-// other code, here in platform/, in runtime/ and in extraction/, is the same
-// on every system and reaches it through this interface. Includes run
-// downward only. The test command checks the rule first
-// (scripts/check-layers.sh).
+// other code, here in platform/, in runtime/ and in extraction/, and the
+// portable rules that platform/windows/ keeps beside its calls (the error
+// table, the device names), is the same on every system and reaches it
+// through this interface. Includes run downward only. The test command
+// checks the rule first (scripts/check-layers.sh).
 #pragma once
 
 #include <cstddef>
