@@ -6,9 +6,9 @@
 // The layer rule: only the files under the per-system folders,
 // platform/posix/, platform/windows/ and platform/web/, include system
 // headers or ask which system they are built for (the build picks the
-// folder's files that make its system's platform: the web's builds on the
-// POSIX one, and each system's portable rules, such as Windows' error table,
-// are built and tested everywhere). All other code, here in platform/, in
+// folder's files that make its system's platform: the web's wraps the POSIX
+// one, and each system's portable rules, such as Windows' error table, are
+// built and tested everywhere). All other code, here in platform/, in
 // runtime/ and in extraction/, is the same on every system and reaches it
 // through this interface. Includes run downward only. The test command
 // checks the rule first (scripts/check-layers.sh).
@@ -180,7 +180,7 @@ class Platform {
 
   // Whether `handle` (0 to 2) is a terminal or console that a person works
   // at: a terminal on POSIX; on Windows a console that a person sees
-  // (platform/console_presence.hpp).
+  // (platform/windows/console_presence.hpp).
   virtual bool is_interactive(int handle) = 0;
   // Whether standard output's console was made for this run alone, as one is
   // for a program started from Explorer: nothing else is attached to it, and

@@ -1,7 +1,7 @@
 // What a system call's error code means, whichever system gave it.
 //
 // Each system's table (platform/errno_table.cpp for errno values,
-// platform/windows_error_table.cpp for Windows system error codes)
+// platform/windows/windows_error_table.cpp for Windows system error codes)
 // maps a code to one condition, whatever the call was; what a condition
 // means in the step that met it, and the run-time error it raises there, is
 // runtime/refusal's to say. The tables are plain data, built on every

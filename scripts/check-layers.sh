@@ -4,7 +4,10 @@
 # - only the per-system folders (platform/posix/, platform/windows/,
 #   platform/web/, tests/posix/, tests/windows/, tests/web/) include system
 #   headers (any <*.h> but GoogleTest's) or ask which system they are built
-#   for;
+#   for. Those folders also hold their system's portable rules (Windows'
+#   error table and device names, say), built and tested on every system,
+#   which do neither: the check passes over them with the rest of their
+#   folder, and the other systems' builds keep them portable;
 # - includes run downward only: platform/ includes only platform/, runtime/
 #   only runtime/ and platform/, extraction/ only extraction/ and runtime/.
 # Prints every line that breaks the rule and fails when there is one.

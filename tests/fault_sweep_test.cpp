@@ -11,7 +11,7 @@
 #include <cstring>
 #include <set>
 
-#include "platform/windows_error_codes.hpp"
+#include "platform/windows/windows_error_codes.hpp"
 #include "runtime/messages.hpp"
 #include "support/memory_platform.hpp"
 #include "tools/archive_builder.hpp"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "extraction/resource_header.hpp"
-#include "platform/windows_error_codes.hpp"
+#include "platform/windows/windows_error_codes.hpp"
 #include "support/file_layer_steps.hpp"
 #include "support/links.hpp"
 

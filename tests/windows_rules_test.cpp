@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/console_presence.hpp"
-#include "platform/windows_folder_path.hpp"
+#include "platform/windows/console_presence.hpp"
+#include "platform/windows/windows_folder_path.hpp"
 
 namespace orvantis {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "extraction/archive_walk.hpp"
 #include "platform/ascii_letters.hpp"
-#include "platform/windows_device_names.hpp"
+#include "platform/windows/windows_device_names.hpp"
 #include "runtime/file_layer.hpp"
 #include "runtime/run_control.hpp"
 

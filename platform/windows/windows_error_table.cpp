@@ -1,7 +1,7 @@
 // The one place where Windows system error codes (GetLastError) are given
 // their meaning.
 #include "platform/system_error.hpp"
-#include "platform/windows_error_codes.hpp"
+#include "platform/windows/windows_error_codes.hpp"
 
 namespace orvantis {
 

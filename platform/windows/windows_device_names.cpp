@@ -1,6 +1,6 @@
 // Windows' device names, matched as Windows matches them: the part before
 // the first full stop, without its trailing blanks, in any letter case.
-#include "platform/windows_device_names.hpp"
+#include "platform/windows/windows_device_names.hpp"
 
 #include <array>
 

@@ -1,0 +1,248 @@
+// The Win32 platform's console: ConsoleScreen, the console driver, and who is watching the console.
+#include "platform/windows/win32_platform.hpp"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal_screen.hpp"
+#include "platform/windows/console_presence.hpp"
+
+namespace orvantis::win32 {
+
+void show_console_cursor(bool shown) {
+  HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_CURSOR_INFO cursor{};
+  if (!::GetConsoleCursorInfo(output, &cursor)) return;
+  cursor.bVisible = shown ? TRUE : FALSE;
+  ::SetConsoleCursorInfo(output, &cursor);
+  console_cursor_hidden = shown ? 0 : 1;
+}
+
+namespace {
+
+// The window calls of user32, looked up when first needed, so that the
+// program imports nothing beyond kernel32 and the C library.
+struct WindowCalls {
+  BOOL(WINAPI* is_window_visible)(HWND) = nullptr;
+  int(WINAPI* get_class_name)(HWND, LPWSTR, int) = nullptr;
+  HWINSTA(WINAPI* get_process_window_station)() = nullptr;
+  BOOL(WINAPI* get_user_object_information)(HANDLE, int, PVOID, DWORD, LPDWORD) = nullptr;
+};
+
+template <typename Call>
+void find_call(HMODULE library, const char* name, Call& call) {
+  FARPROC found = library != nullptr ? ::GetProcAddress(library, name) : nullptr;
+  call = reinterpret_cast<Call>(reinterpret_cast<void (*)()>(found));
+}
+
+const WindowCalls& window_calls() {
+  static const WindowCalls calls = [] {
+    WindowCalls found;
+    HMODULE user = ::LoadLibraryW(L"user32.dll");
+    find_call(user, "IsWindowVisible", found.is_window_visible);
+    find_call(user, "GetClassNameW", found.get_class_name);
+    find_call(user, "GetProcessWindowStation", found.get_process_window_station);
+    find_call(user, "GetUserObjectInformationW", found.get_user_object_information);
+    return found;
+  }();
+  return calls;
+}
+
+// What Windows says of the console of `handle`, for person_sees.
+ConsoleFacts console_facts(HANDLE handle) {
+  ConsoleFacts facts;
+  DWORD mode = 0;
+  facts.is_console = ::GetConsoleMode(handle, &mode) != 0;
+  if (!facts.is_console) return facts;
+  const WindowCalls& calls = window_calls();
+  if (calls.get_process_window_station != nullptr && calls.get_user_object_information != nullptr) {
+    HWINSTA station = calls.get_process_window_station();
+    USEROBJECTFLAGS flags{};
+    DWORD needed = 0;
+    facts.window_station_visible =
+        station != nullptr &&
+        calls.get_user_object_information(station, UOI_FLAGS, &flags, sizeof flags, &needed) != 0 &&
+        (flags.dwFlags & WSF_VISIBLE) != 0;
+  }
+  HWND window = ::GetConsoleWindow();
+  facts.has_window = window != nullptr;
+  if (window == nullptr) return facts;
+  // Under CREATE_NO_WINDOW some versions (1809) give a handle that is no
+  // window at all: it is neither shown nor of any class.
+  if (calls.is_window_visible != nullptr) facts.window_visible = calls.is_window_visible(window) != 0;
+  if (calls.get_class_name != nullptr) {
+    // ConPTY's window, and Wine's console in the terminal it was started
+    // from: both drawn by that terminal, neither ever shown.
+    wchar_t name[32] = {};
+    auto length = static_cast<std::size_t>(std::max(calls.get_class_name(window, name, 32), 0));
+    std::wstring_view window_class(name, length);
+    facts.pseudo_console = window_class == L"PseudoConsoleWindow" || window_class == L"WineConsoleClass";
+  }
+  return facts;
+}
+
+// A key that DOS would have given: the shift keys, the locks and the Windows
+// keys alone are no key.
+bool is_key(const KEY_EVENT_RECORD& key) {
+  if (!key.bKeyDown) return false;
+  switch (key.wVirtualKeyCode) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+    case VK_LWIN:
+    case VK_RWIN: return false;
+    default: return true;
+  }
+}
+
+}  // namespace
+
+bool ConsoleScreen::present() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  return ::GetConsoleScreenBufferInfo(output(), &info) != 0;
+}
+
+// A glyph drawn in the last column leaves the cursor there, and the next
+// glyph goes to the start of the next row, as a terminal wraps: in a
+// console narrower than the report's line, the rest of the line follows on
+// the next row instead of overwriting the last cell.
+void ConsoleScreen::draw(char16_t glyph) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
+  const SHORT last_column = static_cast<SHORT>(info.dwSize.X - 1);
+  if (wrap_pending_ && info.dwCursorPosition.X == last_column) {
+    new_row();
+    if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
+  }
+  wrap_pending_ = false;
+  wchar_t cell = static_cast<wchar_t>(glyph);
+  DWORD written = 0;
+  ::WriteConsoleOutputCharacterW(output(), &cell, 1, info.dwCursorPosition, &written);
+  COORD next = info.dwCursorPosition;
+  if (next.X < last_column) {
+    ++next.X;
+    ::SetConsoleCursorPosition(output(), next);
+  } else {
+    wrap_pending_ = true;
+  }
+}
+
+void ConsoleScreen::new_row() {
+  wrap_pending_ = false;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
+  COORD next{0, static_cast<SHORT>(info.dwCursorPosition.Y + 1)};
+  if (next.Y >= info.dwSize.Y) {
+    // The last row of the buffer: the line ends as a terminal's does, and
+    // the console scrolls itself, so that a pseudo console's terminal
+    // (Windows Terminal) keeps the row that goes up in its scrollback, as
+    // it does not keep a buffer moved by ScrollConsoleScreenBufferW.
+    DWORD written = 0;
+    ::WriteConsoleW(output(), L"\r\n", 2, &written, nullptr);
+    next.Y = static_cast<SHORT>(info.dwSize.Y - 1);
+  }
+  ::SetConsoleCursorPosition(output(), next);
+}
+
+void ConsoleScreen::bell() {
+  DWORD written = 0;
+  ::WriteConsoleW(output(), L"\a", 1, &written, nullptr);
+}
+
+void ConsoleScreen::home() {
+  wrap_pending_ = false;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (::GetConsoleScreenBufferInfo(output(), &info)) ::SetConsoleCursorPosition(output(), COORD{0, info.srWindow.Top});
+}
+
+void ConsoleScreen::clear() {
+  wrap_pending_ = false;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
+  for (SHORT row = info.srWindow.Top; row <= info.srWindow.Bottom; ++row) {
+    DWORD done = 0;
+    ::FillConsoleOutputCharacterW(output(), L' ', static_cast<DWORD>(info.dwSize.X), COORD{0, row}, &done);
+    ::FillConsoleOutputAttribute(output(), info.wAttributes, static_cast<DWORD>(info.dwSize.X), COORD{0, row}, &done);
+  }
+  ::SetConsoleCursorPosition(output(), COORD{0, info.srWindow.Top});
+}
+
+void ConsoleScreen::right() { move(1, 0); }
+void ConsoleScreen::left() { move(-1, 0); }
+void ConsoleScreen::up() { move(0, -1); }
+void ConsoleScreen::down() { move(0, 1); }
+
+void ConsoleScreen::to_column(unsigned column) {
+  wrap_pending_ = false;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
+  auto x = static_cast<SHORT>(std::min<unsigned>(column, static_cast<unsigned>(info.dwSize.X)) - 1);
+  ::SetConsoleCursorPosition(output(), COORD{x, info.dwCursorPosition.Y});
+}
+
+void ConsoleScreen::show_cursor(bool shown) { show_console_cursor(shown); }
+
+HANDLE ConsoleScreen::output() { return ::GetStdHandle(STD_OUTPUT_HANDLE); }
+
+void ConsoleScreen::move(int columns, int rows) {
+  wrap_pending_ = false;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
+  int x = std::clamp(info.dwCursorPosition.X + columns, 0, info.dwSize.X - 1);
+  int y = std::clamp(info.dwCursorPosition.Y + rows, static_cast<int>(info.srWindow.Top),
+                     static_cast<int>(info.srWindow.Bottom));
+  ::SetConsoleCursorPosition(output(), COORD{static_cast<SHORT>(x), static_cast<SHORT>(y)});
+}
+
+// A console counts only where a person can see it (platform/windows/console_presence):
+// a program started by the Task Scheduler, as a service or with
+// CREATE_NO_WINDOW has a console that nobody sees, where an end prompt
+// would wait for ever.
+bool Win32Platform::is_interactive(int handle) {
+  return handle >= 0 && handle <= 2 && person_sees(console_facts(handle_of(handle)));
+}
+
+bool Win32Platform::console_is_own() {
+  DWORD processes[2] = {};
+  return ::GetConsoleProcessList(processes, 2) == 1;
+}
+
+// A console with a screen buffer is drawn through calls; any other console
+// handle is sent a terminal's bytes.
+Screen* Win32Platform::screen() {
+  if (ConsoleScreen::present()) return &console_;
+  terminal_.emplace(*this);
+  return &*terminal_;
+}
+
+int Win32Platform::terminal_columns(int handle) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (handle < 0 || handle > 2 || !::GetConsoleScreenBufferInfo(handle_of(handle), &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+void Win32Platform::sleep_milliseconds(int milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds)); }
+
+void Win32Platform::wait_for_key() {
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD saved = 0;
+  if (!::GetConsoleMode(input, &saved)) return;
+  prompt_saved_mode = saved;
+  prompt_waiting = 1;
+  // No line editing, no echo, and Ctrl-C arrives as a key.
+  ::SetConsoleMode(input, 0);
+  ::FlushConsoleInputBuffer(input);
+  INPUT_RECORD record{};
+  DWORD got = 0;
+  while (::ReadConsoleInputW(input, &record, 1, &got)) {
+    if (got == 1 && record.EventType == KEY_EVENT && is_key(record.Event.KeyEvent)) break;
+  }
+  ::SetConsoleMode(input, saved);
+  prompt_waiting = 0;
+}
+
+}  // namespace orvantis::win32

@@ -1,0 +1,80 @@
+// The Win32 platform's signals: the division error's handler, the console control handler and the end.
+#include "platform/windows/win32_platform.hpp"
+
+#include <cstddef>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/handler_text.hpp"
+
+namespace orvantis::win32 {
+
+// Filled in by the console, read by the handlers.
+volatile LONG console_cursor_hidden = 0;
+// The console's input mode while the end prompt has it in raw mode, for the
+// handler to put back.
+volatile LONG prompt_waiting = 0;
+DWORD prompt_saved_mode = 0;
+
+namespace {
+
+// Filled in by prepare_signals, read by the handler.
+DivisionErrorEnd division_error_end;
+
+void write_from_handler(const char* bytes, std::size_t length) {
+  HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  while (length > 0) {
+    DWORD written = 0;
+    if (!::WriteFile(output, bytes, static_cast<DWORD>(length), &written, nullptr) || written == 0) return;
+    bytes += written;
+    length -= written;
+  }
+}
+
+// A division error (an integer division by zero, or one whose quotient does
+// not fit) ends the run with its report, the console's cursor shown again.
+// The handler is asked before any other, so that nothing goes on after it.
+LONG WINAPI on_exception(EXCEPTION_POINTERS* exception) {
+  DWORD code = exception->ExceptionRecord->ExceptionCode;
+  if (code != EXCEPTION_INT_DIVIDE_BY_ZERO && code != EXCEPTION_INT_OVERFLOW) return EXCEPTION_CONTINUE_SEARCH;
+  if (console_cursor_hidden != 0) show_console_cursor(true);
+  write_from_handler(division_error_end.report.data(), division_error_end.report.size());
+  // At once, as _exit does: nothing of the process runs on, not even its
+  // libraries' clean-up, which might wait for a lock held where it failed.
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(division_error_end.status));
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Ctrl-C and Ctrl-Break are passed over while the run ignores interrupts.
+BOOL WINAPI on_console_control(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  // The console is closed, or the user logs off or the system shuts down:
+  // the process ends, the console left as it was found where Windows allows.
+  if (prompt_waiting != 0) ::SetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), prompt_saved_mode);
+  if (console_cursor_hidden != 0) show_console_cursor(true);
+  return FALSE;
+}
+
+}  // namespace
+
+void Win32Platform::prepare_signals(const std::string& division_error_report, int division_error_status) {
+  division_error_end.report.set(division_error_report);
+  division_error_end.status = division_error_status;
+  ::AddVectoredExceptionHandler(1, on_exception);
+  // A failing drive is reported to the program, never asked about in a
+  // window of the system's own.
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+void Win32Platform::ignore_interrupts() { ::SetConsoleCtrlHandler(on_console_control, TRUE); }
+
+void Win32Platform::restore_interrupts() { ::SetConsoleCtrlHandler(on_console_control, FALSE); }
+
+// The console's cursor is set through calls, not bytes: there is nothing
+// to write when the process is ended from outside.
+void Win32Platform::set_signal_exit_bytes(std::string_view) {}
+
+[[noreturn]] void Win32Platform::exit(int status) { std::exit(status); }
+
+}  // namespace orvantis::win32
