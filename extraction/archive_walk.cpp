@@ -18,7 +18,7 @@ constexpr char CLOSING_BANNER[] = "ORVANTIS Extractor v1.0 by the orvantis-extra
 
 std::int32_t read_int32_at(std::int32_t position) {
   std::array<unsigned char, 4> bytes{};
-  read_at(ARCHIVE_FILE, position, bytes);
+  read_at_32_bit_position(ARCHIVE_FILE, position, bytes);
   return decode_int32(bytes);
 }
 
@@ -35,7 +35,7 @@ int walk_archive(std::int64_t search_block_size) {
   MthdSearch search(search_block_size);
 
   ResourceHeader header;
-  read_at(ARCHIVE_FILE, SIGNATURE_POSITION, header.type_and_name);
+  read_at_32_bit_position(ARCHIVE_FILE, SIGNATURE_POSITION, header.type_and_name);
   if (header.type_and_name_text() != ARCHIVE_SIGNATURE) {
     print_line("Invalid .LFD file signature, so there.");
     return EXIT_ARCHIVE_REJECTED;
@@ -61,7 +61,7 @@ int walk_archive(std::int64_t search_block_size) {
 
   std::int32_t position = wrapping_add(DIRECTORY_POSITION, directory_length);
   for (float entry = 1; entry <= entry_count; entry += 1) {
-    read_at(ARCHIVE_FILE, position, header.type_and_name);
+    read_at_32_bit_position(ARCHIVE_FILE, position, header.type_and_name);
     header.length = read_int32_at(wrapping_add(position, LENGTH_OFFSET));
     if (!header.has_type(MUSIC_TYPE)) {
       print_text("Entry");

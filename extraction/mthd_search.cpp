@@ -47,6 +47,22 @@ std::size_t index_of_mthd(std::span<const unsigned char> bytes) {
   return bytes.size();
 }
 
+// Notes in `found` every "MThd" among the windows of `bytes`, whose first
+// byte is at position `start`, until `found` holds MOST_MATCHES_KEPT; gives
+// the position of the last window examined: the last one, or the one before
+// the first "MThd" that `found` has no room for.
+std::int64_t scan_windows(std::span<const unsigned char> bytes, std::int64_t start, std::vector<std::int64_t>& found) {
+  const std::int64_t last = start + static_cast<std::int64_t>(bytes.size()) - WINDOW_SIZE;
+  for (std::size_t offset = 0;;) {
+    const std::size_t index = offset + index_of_mthd(bytes.subspan(offset));
+    if (index == bytes.size()) return last;
+    const std::int64_t match = start + static_cast<std::int64_t>(index);
+    if (found.size() == MOST_MATCHES_KEPT) return match - 1;
+    found.push_back(match);
+    offset = index + static_cast<std::size_t>(WINDOW_SIZE);  // no "MThd" begins inside another
+  }
+}
+
 // Ends the run as the search's next window read ends it, when that window
 // starts at a position below 1: at the start of a resource whose data
 // position wrapped, or past the largest position, which wraps to the
@@ -103,51 +119,32 @@ std::optional<std::int64_t> MthdSearch::examine(std::int64_t from, std::int64_t 
                                ? &*std::prev(following)
                                : nullptr;
   const Examined* after = following != ranges_.end() && following->from == to + 1 ? &*following : nullptr;
-  const std::int64_t read_last = after != nullptr ? to : last_byte;
+  const Needed needed{.to = to, .read_last = after != nullptr ? to : last_byte, .last_byte = last_byte, .after = after};
 
   // The archive's bytes from position `start` on: the last three of a block
   // and the next block, with room for the three bytes known at either end.
   std::vector<unsigned char>& bytes = block_;
   bytes.resize(static_cast<std::size_t>(block_size_ + 2 * WINDOW_TAIL));
   std::size_t held = 0;
-  std::int64_t start = from;
   if (before != nullptr) {
     const auto known = static_cast<std::ptrdiff_t>(before->to + WINDOW_SIZE - from);
     held = static_cast<std::size_t>(std::copy(before->bytes_after.end() - known, before->bytes_after.end(),
                                               bytes.begin()) - bytes.begin());
   }
+  std::int64_t start = from;
   std::int64_t next = from + static_cast<std::int64_t>(held);  // the next position to take
 
   Examined examined{.from = from};  // its end is set with each block
   std::vector<std::int64_t> found;
   while (next <= last_byte) {
-    if (next <= read_last) {
-      const std::int64_t length = std::min(block_size_, read_last - next + 1);
-      read_from(ARCHIVE_FILE, next, std::span(bytes).subspan(held, static_cast<std::size_t>(length)));
-      held += static_cast<std::size_t>(length);
-      next += length;
-    }
-    for (; next > read_last && next <= last_byte; ++next) {
-      bytes[held++] = after->first_bytes[static_cast<std::size_t>(next - (to + 1))];
-    }
+    held = gather(held, next, needed);
     if (start == from) std::copy_n(bytes.begin(), examined.first_bytes.size(), examined.first_bytes.begin());
-
     // The windows whose four bytes are all here, up to `to`.
-    std::int64_t last_here = std::min(start + static_cast<std::int64_t>(held) - WINDOW_SIZE, to);
-    auto windows = std::span<const unsigned char>(bytes).first(static_cast<std::size_t>(last_here - start + WINDOW_SIZE));
-    for (std::size_t offset = 0;;) {
-      std::size_t index = offset + index_of_mthd(windows.subspan(offset));
-      if (index == windows.size()) break;
-      const std::int64_t match = start + static_cast<std::int64_t>(index);
-      if (found.size() == MOST_MATCHES_KEPT) {
-        last_here = match - 1;
-        break;
-      }
-      found.push_back(match);
-      offset = index + static_cast<std::size_t>(WINDOW_SIZE);  // no "MThd" begins inside another
-    }
-    examined.to = last_here;
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(last_here + 1 - start), examined.bytes_after.size(),
+    const std::int64_t last_here = std::min(start + static_cast<std::int64_t>(held) - WINDOW_SIZE, to);
+    examined.to = scan_windows(std::span<const unsigned char>(bytes).first(
+                                   static_cast<std::size_t>(last_here - start + WINDOW_SIZE)),
+                               start, found);
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(examined.to + 1 - start), examined.bytes_after.size(),
                 examined.bytes_after.begin());
     if (!found.empty()) break;
     // The last three bytes begin the next block's first windows.
@@ -159,6 +156,20 @@ std::optional<std::int64_t> MthdSearch::examine(std::int64_t from, std::int64_t 
   if (examined.to >= examined.from) keep(examined, found);
   if (found.empty()) return std::nullopt;
   return found.front();
+}
+
+std::size_t MthdSearch::gather(std::size_t held, std::int64_t& next, const Needed& needed) {
+  std::vector<unsigned char>& bytes = block_;
+  if (next <= needed.read_last) {
+    const std::int64_t length = std::min(block_size_, needed.read_last - next + 1);
+    read_at_64_bit_position(ARCHIVE_FILE, next, std::span(bytes).subspan(held, static_cast<std::size_t>(length)));
+    held += static_cast<std::size_t>(length);
+    next += length;
+  }
+  for (; next > needed.read_last && next <= needed.last_byte; ++next) {
+    bytes[held++] = needed.after->first_bytes[static_cast<std::size_t>(next - (needed.to + 1))];
+  }
+  return held;
 }
 
 void MthdSearch::keep(const Examined& range, std::span<const std::int64_t> found) {

@@ -62,6 +62,21 @@ class MthdSearch {
   // the end of the block in which the first "MThd" is found; gives that
   // "MThd", and keeps what was examined.
   std::optional<std::int64_t> examine(std::int64_t from, std::int64_t to);
+
+  // The bytes that the windows of a gap need, up to the last window `to`:
+  // the archive's own up to `read_last`, then those that `after` (the range
+  // that begins at to + 1, where there is one) holds, up to `last_byte`.
+  struct Needed {
+    std::int64_t to = 0;
+    std::int64_t read_last = 0;
+    std::int64_t last_byte = 0;
+    const Examined* after = nullptr;
+  };
+
+  // Takes the next block of the needed bytes from position `next` on into
+  // block_, after the `held` bytes there; gives how many it holds then, and
+  // moves `next` past what it took.
+  std::size_t gather(std::size_t held, std::int64_t& next, const Needed& needed);
   void keep(const Examined& range, std::span<const std::int64_t> found);
 
   std::int64_t block_size_;

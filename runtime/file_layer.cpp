@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::string_view FORBIDDEN_NAME_BYTES = "\"+,/:;<=>[\\]|*?";
 
-// The checks that read_at and write_at share.
+// The checks that read_at_32_bit_position and write_at share.
 OpenFile& checked_file(int file_number, std::int64_t position, ErrorLocation where) {
   if (position < 1) raise_run_error(ERROR_BAD_RECORD_NUMBER, where);
   OpenFile* file = find_open_file(file_number);
@@ -46,23 +46,22 @@ int file_name_error(std::string_view name) {
 void open_binary(std::string_view name, int file_number, bool replace) {
   ErrorLocation where = location_of(FileOperation::OPEN, file_number);
   if (int error = file_name_error(name)) raise_run_error(error, where);
-  std::string capitals = in_ascii_capitals(name);
   // A name that the system takes for a device reaches out of the folder.
-  if (platform().is_device_name(capitals)) raise_run_error(ERROR_BAD_FILE_NAME, where);
+  if (platform().is_device_name(in_ascii_capitals(name))) raise_run_error(ERROR_BAD_FILE_NAME, where);
   if (file_number < 1 || file_number > MAX_FILE_NUMBER) raise_run_error(ERROR_BAD_FILE_NAME_OR_NUMBER, where);
   if (find_open_file(file_number) != nullptr) raise_run_error(ERROR_FILE_ALREADY_OPEN, where);
 
-  OpenedHandle opened = open_named_file(name, capitals, replace, where);
+  OpenedHandle opened = open_named_file(name, replace, where);
   enter_open_file(OpenFile{file_number, opened.handle, opened.status.kind == EntryKind::CHARACTER_DEVICE,
                            opened.status.identity},
                   where);
 }
 
-void read_at(int file_number, std::int32_t position, std::span<unsigned char> buffer) {
-  read_from(file_number, position, buffer);
+void read_at_32_bit_position(int file_number, std::int32_t position, std::span<unsigned char> buffer) {
+  read_at_64_bit_position(file_number, position, buffer);
 }
 
-void read_from(int file_number, std::int64_t position, std::span<unsigned char> buffer) {
+void read_at_64_bit_position(int file_number, std::int64_t position, std::span<unsigned char> buffer) {
   ErrorLocation where = location_of(FileOperation::READ, file_number);
   const OpenFile& file = checked_file(file_number, position, where);
   transfer_in(file, position - 1, buffer, where);

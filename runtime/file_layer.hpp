@@ -64,20 +64,22 @@ int file_name_error(std::string_view name);
 // errors that raise at once.
 void open_binary(std::string_view name, int file_number, bool replace);
 
-// Reads buffer.size() bytes at `position`; bytes at or past the end of the
-// file come back as 0x00. Raises 63 for a position below 1 (checked first),
+// Reads buffer.size() bytes at `position`, a 32-bit position as the walk
+// reckons positions (they wrap around there, and a wrapped one is below 1);
+// bytes at or past the end of the file come back as 0x00. Raises 63 for a position below 1 (checked first),
 // 52 when nothing is open under `file_number`, 75 or one of the errors that
 // raise at once for a refusal.
-void read_at(int file_number, std::int32_t position, std::span<unsigned char> buffer);
+void read_at_32_bit_position(int file_number, std::int32_t position, std::span<unsigned char> buffer);
 
-// As read_at, at a position that may lie past the 32-bit range.
-void read_from(int file_number, std::int64_t position, std::span<unsigned char> buffer);
+// As read_at_32_bit_position, at a position that may lie past the 32-bit
+// range: the search's, whose blocks may reach past it.
+void read_at_64_bit_position(int file_number, std::int64_t position, std::span<unsigned char> buffer);
 
 // Writes all of `bytes` at `position`, extending the file where they reach
 // past its end. A write refused for want of room is made again in smaller
 // pieces, down to one byte; a full disk then closes the file, frees its
 // number and raises 61 (57 on a device), and every byte that fitted stays.
-// Raises 63 and 52 as read_at does, 75 or one of the errors that raise at
+// Raises 63 and 52 as read_at_32_bit_position does, 75 or one of the errors that raise at
 // once for other refusals.
 void write_at(int file_number, std::int32_t position, std::span<const unsigned char> bytes);
 
@@ -96,9 +98,9 @@ std::optional<RunError> try_close_file(int file_number);
 FileStamp file_stamp(int file_number);
 
 // Copies `count` bytes of `from_file`, starting at `from_position`, into
-// `to_file` at `to_position`, as read_at and write_at would byte by byte:
+// `to_file` at `to_position`, as read_at_32_bit_position and write_at would byte by byte:
 // source bytes from where a read meets its end arrive as 0x00, and the
-// errors are those of read_at on the source and write_at on the target (a
+// errors are those of read_at_32_bit_position on the source and write_at on the target (a
 // full disk leaves the bytes copied before it in the target, closes it and
 // raises 61), and 57 where the system cannot say how long the target is.
 // Positions are 1-based and may lie past the 32-bit range.

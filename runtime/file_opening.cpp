@@ -38,27 +38,38 @@ SysResult waiting_out_holders(const Call& call) {
 }
 
 // The folder entry that `asked` names, letter case aside.
+// What the folder holds under a name.
 struct FolderEntry {
-  std::optional<std::string> name;  // the entry spelled exactly as asked, else the first match in byte order
-  // The system reaches a file under `asked`, but it is not the file's own
-  // name: `asked` is only an alias of it (Windows' and FAT's short names,
-  // such as MYSONG~1.MID).
-  bool alias = false;
-  // The system reaches a file under `asked`, and the folder could not be
-  // listed to tell whether that is the file's own name.
-  bool unverified = false;
-  // The system said, without a listing, that nothing stands under `asked`.
-  bool missing = false;
+  enum class Match {
+    // An entry of that name, letter case aside: `name` spells it.
+    ENTRY,
+    // No entry of that name, as the listing shows.
+    NONE,
+    // Nothing stands under the name, as the system said without a listing.
+    NOTHING_THERE,
+    // The system reaches a file under the name, but it is not the file's own
+    // name: the name is only an alias of it (Windows' and FAT's short names,
+    // such as MYSONG~1.MID).
+    ALIAS,
+    // The system reaches a file under the name, and the folder could not be
+    // listed to tell whether that is the file's own name.
+    UNVERIFIED,
+  };
+  Match match = Match::NONE;
+  // With ENTRY the entry spelled exactly as asked, else the first match in
+  // byte order; with ALIAS and UNVERIFIED the name asked.
+  std::optional<std::string> name;
 };
 
 FolderEntry find_entry(const std::string& asked) {
+  using Match = FolderEntry::Match;
   Platform& system = platform();
   EntryLookup lookup;
   if (system.look_up(asked, lookup)) {
     switch (lookup.found) {
-      case EntryLookup::Found::NOTHING: return FolderEntry{std::nullopt, false, false, true};
-      case EntryLookup::Found::ITSELF: return FolderEntry{lookup.spelling};
-      case EntryLookup::Found::ALIAS: return FolderEntry{asked, true};
+      case EntryLookup::Found::NOTHING: return FolderEntry{Match::NOTHING_THERE, std::nullopt};
+      case EntryLookup::Found::ITSELF: return FolderEntry{Match::ENTRY, lookup.spelling};
+      case EntryLookup::Found::ALIAS: return FolderEntry{Match::ALIAS, asked};
     }
   }
   EntryStatus status;
@@ -67,16 +78,16 @@ FolderEntry find_entry(const std::string& asked) {
   if (system.list_folder(names).failed()) {
     // An unreadable folder has no match but the name itself, whose file may
     // be reached through an alias.
-    return FolderEntry{reached ? std::optional<std::string>(asked) : std::nullopt, false, reached};
+    return reached ? FolderEntry{Match::UNVERIFIED, asked} : FolderEntry{Match::NONE, std::nullopt};
   }
   std::string wanted = in_ascii_capitals(asked);
   std::optional<std::string> found;
   for (const std::string& name : names) {
-    if (name == asked) return FolderEntry{asked};
+    if (name == asked) return FolderEntry{Match::ENTRY, asked};
     if (in_ascii_capitals(name) == wanted) found = found ? std::min(*found, name) : name;
   }
-  if (!found && reached) return FolderEntry{asked, true};
-  return FolderEntry{found};
+  if (found) return FolderEntry{Match::ENTRY, found};
+  return reached ? FolderEntry{Match::ALIAS, asked} : FolderEntry{Match::NONE, std::nullopt};
 }
 
 // A file whose permission bits grant no write access is read-only, whoever
@@ -242,7 +253,8 @@ PreparedOpen create_and_open(const std::string& name, bool replace, bool missing
 
 }  // namespace
 
-OpenedHandle open_named_file(std::string_view name, const std::string& capitals, bool replace, ErrorLocation where) {
+OpenedHandle open_named_file(std::string_view name, bool replace, ErrorLocation where) {
+  const std::string capitals = in_ascii_capitals(name);
   PreparedOpen opened;
   if (replace && platform().names_ignore_letter_case()) {
     // Where no entry holds the name in any letter case (nor as an alias),
@@ -256,11 +268,16 @@ OpenedHandle open_named_file(std::string_view name, const std::string& capitals,
     // Nothing but a file of exactly the track's name may be cut, replaced or
     // removed: never one that the name reaches only as an alias, nor one that
     // the folder's listing could not show to be more.
-    if (replace && (entry.alias || entry.unverified)) raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+    if (replace && (entry.match == FolderEntry::Match::ALIAS || entry.match == FolderEntry::Match::UNVERIFIED)) {
+      raise_run_error(ERROR_PATH_FILE_ACCESS, where);
+    }
     if (!replace && entry.name) {
       opened.handle = open_existing(*entry.name, FileStep::OPEN_EXISTING, Links::FOLLOWED, where);
     }
-    if (!opened.handle) opened = create_and_open(entry.name.value_or(capitals), replace, entry.missing, where);
+    if (!opened.handle) {
+      opened = create_and_open(entry.name.value_or(capitals), replace, entry.match == FolderEntry::Match::NOTHING_THERE,
+                               where);
+    }
   }
 
   HandleStatus status =

@@ -19,10 +19,10 @@ struct OpenedHandle {
 };
 
 // Opens `name`, which has passed the name checks, for open_binary; a file
-// that is made gets the name `capitals`. Every rule of open_binary's contract
+// that is made gets the name in ASCII capitals. Every rule of open_binary's contract
 // but the name and number checks and the entry in the table is kept here.
 // Every refusal closes what it opened and raises its run-time error at
 // `where`.
-OpenedHandle open_named_file(std::string_view name, const std::string& capitals, bool replace, ErrorLocation where);
+OpenedHandle open_named_file(std::string_view name, bool replace, ErrorLocation where);
 
 }  // namespace orvantis

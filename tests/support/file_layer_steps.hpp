@@ -36,7 +36,7 @@ class FileLayer : public InFolder {
  protected:
   Bytes read(int file_number, std::int32_t position, std::size_t count) {
     Bytes buffer(count, 0xAA);
-    read_at(file_number, position, buffer);
+    read_at_32_bit_position(file_number, position, buffer);
     return buffer;
   }
 
@@ -53,7 +53,7 @@ class FileLayer : public InFolder {
                                                             : "HERE.BIN";
       open_binary(name, 1, row.step == Step::CREATE || row.step == Step::REPLACE || row.step == Step::REPLACE_LINKED);
       Bytes buffer(4);
-      if (row.step == Step::READ) read_at(1, 1, buffer);
+      if (row.step == Step::READ) read_at_32_bit_position(1, 1, buffer);
       if (row.step == Step::WRITE) write_at(1, 1, buffer);
       if (row.step == Step::CLOSE) close_file(1);
     });
