@@ -5,9 +5,8 @@
 #   platform/web/, tests/posix/, tests/windows/, tests/web/) include system
 #   headers (any <*.h> but GoogleTest's) or ask which system they are built
 #   for. Those folders also hold their system's portable rules (Windows'
-#   error table and device names, say), built and tested on every system,
-#   which do neither: the check passes over them with the rest of their
-#   folder, and the other systems' builds keep them portable;
+#   error table and device names, the page's text screen), built and tested
+#   on every system, which must do neither: `portable` lists them;
 # - includes run downward only: platform/ includes only platform/, runtime/
 #   only runtime/ and platform/, extraction/ only extraction/ and runtime/.
 # Prints every line that breaks the rule and fails when there is one.
@@ -26,14 +25,22 @@ report() {
 }
 
 per_system='^(platform|tests)/(posix|windows|web)/'
+portable=(platform/windows/console_presence.hpp platform/windows/windows_device_names.cpp
+  platform/windows/windows_device_names.hpp platform/windows/windows_error_codes.hpp
+  platform/windows/windows_error_table.cpp platform/windows/windows_folder_path.hpp
+  platform/web/page_screen.cpp platform/web/page_screen.hpp)
 headers=$(grep -rnE "${sources[@]}" '^\s*#\s*include\s*<[^>]*\.h>' main.cpp command_line.hpp command_line.cpp extraction runtime platform tests tools fuzz |
   grep -vE "$per_system" | grep -vE ':\s*#\s*include\s*<(gtest|gmock)/' || true)
 report "a system header outside the per-system folders" "$headers"
+report "a system header in a portable rule" \
+  "$(grep -nHE '^\s*#\s*include\s*<[^>]*\.h>' "${portable[@]}" || true)"
 
 systems='_WIN32|_WIN64|__MINGW32__|__MINGW64__|__CYGWIN__|_MSC_VER|__linux__|__gnu_linux__|__ANDROID__|__APPLE__|__MACH__|__unix__|__FreeBSD__|__NetBSD__|__OpenBSD__|__DragonFly__|__sun|__EMSCRIPTEN__'
 conditionals=$(grep -rnE "${sources[@]}" "^\s*#\s*(el)?if.*\b($systems)\b" main.cpp command_line.hpp command_line.cpp extraction runtime platform tests tools fuzz |
   grep -vE "$per_system" || true)
 report "a check of the system outside the per-system folders" "$conditionals"
+report "a check of the system in a portable rule" \
+  "$(grep -nHE "^\s*#\s*(el)?if.*\b($systems)\b" "${portable[@]}" || true)"
 
 # The quoted includes of `layer` that name no folder of `allowed`.
 upward() {
