@@ -79,13 +79,22 @@ struct EntryStatus {
   bool grants_write = false;  // some write permission bit is set
 };
 
-// Which file a handle reaches, whatever name it was opened under.
+// Which file a handle reaches, whatever name it was opened under. Where the
+// system gives nothing that tells files apart (a file system whose ids are
+// all 0), the identity is not `known`: it matches no file, and differs from
+// none.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint64_t inode_high = 0;  // the rest of a 128-bit file id (ReFS), 0 elsewhere
+  bool known = true;
 
-  bool operator==(const FileIdentity&) const = default;
+  // Whether both are known, and of the same file.
+  bool is_same_file(const FileIdentity& other) const {
+    return known && other.known && device == other.device && inode == other.inode && inode_high == other.inode_high;
+  }
+  // Whether both are known, and of two files.
+  bool is_other_file(const FileIdentity& other) const { return known && other.known && !is_same_file(other); }
 };
 
 struct HandleStatus {

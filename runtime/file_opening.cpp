@@ -151,14 +151,25 @@ void close_made(int handle, ErrorLocation where) {
 // Opens an existing file for reading and writing; where access is denied,
 // for writing only, then for reading only. In `step` OPEN_EXISTING a file
 // that is not found gives no handle, for the caller to make it; REOPEN
-// raises 53.
+// raises 53. In OPEN_EXISTING (the archive, which is never written) a file
+// that another program holds without letting others write it opens for
+// reading at once: only a refusal of reading is waited out.
 std::optional<int> open_existing(const std::string& name, FileStep step, Links links, ErrorLocation where) {
   Platform& system = platform();
+  const bool reading_will_do = step == FileStep::OPEN_EXISTING;
+  bool held = false;
   for (Access access : {Access::READ_WRITE, Access::WRITE_ONLY, Access::READ_ONLY}) {
-    if (access != Access::READ_ONLY && is_read_only(name, links)) continue;
-    SysResult opened = waiting_out_holders(
-        [&] { return system.open(name, OpenRequest{.access = access, .no_follow = links == Links::NOT_FOLLOWED}); });
+    if (access != Access::READ_ONLY && (held || is_read_only(name, links))) continue;
+    auto open = [&] {
+      return system.open(name, OpenRequest{.access = access, .no_follow = links == Links::NOT_FOLLOWED});
+    };
+    const bool steps_down_when_held = reading_will_do && access != Access::READ_ONLY;
+    SysResult opened = steps_down_when_held ? open() : waiting_out_holders(open);
     if (!opened.failed()) return opened.handle();
+    if (steps_down_when_held && condition_of(opened) == SystemCondition::SHARING_VIOLATION) {
+      held = true;
+      continue;
+    }
     Refusal refusal = open_refusal(step, opened, name, links);
     if (!refusal.caller_decides()) raise_refusal(refusal, where);
     if (refusal.condition == SystemCondition::FILE_NOT_FOUND) return std::nullopt;
@@ -282,7 +293,7 @@ OpenedHandle open_named_file(std::string_view name, bool replace, ErrorLocation 
 
   HandleStatus status =
       checked_status(*opened.handle, replace ? OpenElsewhere::REFUSED : OpenElsewhere::ALLOWED, where);
-  if (opened.made && status.identity != *opened.made) {
+  if (opened.made && status.identity.is_other_file(*opened.made)) {
     // The name was given to another file between the two opens.
     platform().close(*opened.handle);
     raise_run_error(ERROR_PATH_FILE_ACCESS, where);

@@ -22,7 +22,7 @@ OpenFile* find_open_file(int file_number) {
 
 bool is_open_already(const FileIdentity& identity) {
   return std::any_of(open_files.begin(), open_files.end(),
-                     [&](const OpenFile& file) { return file.identity == identity; });
+                     [&](const OpenFile& file) { return file.identity.is_same_file(identity); });
 }
 
 void enter_open_file(const OpenFile& file, ErrorLocation where) {

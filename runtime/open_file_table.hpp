@@ -17,7 +17,8 @@ struct OpenFile {
 // the pointer holds until the table next changes.
 OpenFile* find_open_file(int file_number);
 
-// Whether the file `identity` is open under any number.
+// Whether the file `identity` is open under any number, as far as the
+// system can tell: an identity that is not known is open nowhere.
 bool is_open_already(const FileIdentity& identity);
 
 // Enters `file` into the table. Where there is no room for the entry, its

@@ -384,7 +384,16 @@ TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
            Row{Step::OPEN_EXISTING, Call::OPEN, 1, BAD_NETPATH, 76},
            Row{Step::CREATE, Call::OPEN, 1, BAD_NETPATH, 75},
            Row{Step::OPEN_EXISTING, Call::OPEN, 1, CLOUD_FILE_PROVIDER_NOT_RUNNING, 68},
-           Row{Step::READ, Call::PREAD, 1, CLOUD_FILE_SYNC_FAILED, 57},
+           Row{Step::READ, Call::PREAD, 1, CLOUD_FILE_UNSUCCESSFUL, 57},
+           Row{Step::READ, Call::PREAD, 1, CLOUD_FILE_PROPERTY_CORRUPT, 57},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, CLOUD_FILE_PROVIDER_TERMINATED, 68},
+           Row{Step::READ, Call::PREAD, 1, CLOUD_FILE_NETWORK_UNAVAILABLE, 71},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, CLOUD_FILE_NETWORK_UNAVAILABLE, 71},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, CLOUD_FILE_ACCESS_DENIED, 75, FaultPlan::FROM_THEN_ON},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, NETWORK_ACCESS_DENIED, 75, FaultPlan::FROM_THEN_ON},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, BAD_NET_NAME, 76},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, CLOUD_FILE_IN_USE, 70, FaultPlan::FROM_THEN_ON},
+           Row{Step::READ, Call::PREAD, 1, VIRUS_DELETED, 70},
            Row{Step::OPEN_EXISTING, Call::OPEN, 1, VIRUS_INFECTED, 70},
            Row{Step::READ, Call::PREAD, 1, VIRUS_INFECTED, 70},
            Row{Step::CREATE, Call::OPEN, 1, FILENAME_EXCED_RANGE, 64},
@@ -450,7 +459,8 @@ TEST_F(FileLayer, NameThatTheSystemCallsAnAliasIsRefusedForReplacing) {
 TEST_F(FileLayer, FileHeldForAMomentIsWaitedOut) {
   using namespace windows_error;
   for (auto [call, code] : {std::pair{Call::OPEN, SHARING_VIOLATION}, std::pair{Call::OPEN, USER_MAPPED_FILE},
-                            std::pair{Call::FTRUNCATE, LOCK_VIOLATION}, std::pair{Call::OPEN, DELETE_PENDING}}) {
+                            std::pair{Call::FTRUNCATE, LOCK_VIOLATION}, std::pair{Call::OPEN, DELETE_PENDING},
+                            std::pair{Call::OPEN, CLOUD_FILE_IN_USE}}) {
     SCOPED_TRACE(call_name(call) + " held with " + std::to_string(code));
     folder_.write("HERE.BIN", "here");
     system_.fail({call, 1, code, 30, ErrorDomain::WINDOWS});
@@ -466,6 +476,44 @@ TEST_F(FileLayer, FileHeldForAMomentIsWaitedOut) {
   expect_error(70, [] { open_binary("HERE.BIN", 1, true); });
   EXPECT_EQ(system_.slept_milliseconds - slept, 2000);
   EXPECT_EQ(folder_.read("HERE.BIN"), "here");
+}
+
+// A file that another program reads, letting others read it but not write
+// it, opens for reading at once without a replacing open: the archive is
+// never written. Only a refusal of reading too is waited out, and a
+// replacing open still waits for the holder.
+TEST_F(FileLayer, FileHeldAgainstWritersOpensForReadingAtOnce) {
+  using namespace windows_error;
+  folder_.write("HERE.BIN", "here");
+  struct Case {
+    const char* what;
+    FaultPlan plan;
+    int opens;
+    std::int64_t waited;
+  };
+  for (const Case& c : {
+           Case{"held against writers", {Call::OPEN, 1, SHARING_VIOLATION, 1, ErrorDomain::WINDOWS}, 2, 0},
+           Case{"held against readers for a moment", {Call::OPEN, 1, SHARING_VIOLATION, 6, ErrorDomain::WINDOWS}, 7,
+                5 * 50},
+           Case{"locked against writers (POSIX)", {Call::OPEN, 1, ETXTBSY}, 2, 0},
+       }) {
+    SCOPED_TRACE(c.what);
+    const int opens = system_.calls_of(Call::OPEN);
+    const std::int64_t slept = system_.slept_milliseconds;
+    system_.fail(c.plan);
+    ASSERT_FALSE(run([&] {
+      open_binary("HERE.BIN", 1, false);
+      EXPECT_EQ(read(1, 1, 4), bytes_of("here"));
+    }));
+    EXPECT_EQ(system_.calls_of(Call::OPEN) - opens, c.opens);
+    EXPECT_EQ(system_.slept_milliseconds - slept, c.waited);
+  }
+  // Still held from then on: refused after the wait, as a file held by
+  // another program is.
+  system_.fail({Call::OPEN, 1, SHARING_VIOLATION, FaultPlan::FROM_THEN_ON, ErrorDomain::WINDOWS});
+  const std::int64_t slept = system_.slept_milliseconds;
+  expect_error(70, [] { open_binary("HERE.BIN", 1, false); });
+  EXPECT_EQ(system_.slept_milliseconds - slept, 2000);
 }
 
 // Where the system takes a name for one of its devices (Windows), an open of

@@ -7,10 +7,45 @@
 #include <string>
 
 #include "platform/windows/console_presence.hpp"
+#include "platform/windows/windows_file_identity.hpp"
 #include "platform/windows/windows_folder_path.hpp"
 
 namespace orvantis {
 namespace {
+
+// A file's identity from its 128-bit id, else its 64-bit index; ids of 0
+// (a file system without them, a WebDAV drive) are no identity, and match
+// nothing, not even themselves.
+TEST(WindowsFileIdentity, ZeroIdsMeanNoIdentity) {
+  WideFileId wide{.volume = 0x1234, .id = {}};
+  wide.id[0] = 0x01;
+  wide.id[8] = 0x02;
+  WideFileId zero{.volume = 0x1234, .id = {}};
+  struct Case {
+    const char* what;
+    std::optional<WideFileId> wide;
+    std::uint64_t serial, index;
+    FileIdentity identity;
+  };
+  for (const Case& c : {
+           Case{"a 128-bit id", wide, 9, 77, FileIdentity{0x1234, 0x01, 0x02}},
+           Case{"a 128-bit id of 0: the file index", zero, 9, 77, FileIdentity{9, 77, 0}},
+           Case{"no 128-bit id: the file index", std::nullopt, 9, 77, FileIdentity{9, 77, 0}},
+           Case{"every id 0", zero, 0, 0, FileIdentity{.known = false}},
+           Case{"no 128-bit id, an index of 0", std::nullopt, 9, 0, FileIdentity{.known = false}},
+       }) {
+    SCOPED_TRACE(c.what);
+    const FileIdentity identity = windows_file_identity(c.wide, c.serial, c.index);
+    EXPECT_EQ(identity.known, c.identity.known);
+    if (c.identity.known) {
+      EXPECT_TRUE(identity.is_same_file(c.identity));
+      EXPECT_EQ(identity.inode_high, c.identity.inode_high);
+    } else {
+      EXPECT_FALSE(identity.is_same_file(identity));
+      EXPECT_FALSE(identity.is_other_file(FileIdentity{9, 77, 0}));
+    }
+  }
+}
 
 // Whether a person sees a Windows console, from what Windows says of it.
 TEST(ConsolePresence, OnlyAShownWindowOnAVisibleStationOrATerminalsPseudoConsole) {

@@ -15,13 +15,18 @@ SystemCondition windows_error_condition(int error_code) {
     case INVALID_DRIVE:
     case BAD_NETPATH:
     case DIRECTORY: return SystemCondition::PATH_NOT_FOUND;
-    case ACCESS_DENIED: return SystemCondition::ACCESS_DENIED;
+    case BAD_NET_NAME: return SystemCondition::PATH_NOT_FOUND;  // the share's name is not known
+    case ACCESS_DENIED:
+    case NETWORK_ACCESS_DENIED:
+    case CLOUD_FILE_ACCESS_DENIED: return SystemCondition::ACCESS_DENIED;
     case CANNOT_MAKE: return SystemCondition::NO_DIRECTORY_ENTRY;
     case SHARING_VIOLATION:
     case LOCK_VIOLATION:
-    case USER_MAPPED_FILE:  // another program has it mapped
+    case USER_MAPPED_FILE:   // another program has it mapped
+    case CLOUD_FILE_IN_USE:  // the cloud provider is working on it
     case DELETE_PENDING: return SystemCondition::SHARING_VIOLATION;
-    case VIRUS_INFECTED: return SystemCondition::BLOCKED;
+    case VIRUS_INFECTED:
+    case VIRUS_DELETED: return SystemCondition::BLOCKED;
     case FILENAME_EXCED_RANGE: return SystemCondition::NAME_TOO_LONG;
     case WRITE_PROTECT: return SystemCondition::WRITE_PROTECTED;
     case HANDLE_DISK_FULL:
@@ -30,13 +35,15 @@ SystemCondition windows_error_condition(int error_code) {
     case FILE_TOO_LARGE: return SystemCondition::FILE_TOO_LARGE;
     case BAD_UNIT:
     case DEV_NOT_EXIST:
-    case CLOUD_FILE_PROVIDER_NOT_RUNNING: return SystemCondition::NO_SUCH_UNIT;
+    case CLOUD_FILE_PROVIDER_NOT_RUNNING:
+    case CLOUD_FILE_PROVIDER_TERMINATED: return SystemCondition::NO_SUCH_UNIT;
     case NOT_READY:
     case NO_MEDIA_IN_DRIVE:
     case DEVICE_NOT_CONNECTED:
     case NO_SUCH_DEVICE:
     case NETNAME_DELETED:
     case NETWORK_UNREACHABLE:
+    case CLOUD_FILE_NETWORK_UNAVAILABLE:  // an online-only file, while offline
     case SEM_TIMEOUT: return SystemCondition::NOT_READY;  // the drive or the share went away
     case NOT_DOS_DISK:
     case UNRECOGNIZED_MEDIA: return SystemCondition::UNKNOWN_MEDIUM;
@@ -50,7 +57,8 @@ SystemCondition windows_error_condition(int error_code) {
     case IO_DEVICE:
     case DEVICE_HARDWARE_ERROR:
     case UNEXP_NET_ERR:
-    case CLOUD_FILE_SYNC_FAILED:
+    case CLOUD_FILE_UNSUCCESSFUL:      // the provider could not bring the file's data
+    case CLOUD_FILE_PROPERTY_CORRUPT:  // what the provider keeps of the file is damaged
     case FILE_INVALID: return SystemCondition::DEVICE_FAILURE;  // the volume changed under the open file
     default: return SystemCondition::OTHER;
   }

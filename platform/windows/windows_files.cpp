@@ -6,6 +6,7 @@
 #include <winioctl.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "platform/code_page_437.hpp"
 #include "platform/windows/reparse_points.hpp"
 #include "platform/windows/windows_device_names.hpp"
+#include "platform/windows/windows_file_identity.hpp"
 #include "platform/windows/windows_folder_path.hpp"
 
 namespace orvantis::win32 {
@@ -77,33 +79,52 @@ EntryKind kind_of(HANDLE file, DWORD attributes) {
   return windows_entry_kind(attributes, reparse_tag_of(file, attributes));
 }
 
-// The identity of the file open as `file`: its 128-bit file id where the
-// system gives one (Windows 8 and later: ReFS's ids do not fit in the 64-bit
-// file index), else the volume serial number and the file index of `info`.
+// The identity of the file open as `file` (platform/windows/windows_file_identity.hpp).
 FileIdentity identity_of(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info) {
   struct {
     ULONGLONG volume;
     BYTE id[16];
-  } wide{};  // FILE_ID_INFO
+  } given{};  // FILE_ID_INFO
   constexpr auto FILE_ID_INFO_CLASS = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);  // FileIdInfo
-  if (::GetFileInformationByHandleEx(file, FILE_ID_INFO_CLASS, &wide, sizeof wide)) {
-    std::uint64_t low = 0;
-    std::uint64_t high = 0;
-    for (int i = 7; i >= 0; --i) {
-      low = low << 8 | wide.id[i];
-      high = high << 8 | wide.id[i + 8];
-    }
-    return FileIdentity{wide.volume, low, high};
+  std::optional<WideFileId> wide;
+  if (::GetFileInformationByHandleEx(file, FILE_ID_INFO_CLASS, &given, sizeof given)) {
+    wide = WideFileId{given.volume, {}};
+    std::copy(std::begin(given.id), std::end(given.id), wide->id.begin());
   }
-  return FileIdentity{info.dwVolumeSerialNumber, static_cast<std::uint64_t>(joined(info.nFileIndexHigh, info.nFileIndexLow)),
-                      0};
+  return windows_file_identity(wide, info.dwVolumeSerialNumber,
+                               static_cast<std::uint64_t>(joined(info.nFileIndexHigh, info.nFileIndexLow)));
 }
 
+// The NT status of the calling thread's last failed call (ntdll's
+// RtlGetLastNtStatus, looked up when first needed), or 0 where it cannot be
+// asked.
+LONG last_nt_status() {
+  using Call = LONG(WINAPI*)();
+  static const Call call = [] {
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    FARPROC found = ntdll != nullptr ? ::GetProcAddress(ntdll, "RtlGetLastNtStatus") : nullptr;
+    return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(found));
+  }();
+  return call != nullptr ? call() : 0;
+}
+
+// The failure of the open just refused. A file whose deletion waits for
+// another program's handle to go is refused as access denied; the NT status
+// tells it apart, and it is given as ERROR_DELETE_PENDING, which is waited
+// out as a file that another program holds.
+SysResult failed_open() {
+  constexpr LONG STATUS_DELETE_PENDING = static_cast<LONG>(0xC0000056);
+  DWORD error = ::GetLastError();
+  if (error == ERROR_ACCESS_DENIED && last_nt_status() == STATUS_DELETE_PENDING) return failure(ERROR_DELETE_PENDING);
+  return failure(error);
+}
+
+// Whether two handles reach the same file, as far as the system can tell.
 bool same_file(HANDLE one, HANDLE other) {
   BY_HANDLE_FILE_INFORMATION a{};
   BY_HANDLE_FILE_INFORMATION b{};
   return ::GetFileInformationByHandle(one, &a) && ::GetFileInformationByHandle(other, &b) &&
-         identity_of(one, a) == identity_of(other, b);
+         !identity_of(one, a).is_other_file(identity_of(other, b));
 }
 
 }  // namespace
@@ -194,14 +215,15 @@ SysResult Win32Platform::open(const std::string& name, const OpenRequest& reques
   const std::wstring wide = wide_name(name);
   HANDLE file = ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                               flags, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return last_error();
+  if (file == INVALID_HANDLE_VALUE) return failed_open();
   BY_HANDLE_FILE_INFORMATION info{};
   if (request.no_follow && ::GetFileInformationByHandle(file, &info) &&
       (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
       kind_of(file, info.dwFileAttributes) != EntryKind::SYMBOLIC_LINK) {
     // A reparse point that stands for no other name (a cloud placeholder)
     // is an ordinary file, opened through its file system's filter as every
-    // program opens it; the file reached must be the one just looked at.
+    // program opens it; the file reached must be the one just looked at, as
+    // far as the system can tell.
     HANDLE plain = ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD error = ::GetLastError();

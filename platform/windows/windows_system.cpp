@@ -47,11 +47,14 @@ static_assert(windows_error::UNRECOGNIZED_MEDIA == ERROR_UNRECOGNIZED_MEDIA);
 static_assert(windows_error::BAD_NETPATH == ERROR_BAD_NETPATH);
 static_assert(windows_error::UNEXP_NET_ERR == ERROR_UNEXP_NET_ERR);
 static_assert(windows_error::NETNAME_DELETED == ERROR_NETNAME_DELETED);
+static_assert(windows_error::NETWORK_ACCESS_DENIED == ERROR_NETWORK_ACCESS_DENIED);
+static_assert(windows_error::BAD_NET_NAME == ERROR_BAD_NET_NAME);
 static_assert(windows_error::SEM_TIMEOUT == ERROR_SEM_TIMEOUT);
 static_assert(windows_error::FILENAME_EXCED_RANGE == ERROR_FILENAME_EXCED_RANGE);
 static_assert(windows_error::DELETE_PENDING == ERROR_DELETE_PENDING);
 static_assert(windows_error::NETWORK_UNREACHABLE == ERROR_NETWORK_UNREACHABLE);
-// ERROR_VIRUS_INFECTED (225) and the cloud files' codes (362, 394) are missing from mingw-w64's winerror.h.
+// ERROR_VIRUS_INFECTED (225), ERROR_VIRUS_DELETED (226) and the cloud files' codes (362, 388, 389, 391, 394,
+// 395, 404) are missing from mingw-w64's winerror.h.
 
 Platform& system_platform() {
   static win32::Win32Platform system;

@@ -106,6 +106,7 @@ SysResult MemoryPlatform::fstat(int handle, HandleStatus& status) {
   status.size = file.device ? 0 : file.size;
   const std::uint64_t id = std::hash<std::string>{}(open_handle->name) + file.id;
   status.identity = wide_file_ids ? FileIdentity{1, 7, id} : FileIdentity{1, id};
+  if (unknown_file_ids) status.identity = FileIdentity{.known = false};
   status.modified_nanoseconds = file.changes;
   return {};
 }

@@ -36,6 +36,9 @@ class MemoryPlatform final : public TestPlatform {
   // Files' identities differ only beyond their first 64 bits, as ReFS's
   // 128-bit file ids can.
   bool wide_file_ids = false;
+  // The system gives nothing that tells files apart (ids of 0, as on a
+  // WebDAV drive): every identity is unknown.
+  bool unknown_file_ids = false;
   // Bytes that writes may store in all files together; -1 for no limit.
   std::int64_t disk_capacity = -1;
   // A write that does not fit in the room left is refused whole, as NTFS

@@ -66,6 +66,68 @@ TEST(WindowsFolder, FileHeldByAnotherProgramWithoutSharing) {
   EXPECT_EQ(folder.read("ORVANTIS.LFD"), archive);
 }
 
+// An archive that another program reads, sharing it with readers only (as
+// most programs open a file they read), opens for reading at once: the run
+// goes on, and the archive keeps its bytes.
+TEST(WindowsFolder, ArchiveThatAnotherProgramReadsOpensForReading) {
+  const std::string archive = ArchiveBuilder().add("GMID", "ONE", "MThd1").build();
+  TempFolder folder;
+  folder.write("ORVANTIS.LFD", archive);
+  HANDLE reader = ::CreateFileW((folder / "ORVANTIS.LFD").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  ProgramRun run = run_extractor(folder.path());
+  ::CloseHandle(reader);
+  EXPECT_EQ(run.exit_status, 0) << run.standard_output;
+  EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "ONE", 5) + skip_lines_from(2) + CLOSING_BANNER_LINE);
+  EXPECT_EQ(folder.read("ONE.MID"), "MThd1");
+  EXPECT_EQ(folder.read("ORVANTIS.LFD"), archive);
+}
+
+// A track with a second name is removed and made anew; where another
+// program (an indexer, a scanner) holds the old file, sharing its deletion,
+// the removal waits for that program's handle, and the new file cannot be
+// made until it goes: that is waited out like a file held, and the other
+// name keeps the old contents.
+TEST(WindowsFolder, TrackWhoseDeletionIsPendingIsWaitedOut) {
+  TempFolder folder;
+  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "INTRO", "MThd2").build());
+  folder.write("INTRO.MID", "an older track");
+  ASSERT_TRUE(::CreateHardLinkW((folder / "KEPT.MID").c_str(), (folder / "INTRO.MID").c_str(), nullptr));
+  {
+    // Does this system refuse a new file while an old one's deletion waits,
+    // as Windows does (access denied, its NT status delete pending)?
+    folder.write("PROBE.TXT", "probe");
+    HANDLE holder = ::CreateFileW((folder / "PROBE.TXT").c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                  nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(::DeleteFileW((folder / "PROBE.TXT").c_str()));
+    HANDLE again = ::CreateFileW((folder / "PROBE.TXT").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    const DWORD error = ::GetLastError();
+    if (again != INVALID_HANDLE_VALUE) ::CloseHandle(again);
+    ::CloseHandle(holder);
+    ::DeleteFileW((folder / "PROBE.TXT").c_str());
+    if (again != INVALID_HANDLE_VALUE || error != ERROR_ACCESS_DENIED) {
+      GTEST_SKIP() << "this system refuses a new file under a name whose deletion waits with error " << error
+                   << ", not with access denied as Windows does; the test platform tries the pending deletion";
+    }
+  }
+  HANDLE holder = ::CreateFileW((folder / "INTRO.MID").c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ::CloseHandle(holder);
+  });
+  ProgramRun run = run_extractor(folder.path());
+  release.join();
+  EXPECT_EQ(run.exit_status, 0) << run.standard_output;
+  EXPECT_EQ(folder.read("INTRO.MID"), "MThd2");
+  EXPECT_EQ(folder.read("KEPT.MID"), "an older track");
+}
+
 // A track that another program holds mapped for a moment (a virus scanner,
 // an indexer) is waited out: the run ends normally, the track written.
 TEST(WindowsFolder, TrackHeldMappedForAMomentIsWaitedOut) {
