@@ -3,6 +3,7 @@
 
 #include "extraction/run_files.hpp"
 #include "platform/ascii_letters.hpp"
+#include "platform/system_error.hpp"
 
 namespace orvantis {
 
@@ -26,6 +27,31 @@ std::optional<std::size_t> share_root_end(std::string_view path) {
   return share_end;
 }
 
+// A Windows path argument as it was typed: blanks at its end dropped, as
+// Windows drops them from a path, and a quotation mark at its end, which
+// stood for a backslash before the closing quotation mark, that backslash.
+std::string typed_windows_path(std::string path) {
+  path.erase(path.find_last_not_of(' ') + 1);
+  if (!path.empty() && path.back() == '"') path.back() = '\\';
+  return path;
+}
+
+// What the system's refusal of `result` says, after the path it concerns:
+// the path "cannot be `done`" where it is found but refused.
+std::string refused_because(const SysResult& result, const std::string& done) {
+  switch (condition_of(result)) {
+    case SystemCondition::FILE_NOT_FOUND:
+    case SystemCondition::PATH_NOT_FOUND: return "was not found";
+    case SystemCondition::ACCESS_DENIED: return "cannot be " + done + ": access is denied";
+    case SystemCondition::NAME_TOO_LONG:
+      return "is longer than the system takes (on Windows, turn on long paths or use a shorter folder)";
+    case SystemCondition::NOT_READY: return "cannot be " + done + ": the drive or the share is not ready";
+    default: return "cannot be " + done + " (the system refused it, error " + std::to_string(result.error) + ")";
+  }
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
 }  // namespace
 
 std::string usage_line() {
@@ -40,7 +66,7 @@ Command read_command_line(const std::vector<std::string>& arguments, PathStyle s
   if (argument == "--version") return Command{Command::Kind::VERSION, ""};
   // An option of some other program's, or none at all.
   if (argument.empty() || argument.front() == '-') return Command{Command::Kind::REFUSED, ""};
-  return Command{Command::Kind::RUN_AT, argument};
+  return Command{Command::Kind::RUN_AT, style == PathStyle::WINDOWS ? typed_windows_path(argument) : argument};
 }
 
 std::string refusal_text(const std::vector<std::string>& arguments) {
@@ -51,6 +77,10 @@ std::string refusal_text(const std::vector<std::string>& arguments) {
     text += "\"" + arguments.front() + "\" is neither --help, --version, a folder nor a file named " + ARCHIVE_NAME;
   }
   return text + "; nothing was done.\n" + usage_line();
+}
+
+std::string refusal_text(const std::string& reason) {
+  return "orvantis-extract: " + reason + "; nothing was done.\n" + usage_line();
 }
 
 std::optional<std::string> archive_folder(std::string_view path, PathStyle style) {
@@ -69,15 +99,20 @@ std::optional<std::string> archive_folder(std::string_view path, PathStyle style
   return std::string(folder);
 }
 
-bool enter_run_folder(Platform& system, const std::string& path) {
-  switch (system.path_kind(path)) {
-    case PathKind::FOLDER: return system.enter_folder(path);
-    case PathKind::OTHER: break;
-    case PathKind::MISSING: return false;
+std::string enter_run_folder(Platform& system, const std::string& path) {
+  PathKind kind = PathKind::OTHER;
+  if (SysResult looked = system.path_kind(path, kind); looked.failed()) return quoted(path) + " " + refused_because(looked, "reached");
+  std::string folder = path;
+  if (kind == PathKind::OTHER) {
+    const std::optional<std::string> holder = archive_folder(path, system.path_style());
+    if (!holder) return quoted(path) + " is neither a folder nor a file named " + ARCHIVE_NAME;
+    if (holder->empty()) return "";  // the current folder's archive
+    folder = *holder;
   }
-  const std::optional<std::string> folder = archive_folder(path, system.path_style());
-  if (!folder) return false;
-  return folder->empty() || system.enter_folder(*folder);
+  if (SysResult entered = system.enter_folder(folder); entered.failed()) {
+    return "the folder " + quoted(folder) + " " + refused_because(entered, "entered");
+  }
+  return "";
 }
 
 }  // namespace orvantis

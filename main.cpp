@@ -41,12 +41,13 @@ int main(int argc, char* argv[]) {
       orvantis::write_all(system, 1, orvantis::usage_line() + help_text());
       return 0;
     case orvantis::Command::Kind::VERSION: orvantis::write_all(system, 1, VERSION); return 0;
-    case orvantis::Command::Kind::RUN_AT:
-      if (orvantis::enter_run_folder(system, command.path)) break;
-      [[fallthrough]];
+    case orvantis::Command::Kind::RUN_AT: {
+      const std::string refused = orvantis::enter_run_folder(system, command.path);
+      if (refused.empty()) break;
+      return orvantis::end_refused_command(system, orvantis::refusal_text(refused));
+    }
     case orvantis::Command::Kind::REFUSED:
-      orvantis::write_all(system, 2, orvantis::refusal_text(arguments));
-      return orvantis::EXIT_RUN_ERROR;
+      return orvantis::end_refused_command(system, orvantis::refusal_text(arguments));
     case orvantis::Command::Kind::RUN: break;
   }
   orvantis::begin_run(system);

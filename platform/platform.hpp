@@ -68,8 +68,8 @@ struct EntryLookup {
 // slash, with drives (X:) and shares (\\server\share).
 enum class PathStyle { POSIX, WINDOWS };
 
-// What a path names: nothing that the system reaches, a folder, or anything else.
-enum class PathKind { MISSING, FOLDER, OTHER };
+// What a path names: a folder, or anything else.
+enum class PathKind { FOLDER, OTHER };
 
 // What a folder entry or an open handle is.
 enum class EntryKind { REGULAR, DIRECTORY, CHARACTER_DEVICE, SYMBOLIC_LINK, OTHER };
@@ -221,11 +221,12 @@ class Platform {
   virtual std::vector<std::string> arguments(int argc, char* argv[]) = 0;
   // How this system writes paths.
   virtual PathStyle path_style() = 0;
-  // What `path` (a path as arguments() gives it) names.
-  virtual PathKind path_kind(const std::string& path) = 0;
-  // Makes the folder `path` the current folder. Gives whether it did; where
-  // it did not, nothing has changed.
-  virtual bool enter_folder(const std::string& path) = 0;
+  // What `path` (a path as arguments() gives it) names; a path that names
+  // nothing the system reaches gives the system's refusal.
+  virtual SysResult path_kind(const std::string& path, PathKind& kind) = 0;
+  // Makes the folder `path` the current folder; where the system refuses,
+  // nothing has changed.
+  virtual SysResult enter_folder(const std::string& path) = 0;
 
   // The value of an environment variable, or "" when it is not set.
   virtual std::string environment(const char* name) = 0;

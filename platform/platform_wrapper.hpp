@@ -52,8 +52,8 @@ class PlatformWrapper : public Platform {
   void settle_current_folder() override { target_.settle_current_folder(); }
   std::vector<std::string> arguments(int argc, char* argv[]) override { return target_.arguments(argc, argv); }
   PathStyle path_style() override { return target_.path_style(); }
-  PathKind path_kind(const std::string& path) override { return target_.path_kind(path); }
-  bool enter_folder(const std::string& path) override { return target_.enter_folder(path); }
+  SysResult path_kind(const std::string& path, PathKind& kind) override { return target_.path_kind(path, kind); }
+  SysResult enter_folder(const std::string& path) override { return target_.enter_folder(path); }
   std::string environment(const char* name) override { return target_.environment(name); }
   void sleep_milliseconds(int milliseconds) override { target_.sleep_milliseconds(milliseconds); }
   void wait_for_key() override { target_.wait_for_key(); }

@@ -24,13 +24,12 @@ constexpr int END_PROMPT_PAUSE_MILLISECONDS = 250;
 // console that goes away with the run (started from Explorer), so that the
 // report can be read: every file is closed by now, and the prompt waits for
 // one key typed after it appeared.
-void end_prompt() {
-  Platform& system = platform();
-  write_all(system, 1, "\r\n");
-  write_all(system, 1, message_text(MESSAGE_END_PROMPT));
+void end_prompt(Platform& system, int handle) {
+  write_all(system, handle, "\r\n");
+  write_all(system, handle, message_text(MESSAGE_END_PROMPT));
   system.sleep_milliseconds(END_PROMPT_PAUSE_MILLISECONDS);
   system.wait_for_key();
-  write_all(system, 1, "\r\n");
+  write_all(system, handle, "\r\n");
 }
 
 // Shared by both ends: every file still open is closed, and a refused close
@@ -45,7 +44,7 @@ void end_prompt() {
   }
   const ConsoleState& console = console_state();
   const bool user_at_console = console.stdin_is_console && !console.stdout_redirected;
-  if (user_at_console && (run_time_error || console.console_is_own)) end_prompt();
+  if (user_at_console && (run_time_error || console.console_is_own)) end_prompt(platform(), 1);
   finish_console();
   platform().restore_interrupts();
   platform().exit(run_time_error ? EXIT_RUN_ERROR : exit_status);
@@ -77,6 +76,12 @@ void begin_run(Platform& system) {
   system.prepare_signals(error_report(ERROR_DIVISION_BY_ZERO, {}), EXIT_RUN_ERROR);
   init_console();
   system.ignore_interrupts();
+}
+
+int end_refused_command(Platform& system, std::string_view refusal) {
+  write_all(system, 2, refusal);
+  if (system.console_is_own() && system.is_interactive(0) && system.is_interactive(2)) end_prompt(system, 2);
+  return EXIT_RUN_ERROR;
 }
 
 void run_until_end(const std::function<int()>& walk) {

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.hpp"
 #include "runtime/run_error.hpp"
@@ -22,6 +23,13 @@ inline constexpr char MODULE_NAME[] = "ORVANT2 ";
 // on the null device), the current folder settled for the whole run, signal
 // dispositions, the console and Ctrl-C. Called once, before the walk.
 void begin_run(Platform& system);
+
+// Ends a command line refused before any run began: writes `refusal` to
+// standard error, and where a person sees a console made for this run alone
+// (a start from Explorer, an archive dropped on the program), which goes
+// away with the run, waits at the end prompt for a key, so that the reason
+// can be read. Gives EXIT_RUN_ERROR.
+int end_refused_command(Platform& system, std::string_view refusal);
 
 // Calls `walk`, which gives the exit status of its ordinary end, and ends the
 // run: with that status, or where `walk` raises a run-time error, with the

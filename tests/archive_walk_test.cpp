@@ -125,18 +125,29 @@ TEST_F(ArchiveWalk, PositionBelowOneIsBadRecordNumber) {
 // archive is made where the program happened to be started.
 TEST_F(ArchiveWalk, OtherArgumentsAreRefusedAndTouchNothing) {
   folder_.write("NOTES.TXT", "notes");
-  for (std::vector<std::string> arguments : {std::vector<std::string>{"--help", "other.lfd", "-v"},
-                                             {"--version", "--help"}, {"-h"}, {"--HELP"}, {""},
-                                             {"no-such-folder"}, {"NOTES.TXT"}, {"-"}}) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string says;
+  };
+  const std::string neither = "\" is neither --help, --version, a folder nor a file named orvantis.lfd;";
+  for (const Case& c : {
+           Case{{"--help", "other.lfd", "-v"}, "one argument at the most; nothing was done.\n"},
+           Case{{"--version", "--help"}, "one argument at the most; nothing was done.\n"},
+           Case{{"-h"}, "\"-h" + neither},
+           Case{{"--HELP"}, "\"--HELP" + neither},
+           Case{{""}, "\"" + neither},
+           Case{{"-"}, "\"-" + neither},
+           Case{{"no-such-folder"}, "\"no-such-folder\" was not found; nothing was done.\n"},
+           Case{{"NOTES.TXT"}, "\"NOTES.TXT\" is neither a folder nor a file named orvantis.lfd; nothing was done.\n"},
+       }) {
+    const std::vector<std::string>& arguments = c.arguments;
     SCOPED_TRACE(::testing::PrintToString(arguments));
     RunOptions options;
     options.arguments = arguments;
     ProgramRun run = run_extractor(folder_.path(), options);
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.standard_output, "");
-    const std::string says = arguments.size() > 1 ? "orvantis-extract: one argument at the most; nothing was done.\n"
-                                                  : "orvantis-extract: \"" + arguments.front() + "\" is neither";
-    EXPECT_EQ(run.standard_error.rfind(says, 0), 0u) << run.standard_error;
+    EXPECT_EQ(run.standard_error.rfind("orvantis-extract: " + c.says, 0), 0u) << run.standard_error;
     EXPECT_NE(run.standard_error.find("\nUsage: orvantis-extract [--help | --version | FOLDER | FOLDER/orvantis.lfd]\n"),
               std::string::npos)
         << run.standard_error;

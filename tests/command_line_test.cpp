@@ -2,6 +2,8 @@
 // argument means, for both ways of writing paths.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,43 +64,83 @@ TEST(CommandLine, WindowsOwnHelpOptionOnlyWhereItsPathsAreWritten) {
   EXPECT_EQ(posix.path, "/?");
 }
 
+// A backslash before the closing quotation mark is read by Windows' rules as
+// a quotation mark in the argument: on Windows it is the backslash again,
+// and blanks at the end go, as Windows drops them.
+TEST(CommandLine, TheBackslashThatAClosingQuoteTookOnWindows) {
+  struct Case {
+    PathStyle style;
+    const char* given;
+    const char* path;
+  };
+  for (const Case& c : {
+           Case{PathStyle::WINDOWS, ".\\My Folder\"", ".\\My Folder\\"},
+           Case{PathStyle::WINDOWS, "M:\"", "M:\\"},
+           Case{PathStyle::WINDOWS, "M:\"  ", "M:\\"},
+           Case{PathStyle::WINDOWS, "music  ", "music"},
+           Case{PathStyle::WINDOWS, "X:\\ORVANTIS.LFD", "X:\\ORVANTIS.LFD"},
+           Case{PathStyle::POSIX, "music\"", "music\""},
+           Case{PathStyle::POSIX, "music  ", "music  "},
+       }) {
+    SCOPED_TRACE(c.given);
+    const Command command = read_command_line({c.given}, c.style);
+    EXPECT_EQ(command.kind, Command::Kind::RUN_AT);
+    EXPECT_EQ(command.path, c.path);
+  }
+}
+
 // A folder is entered itself; a file named orvantis.lfd gives its folder,
-// the current one where the path names no folder; nothing else is entered.
+// the current one where the path names no folder. Anything else is refused
+// in the words of what the system said, and nothing is entered.
 TEST(EnterRunFolder, AFolderOrTheArchiveInIt) {
   struct Case {
     const char* what;
     PathStyle style;
     std::string path;
-    PathKind kind;
-    bool entered;
+    std::optional<PathKind> kind;  // nothing: the system finds nothing there
+    std::string refused;
     std::vector<std::string> folders;
   };
   for (const Case& c : {
-           Case{"a folder", PathStyle::POSIX, "music", PathKind::FOLDER, true, {"music"}},
-           Case{"the archive in a folder", PathStyle::POSIX, "music/ORVANTIS.LFD", PathKind::OTHER, true, {"music"}},
-           Case{"the archive at the root", PathStyle::POSIX, "/orvantis.lfd", PathKind::OTHER, true, {"/"}},
-           Case{"the archive at a drive's root", PathStyle::WINDOWS, "X:\\orvantis.lfd", PathKind::OTHER, true,
+           Case{"a folder", PathStyle::POSIX, "music", PathKind::FOLDER, "", {"music"}},
+           Case{"the archive in a folder", PathStyle::POSIX, "music/ORVANTIS.LFD", PathKind::OTHER, "", {"music"}},
+           Case{"the archive at the root", PathStyle::POSIX, "/orvantis.lfd", PathKind::OTHER, "", {"/"}},
+           Case{"the archive at a drive's root", PathStyle::WINDOWS, "X:\\orvantis.lfd", PathKind::OTHER, "",
                 {"X:\\"}},
-           Case{"the current folder's archive", PathStyle::WINDOWS, "Orvantis.Lfd", PathKind::OTHER, true, {}},
-           Case{"a missing archive", PathStyle::POSIX, "music/orvantis.lfd", PathKind::MISSING, false, {}},
-           Case{"another file", PathStyle::POSIX, "music/notes.txt", PathKind::OTHER, false, {}},
+           Case{"the current folder's archive", PathStyle::WINDOWS, "Orvantis.Lfd", PathKind::OTHER, "", {}},
+           Case{"a missing archive", PathStyle::POSIX, "music/orvantis.lfd", std::nullopt,
+                "\"music/orvantis.lfd\" was not found", {}},
+           Case{"another file", PathStyle::POSIX, "music/notes.txt", PathKind::OTHER,
+                "\"music/notes.txt\" is neither a folder nor a file named orvantis.lfd", {}},
+           Case{"a folder that may not be entered", PathStyle::POSIX, "locked", PathKind::FOLDER,
+                "the folder \"locked\" cannot be entered: access is denied", {}},
+           Case{"the archive in a folder that may not be entered", PathStyle::POSIX, "locked/orvantis.lfd",
+                PathKind::OTHER, "the folder \"locked\" cannot be entered: access is denied", {}},
+           Case{"a folder too deep", PathStyle::POSIX, "deep", PathKind::FOLDER,
+                "the folder \"deep\" is longer than the system takes (on Windows, turn on long paths or use a "
+                "shorter folder)",
+                {}},
        }) {
     SCOPED_TRACE(c.what);
     MemoryPlatform system;
     system.style_of_paths = c.style;
-    system.path_kinds = {{c.path, c.kind}, {"music", PathKind::FOLDER}, {"/", PathKind::FOLDER},
-                         {"X:\\", PathKind::FOLDER}};
-    EXPECT_EQ(enter_run_folder(system, c.path), c.entered);
+    system.path_kinds = {{"music", PathKind::FOLDER}, {"/", PathKind::FOLDER}, {"X:\\", PathKind::FOLDER},
+                         {"locked", PathKind::FOLDER}, {"deep", PathKind::FOLDER}};
+    if (c.kind) system.path_kinds[c.path] = *c.kind;
+    system.refused_folders = {{"locked", EACCES}, {"deep", ENAMETOOLONG}};
+    EXPECT_EQ(enter_run_folder(system, c.path), c.refused);
     EXPECT_EQ(system.entered_folders, c.folders);
   }
 }
 
-// A folder on the path that cannot be entered leaves the run where it was.
-TEST(EnterRunFolder, AFolderThatCannotBeEnteredIsRefused) {
+TEST(EnterRunFolder, RefusalsSayWhatTheSystemSaid) {
   MemoryPlatform system;
-  system.path_kinds = {{"locked/orvantis.lfd", PathKind::OTHER}, {"locked", PathKind::OTHER}};
-  EXPECT_FALSE(enter_run_folder(system, "locked/orvantis.lfd"));
-  EXPECT_TRUE(system.entered_folders.empty());
+  system.path_kinds = {{"far", PathKind::FOLDER}};
+  system.refused_folders = {{"far", EIO}};
+  EXPECT_EQ(enter_run_folder(system, "far"),
+            "the folder \"far\" cannot be entered (the system refused it, error " + std::to_string(EIO) + ")");
+  EXPECT_EQ(refusal_text("\"far\" was not found"),
+            "orvantis-extract: \"far\" was not found; nothing was done.\n" + usage_line());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "runtime/report_printer.hpp"
 #include "runtime/run_control.hpp"
 #include "support/file_layer_fixture.hpp"
+#include "support/memory_platform.hpp"
 #include "support/program_runner.hpp"
 #include "support/report_lines.hpp"
 #include "tools/archive_builder.hpp"
@@ -110,6 +111,36 @@ TEST_F(RunEnds, EveryEndPromptsInAConsoleOfTheRunsOwn) {
     EXPECT_EQ(out.size() >= prompt.size() && out.compare(out.size() - prompt.size(), prompt.size(), prompt) == 0,
               c.prompted)
         << out;
+  }
+}
+
+// A command line refused before the run: its reason on standard error, and
+// in a console made for this run alone with a person at it (a start from
+// Explorer, a drop on the program) the end prompt, so that the window does
+// not close before the reason is read. Elsewhere nothing waits.
+TEST(RefusedCommand, PromptsOnlyInAConsoleOfTheRunsOwn) {
+  struct Case {
+    const char* what;
+    bool console_of_own, input_is_terminal, error_is_terminal;
+    bool prompted;
+  };
+  for (const Case& c : {
+           Case{"own console", true, true, true, true},
+           Case{"a console shared with others", false, true, true, false},
+           Case{"own console, standard input redirected", true, false, true, false},
+           Case{"own console, standard error redirected", true, true, false, false},
+       }) {
+    SCOPED_TRACE(c.what);
+    MemoryPlatform system;
+    system.console_of_own = c.console_of_own;
+    system.input_is_terminal = c.input_is_terminal;
+    system.error_is_terminal = c.error_is_terminal;
+    EXPECT_EQ(end_refused_command(system, "orvantis-extract: why\n"), EXIT_RUN_ERROR);
+    const std::string prompt = "\r\nHit any key to return to system\r\n";
+    EXPECT_EQ(system.standard_error, c.prompted ? "orvantis-extract: why\n" + prompt : "orvantis-extract: why\n");
+    EXPECT_EQ(system.calls_of(Call::WAIT_FOR_KEY), c.prompted ? 1 : 0);
+    EXPECT_EQ(system.slept_milliseconds, c.prompted ? 250 : 0);
+    EXPECT_EQ(system.standard_output, "");
   }
 }
 

@@ -91,5 +91,30 @@ TEST(SettledFolderPath, PrefixesDroppedAndOnlyWhereItFits) {
   }
 }
 
+// Without long paths, a folder too deep for the run's names (248 to 258
+// characters can be entered, but a name of 12 no longer fits after them) is
+// entered by its short path where the volume has one that fits; where none
+// does, it is not entered at all.
+TEST(FolderPathToEnter, TheFullPathWhereTheNamesFitElseTheShortOne) {
+  const std::u16string fits = u"C:\\" + std::u16string(243, u'd');
+  const std::u16string deep = fits + u"\\music";  // 249 characters
+  const std::u16string short_form = u"\\\\?\\C:\\DDDDDD~1\\MUSIC";
+  struct Case {
+    const char* what;
+    std::u16string full;
+    std::optional<std::u16string> short_path;
+    std::optional<std::u16string> entered;
+  };
+  for (const Case& c : {
+           Case{"a folder where the names fit", fits, short_form, fits},
+           Case{"a deep folder with a short path", deep, short_form, u"C:\\DDDDDD~1\\MUSIC"},
+           Case{"a deep folder on a volume without short names", deep, std::nullopt, std::nullopt},
+           Case{"a deep folder whose short path is too long too", deep, u"\\\\?\\" + deep, std::nullopt},
+       }) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(folder_path_to_enter(c.full, c.short_path), c.entered);
+  }
+}
+
 }  // namespace
 }  // namespace orvantis

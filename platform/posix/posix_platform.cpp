@@ -311,13 +311,16 @@ std::vector<std::string> PosixPlatform::arguments(int argc, char* argv[]) {
   return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
 }
 
-PathKind PosixPlatform::path_kind(const std::string& path) {
+SysResult PosixPlatform::path_kind(const std::string& path, PathKind& kind) {
   struct stat info {};
-  if (path.empty() || ::stat(path.c_str(), &info) != 0) return PathKind::MISSING;
-  return S_ISDIR(info.st_mode) ? PathKind::FOLDER : PathKind::OTHER;
+  if (::stat(path.c_str(), &info) != 0) return SysResult{.error = errno};
+  kind = S_ISDIR(info.st_mode) ? PathKind::FOLDER : PathKind::OTHER;
+  return {};
 }
 
-bool PosixPlatform::enter_folder(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+SysResult PosixPlatform::enter_folder(const std::string& path) {
+  return ::chdir(path.c_str()) == 0 ? SysResult{} : SysResult{.error = errno};
+}
 
 std::string PosixPlatform::environment(const char* name) {
   const char* value = ::getenv(name);

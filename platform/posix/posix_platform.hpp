@@ -41,8 +41,8 @@ class PosixPlatform final : public Platform {
   void keep_standard_handles_open() override;
   std::vector<std::string> arguments(int argc, char* argv[]) override;
   PathStyle path_style() override { return PathStyle::POSIX; }
-  PathKind path_kind(const std::string& path) override;
-  bool enter_folder(const std::string& path) override;
+  SysResult path_kind(const std::string& path, PathKind& kind) override;
+  SysResult enter_folder(const std::string& path) override;
   std::string environment(const char* name) override;
   void sleep_milliseconds(int milliseconds) override;
   void wait_for_key() override;

@@ -82,8 +82,8 @@ class Win32Platform final : public Platform {
   // The command line, its paths and the environment (windows_command_line.cpp).
   std::vector<std::string> arguments(int argc, char* argv[]) override;
   PathStyle path_style() override { return PathStyle::WINDOWS; }
-  PathKind path_kind(const std::string& path) override;
-  bool enter_folder(const std::string& path) override;
+  SysResult path_kind(const std::string& path, PathKind& kind) override;
+  SysResult enter_folder(const std::string& path) override;
   std::string environment(const char* name) override;
 
   // The signals, their handlers and the end (windows_signals.cpp).

@@ -2,8 +2,11 @@
 // folder entered, the environment.
 #include "platform/windows/win32_platform.hpp"
 
+#include "platform/windows/windows_folder_path.hpp"
+
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,55 @@ std::wstring wide_of_utf8(const std::string& text) {
   return wide;
 }
 
+SysResult failure(DWORD code) { return SysResult{.error = static_cast<int>(code), .domain = ErrorDomain::WINDOWS}; }
+SysResult last_error() { return failure(::GetLastError()); }
+
+// Whether the system takes paths longer than MAX_PATH (LongPathsEnabled, as
+// ntdll's RtlAreLongPathsEnabled tells; no on systems without it).
+bool long_paths_enabled() {
+  using Call = BOOLEAN(WINAPI*)();
+  static const Call call = [] {
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    FARPROC found = ntdll != nullptr ? ::GetProcAddress(ntdll, "RtlAreLongPathsEnabled") : nullptr;
+    return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(found));
+  }();
+  return call != nullptr && call() != 0;
+}
+
+// The full path of `path`, or nothing where the system cannot make it.
+std::optional<std::wstring> full_path_of(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length + 1);
+    length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (length == 0 || length >= full.size()) return std::nullopt;
+  full.resize(length);
+  return full;
+}
+
+// The short path of the full path `full`, asked for in its \\?\ form so
+// that a path past MAX_PATH is taken; nothing where the volume makes no
+// short names or the system cannot say.
+std::optional<std::wstring> short_path_of(const std::wstring& full) {
+  std::wstring asked = full;
+  if (full.rfind(L"\\\\", 0) == 0) {
+    if (full.rfind(L"\\\\?\\", 0) != 0) asked = L"\\\\?\\UNC\\" + full.substr(2);
+  } else {
+    asked = L"\\\\?\\" + full;
+  }
+  std::wstring short_form(MAX_PATH, L'\0');
+  DWORD length = ::GetShortPathNameW(asked.c_str(), short_form.data(), static_cast<DWORD>(short_form.size()));
+  if (length >= short_form.size()) {
+    short_form.resize(length + 1);
+    length = ::GetShortPathNameW(asked.c_str(), short_form.data(), static_cast<DWORD>(short_form.size()));
+  }
+  if (length == 0 || length >= short_form.size()) return std::nullopt;
+  short_form.resize(length);
+  return short_form;
+}
+
 }  // namespace
 
 // The arguments as Windows gave them, in full Unicode: the narrow ones
@@ -57,17 +109,30 @@ std::vector<std::string> Win32Platform::arguments(int argc, char* argv[]) {
   return texts;
 }
 
-PathKind Win32Platform::path_kind(const std::string& path) {
+SysResult Win32Platform::path_kind(const std::string& path, PathKind& kind) {
   const std::wstring wide = wide_of_utf8(path);
-  if (wide.empty()) return PathKind::MISSING;
+  if (wide.empty()) return failure(ERROR_PATH_NOT_FOUND);
   DWORD attributes = ::GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::MISSING;
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::FOLDER : PathKind::OTHER;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+  kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::FOLDER : PathKind::OTHER;
+  return {};
 }
 
-bool Win32Platform::enter_folder(const std::string& path) {
-  const std::wstring wide = wide_of_utf8(path);
-  return !wide.empty() && ::SetCurrentDirectoryW(wide.c_str()) != 0;
+// Without long paths enabled, a folder too deep for the run's names is
+// entered by its short path where its volume has short names
+// (platform/windows/windows_folder_path.hpp); where none fits, the folder is
+// refused as a name too long.
+SysResult Win32Platform::enter_folder(const std::string& path) {
+  std::wstring wide = wide_of_utf8(path);
+  if (wide.empty()) return failure(ERROR_PATH_NOT_FOUND);
+  if (!long_paths_enabled()) {
+    const std::optional<std::wstring> full = full_path_of(wide);
+    if (!full) return last_error();
+    std::optional<std::wstring> chosen = folder_path_to_enter(*full, short_path_of(*full));
+    if (!chosen) return failure(ERROR_FILENAME_EXCED_RANGE);
+    wide = *chosen;
+  }
+  return ::SetCurrentDirectoryW(wide.c_str()) ? SysResult{} : last_error();
 }
 
 std::string Win32Platform::environment(const char* name) {

@@ -38,4 +38,20 @@ std::optional<Text> settled_folder_path(Text path) {
   return path;
 }
 
+// The path by which a run enters a folder where the system takes no long
+// paths: `full`, the folder's full path, where it and a run's longest name
+// fit within WINDOWS_MAX_PATH; else `short_path`, the folder's short path
+// (where its volume makes short names; settled_folder_path's forms), where
+// that fits; nothing where neither does. A folder of 248 to 258 characters
+// can be entered by its full path, but no name of the run fits after it.
+template <typename Text>
+std::optional<Text> folder_path_to_enter(const Text& full, const std::optional<Text>& short_path) {
+  auto fits = [](const Text& path) { return path.size() + 1 + LONGEST_RUN_NAME < WINDOWS_MAX_PATH; };
+  if (fits(full)) return full;
+  if (short_path) {
+    if (std::optional<Text> settled = settled_folder_path(*short_path)) return settled;
+  }
+  return std::nullopt;
+}
+
 }  // namespace orvantis

@@ -184,6 +184,10 @@ SysResult MemoryPlatform::read(int handle, void* buffer, std::size_t count) {
 
 SysResult MemoryPlatform::write(int handle, const void* buffer, std::size_t count) {
   if (handle == 1) return record_standard_output(buffer, count);
+  if (handle == 2) {
+    standard_error.append(static_cast<const char*>(buffer), count);
+    return SysResult{.value = static_cast<std::int64_t>(count)};
+  }
   if (auto outcome = planned(Call::WRITE)) return *outcome;
   Handle* open_handle = handle_of(handle);
   if (open_handle == nullptr) return SysResult{.error = EBADF};

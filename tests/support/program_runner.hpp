@@ -43,6 +43,9 @@ struct RunOptions {
   // built program, say), else the built program's.
   std::vector<std::string> wrapper;
   std::string program;
+  // Windows only: the command line after the program's name, exactly as a
+  // shell passes it (UTF-8), after the quoted `arguments`.
+  std::string command_line_tail;
   // POSIX only: called in the child, in the folder, just before the program
   // starts.
   std::function<void()> in_child;

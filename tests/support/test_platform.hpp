@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -78,6 +79,10 @@ class TestPlatform : public Platform {
   // one where `input_is_terminal` says so too.
   bool output_is_terminal = false;
   bool input_is_terminal = false;
+  // Everything written to standard error, which is a terminal where
+  // `error_is_terminal` says so.
+  std::string standard_error;
+  bool error_is_terminal = false;
   // Standard output's console was made for this run alone (Windows, started
   // from Explorer).
   bool console_of_own = false;
@@ -125,7 +130,8 @@ class TestPlatform : public Platform {
   std::set<std::string> alias_names;
   bool look_up(const std::string& name, EntryLookup& lookup) override;
   bool is_interactive(int handle) override {
-    return (handle == 1 && output_is_terminal) || (handle == 0 && input_is_terminal);
+    return (handle == 1 && output_is_terminal) || (handle == 0 && input_is_terminal) ||
+           (handle == 2 && error_is_terminal);
   }
   bool console_is_own() override { return console_of_own; }
   // `console` where one is given, else the terminal driver on this platform.
@@ -136,21 +142,29 @@ class TestPlatform : public Platform {
   std::vector<std::string> arguments(int argc, char* argv[]) override {
     return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
   }
-  // Paths of the command line: what each names (any other path names
-  // nothing), how they are written, and every folder entered. A run here
+  // Paths of the command line: what each names (any other path is not
+  // found), how they are written, and every folder entered. A run here
   // stays in its folder: entering one is only noted.
   std::map<std::string, PathKind> path_kinds;
   PathStyle style_of_paths = PathStyle::POSIX;
   std::vector<std::string> entered_folders;
   PathStyle path_style() override { return style_of_paths; }
-  PathKind path_kind(const std::string& path) override {
+  SysResult path_kind(const std::string& path, PathKind& kind) override {
     auto found = path_kinds.find(path);
-    return found == path_kinds.end() ? PathKind::MISSING : found->second;
+    if (found == path_kinds.end()) return SysResult{.error = ENOENT};
+    kind = found->second;
+    return {};
   }
-  bool enter_folder(const std::string& path) override {
-    if (path_kind(path) != PathKind::FOLDER) return false;
+  // A folder named in `refused_folders` is refused with that code (of errno).
+  std::map<std::string, int> refused_folders;
+  SysResult enter_folder(const std::string& path) override {
+    if (auto refused = refused_folders.find(path); refused != refused_folders.end()) {
+      return SysResult{.error = refused->second};
+    }
+    PathKind kind = PathKind::OTHER;
+    if (path_kind(path, kind).failed() || kind != PathKind::FOLDER) return SysResult{.error = ENOTDIR};
     entered_folders.push_back(path);
-    return true;
+    return {};
   }
   std::string environment(const char* name) override;
   void prepare_signals(const std::string&, int) override {}

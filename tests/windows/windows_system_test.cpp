@@ -128,6 +128,25 @@ TEST(WindowsFolder, TrackWhoseDeletionIsPendingIsWaitedOut) {
   EXPECT_EQ(folder.read("KEPT.MID"), "an older track");
 }
 
+// A folder as Windows PowerShell 5.1 passes a completed one, ".\My Folder\":
+// the C rules read the backslash before the closing quotation mark as a
+// quotation mark, and the run still happens in that folder.
+TEST(WindowsFolder, FolderWithABackslashBeforeTheClosingQuote) {
+  TempFolder folder;
+  const std::string archive = ArchiveBuilder().add("GMID", "ONE", "MThd1").build();
+  fs::create_directory(folder / "My Folder");
+  {
+    std::ofstream(folder / "My Folder" / "ORVANTIS.LFD", std::ios::binary) << archive;
+  }
+  RunOptions options;
+  options.command_line_tail = "\".\\My Folder\\\"";
+  ProgramRun run = run_extractor(folder.path(), options);
+  EXPECT_EQ(run.exit_status, 0) << run.standard_error;
+  EXPECT_EQ(run.standard_error, "");
+  EXPECT_TRUE(fs::exists(folder / "My Folder" / "ONE.MID"));
+  EXPECT_FALSE(fs::exists(folder / "ONE.MID"));
+}
+
 // A track that another program holds mapped for a moment (a virus scanner,
 // an indexer) is waited out: the run ends normally, the track written.
 TEST(WindowsFolder, TrackHeldMappedForAMomentIsWaitedOut) {

@@ -16,6 +16,7 @@ namespace orvantis::testing {
 std::string extractor_path() { return ORVANTIS_EXTRACT_PATH; }
 
 ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& options) {
+  if (!options.command_line_tail.empty()) throw std::logic_error("a command line of one text is Windows'");
   std::vector<std::string> words = options.wrapper;
   words.push_back(options.wrapper.empty()    ? "orvantis-extract"
                   : options.program.empty() ? ORVANTIS_EXTRACT_PATH

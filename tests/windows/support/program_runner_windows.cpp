@@ -57,6 +57,9 @@ ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& 
   std::wstring program = std::filesystem::path(extractor_path()).wstring();
   std::wstring command_line = command_word(program);
   for (const std::string& argument : options.arguments) command_line += L" " + command_word(std::filesystem::path(argument).wstring());
+  if (!options.command_line_tail.empty()) {
+    command_line += L" " + std::filesystem::path(std::u8string(options.command_line_tail.begin(), options.command_line_tail.end())).wstring();
+  }
 
   TempFolder streams;
   HANDLE input = inheritable_file(L"NUL", GENERIC_READ, OPEN_EXISTING);
