@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # windows_zip_test.sh BUILD_DIR SAMPLE_MAKER: makes the Windows zip with cpack
 # and checks it: the program, the readme for Windows, the licence and the
-# manual as text (CR LF, every message on one line), a program
-# that needs no DLL beyond Windows' own, has ASLR and DEP and its manifest
-# (long paths, run as the invoker), and that runs (under Wine) on the sample
-# archive.
+# manual as text (CR LF, every message on one line, the Windows examples), a
+# program that needs no DLL beyond Windows' own, has ASLR and DEP, its
+# manifest (long paths, run as the invoker) and its version resource, carries
+# no debugging sections (its symbols stay in the build beside it), and runs
+# (under Wine) on the sample archive.
 set -euo pipefail
 build="$1"
 sample_maker="$2"
@@ -30,6 +31,16 @@ for text in "$manual" "$(dirname "$program")/README.txt" "$(dirname "$program")/
 done
 grep -q "Permission is hereby granted" "$(dirname "$program")/LICENSE.txt" || fail "LICENSE.txt holds no licence"
 grep -q "Drop ORVANTIS.LFD" "$(dirname "$program")/README.txt" || fail "README.txt is not the readme for Windows"
+for words in "SmartScreen" "Run anyway" "Program Files" "backslash before the closing"; do
+  tr -d '\r' < "$(dirname "$program")/README.txt" | tr '\n' ' ' | grep -qF "$words" || fail "README.txt says nothing of \"$words\""
+done
+# The manual's examples are Windows' own.
+for words in "%ERRORLEVEL%" "\$LASTEXITCODE" "C:\\Games\\Orvantis" "LICENSE.txt"; do
+  grep -qF "$words" "$manual" || fail "the manual text has no \"$words\""
+done
+for words in "~/games" "case \$?" "timidity" "/usr/share/doc"; do
+  ! grep -qF "$words" "$manual" || fail "the manual text still has the Linux \"$words\""
+done
 # A search for any message finds it: no hyphenated line ends, no message
 # broken across lines.
 ! grep -q '[a-z]-'$'\r''$' "$manual" || fail "the manual text hyphenates words at its line ends"
@@ -42,6 +53,13 @@ dlls="$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p' 
 [ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || fail "the program needs DLLs beyond Windows' own: $dlls"
 characteristics="$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^DllCharacteristics\s*//p')"
 (( (16#$characteristics & 0x0140) == 0x0140 )) || fail "no ASLR or DEP (DllCharacteristics $characteristics)"
+! x86_64-w64-mingw32-objdump -h "$program" | grep -q ' \.debug' || fail "the zipped program carries debugging sections"
+[ -s "$build/orvantis-extract.exe.debug" ] || fail "the program's symbols are not kept beside it in the build"
+version="$(strings -el -n 3 "$program")"
+for field in "ProductName" "ProductVersion" "FileDescription" "FileVersion"; do
+  grep -A1 -x "$field" <<<"$version" | tail -n 1 | grep -q . || fail "the version resource has no $field"
+done
+grep -A1 -x "ProductVersion" <<<"$version" | tail -n 1 | grep -qx "1.0" || fail "the version resource does not say 1.0"
 manifest="$(strings "$program" | sed -n '/<assembly/,/<\/assembly>/p')"
 grep -q '<ws2:longPathAware>true</ws2:longPathAware>' <<<"$manifest" || fail "no long-path manifest in the program"
 grep -q 'requestedExecutionLevel level="asInvoker"' <<<"$manifest" || fail "the manifest does not run the program as its invoker"
