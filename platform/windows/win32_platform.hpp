@@ -114,5 +114,8 @@ void show_console_cursor(bool shown);
 extern volatile LONG console_cursor_hidden;
 extern volatile LONG prompt_waiting;
 extern DWORD prompt_saved_mode;
+// Set by the console control handler at a Ctrl-C or Ctrl-Break while the end
+// prompt waits (made by prepare_signals; null before).
+extern HANDLE prompt_interrupted;
 
 }  // namespace orvantis::win32

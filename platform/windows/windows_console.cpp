@@ -236,9 +236,18 @@ void Win32Platform::wait_for_key() {
   // No line editing, no echo, and Ctrl-C arrives as a key.
   ::SetConsoleMode(input, 0);
   ::FlushConsoleInputBuffer(input);
+  // A Ctrl-C or Ctrl-Break that a pseudo console (a terminal's, Wine's) turns
+  // into a console control event all the same is a key too: the handler
+  // sets prompt_interrupted.
+  if (prompt_interrupted != nullptr) ::ResetEvent(prompt_interrupted);
+  const HANDLE waits[2] = {input, prompt_interrupted};
   INPUT_RECORD record{};
   DWORD got = 0;
-  while (::ReadConsoleInputW(input, &record, 1, &got)) {
+  for (;;) {
+    const DWORD woken = prompt_interrupted != nullptr ? ::WaitForMultipleObjects(2, waits, FALSE, INFINITE)
+                                                      : WAIT_OBJECT_0;
+    if (woken != WAIT_OBJECT_0) break;  // the control event, or no wait to be had
+    if (!::ReadConsoleInputW(input, &record, 1, &got)) break;
     if (got == 1 && record.EventType == KEY_EVENT && is_key(record.Event.KeyEvent)) break;
   }
   ::SetConsoleMode(input, saved);

@@ -16,6 +16,7 @@ volatile LONG console_cursor_hidden = 0;
 // handler to put back.
 volatile LONG prompt_waiting = 0;
 DWORD prompt_saved_mode = 0;
+HANDLE prompt_interrupted = nullptr;
 
 namespace {
 
@@ -46,9 +47,13 @@ LONG WINAPI on_exception(EXCEPTION_POINTERS* exception) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
-// Ctrl-C and Ctrl-Break are passed over while the run ignores interrupts.
+// Ctrl-C and Ctrl-Break are passed over while the run ignores interrupts,
+// but end the end prompt's wait, as any key does.
 BOOL WINAPI on_console_control(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    if (prompt_waiting != 0 && prompt_interrupted != nullptr) ::SetEvent(prompt_interrupted);
+    return TRUE;
+  }
   // The console is closed, or the user logs off or the system shuts down:
   // the process ends, the console left as it was found where Windows allows.
   if (prompt_waiting != 0) ::SetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), prompt_saved_mode);
@@ -62,6 +67,7 @@ void Win32Platform::prepare_signals(const std::string& division_error_report, in
   division_error_end.report.set(division_error_report);
   division_error_end.status = division_error_status;
   ::AddVectoredExceptionHandler(1, on_exception);
+  if (prompt_interrupted == nullptr) prompt_interrupted = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // A failing drive is reported to the program, never asked about in a
   // window of the system's own.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
