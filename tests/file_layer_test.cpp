@@ -478,6 +478,29 @@ TEST_F(FileLayer, FileHeldForAMomentIsWaitedOut) {
   EXPECT_EQ(folder_.read("HERE.BIN"), "here");
 }
 
+// A replacing open makes or empties the file, then opens it again: another
+// program that holds the file for a moment in between (a scanner looks at a
+// file just made) is waited out at the second open too.
+TEST_F(FileLayer, SecondOpenOfAReplacingOpenWaitsOutAHolder) {
+  using namespace windows_error;
+  for (bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "an existing file" : "a new file");
+    folder_.clear();
+    if (existing) folder_.write("HERE.BIN", "here");
+    const int opens = system_.calls_of(Call::OPEN);
+    const std::int64_t slept = system_.slept_milliseconds;
+    system_.fail({Call::OPEN, 2, SHARING_VIOLATION, 5, ErrorDomain::WINDOWS});
+    ASSERT_FALSE(run([&] {
+      open_binary("HERE.BIN", 1, true);
+      write_at(1, 1, bytes_of("new"));
+      close_file(1);
+    }));
+    EXPECT_EQ(system_.calls_of(Call::OPEN) - opens, 7);
+    EXPECT_EQ(system_.slept_milliseconds - slept, 5 * 50);
+    EXPECT_EQ(folder_.read("HERE.BIN"), "new");
+  }
+}
+
 // A file that another program reads, letting others read it but not write
 // it, opens for reading at once without a replacing open: the archive is
 // never written. Only a refusal of reading too is waited out, and a

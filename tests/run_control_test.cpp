@@ -77,7 +77,8 @@ TEST_F(RunEnds, EveryRefusedCloseAtTheEndGivesItsOwnReport) {
 // Where the console was made for this run alone (started from Explorer), it
 // goes away with the run: every end waits for a key, so that the report can
 // be read. Elsewhere only an error end does, and only with a person at the
-// console on both sides.
+// console on both sides: a report redirected from a terminal gets no
+// prompt, and nothing waits.
 TEST_F(RunEnds, EveryEndPromptsInAConsoleOfTheRunsOwn) {
   const std::string prompt = "\r\nHit any key to return to system\r\n";
   struct Case {
@@ -88,12 +89,16 @@ TEST_F(RunEnds, EveryEndPromptsInAConsoleOfTheRunsOwn) {
   };
   const std::string good = ArchiveBuilder().add("TEXT", "WORDS", "").build();
   const std::string rejected = ArchiveBuilder().signature("bad signature").build();
+  const std::string failing = ArchiveBuilder().add("GMID", ".", "MThd").build();  // a refused track name
   for (const Case& c : {
            Case{"closing banner, own console", good, true, true, true, true},
            Case{"rejected archive, own console", rejected, true, true, true, true},
            Case{"closing banner, a console shared with others", good, true, true, false, false},
            Case{"own console, standard input redirected", good, true, false, true, false},
            Case{"own console, standard output redirected", good, false, true, true, false},
+           Case{"error end at a terminal", failing, true, true, false, true},
+           Case{"error end typed at a terminal, report redirected", failing, false, true, false, false},
+           Case{"error end, standard input redirected", failing, true, false, false, false},
        }) {
     SCOPED_TRACE(c.what);
     folder_.write("ORVANTIS.LFD", c.archive);

@@ -185,6 +185,25 @@ TEST_F(TrackExport, DataPositionBelowOneCreatesTheTrackThenEnds) {
   EXPECT_EQ(folder().read("WRAP.MID"), "");
 }
 
+// A music resource whose data position plus its length passes 2^31: its
+// last data position wraps below its first, so the track is made empty; the
+// next header's position wraps too, and the run ends with error 63, as the
+// literal export does.
+TEST_F(ExportInProcess, LastDataPositionPastTwoToTheThirtyFirstWraps) {
+  const std::int32_t length = 0x7FFFFFF0;
+  const std::string archive = ArchiveBuilder().add_with_length("GMID", "BIG", "MThd-big", length).build();
+  folder_.write("ORVANTIS.LFD", archive);
+  const LiteralOutcome literal = extract_literally(archive);
+  EXPECT_EQ(run_walk(), 2);
+  EXPECT_EQ(literal.exit_status, 2);
+  EXPECT_EQ(system_.standard_output,
+            REPORT_HEAD + processing_line(1, "BIG", length) + error_lines("Bad record number", "0002:0001"));
+  EXPECT_EQ(folder_.read("BIG.MID"), "");
+  Files files = folder_.files();
+  files.erase("ORVANTIS.LFD");
+  EXPECT_EQ(files, whole_tracks(literal));
+}
+
 // The fast export against the literal one, in-process, on generated archives.
 class AgainstTheLiteralExport : public ExportInProcess {
  protected:

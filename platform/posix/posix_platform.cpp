@@ -327,8 +327,10 @@ std::string PosixPlatform::environment(const char* name) {
   return value == nullptr ? "" : value;
 }
 
+timespec sleep_time(int milliseconds) { return timespec{milliseconds / 1000, (milliseconds % 1000) * 1000000L}; }
+
 void PosixPlatform::sleep_milliseconds(int milliseconds) {
-  timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  timespec left = sleep_time(milliseconds);
   while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <optional>
 
 #include "platform/platform.hpp"
@@ -51,6 +52,9 @@ class PosixPlatform final : public Platform {
  private:
   std::optional<TerminalScreen> terminal_;
 };
+
+// `milliseconds` (0 or more) as nanosleep takes a time.
+timespec sleep_time(int milliseconds);
 
 // Writes `length` bytes to `handle` from a signal handler, with nothing but
 // calls that a handler may make: on through writes that take part of the

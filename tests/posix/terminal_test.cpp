@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/posix/posix_platform.hpp"
 #include "posix/support/held_archive.hpp"
 #include "posix/support/process_wait.hpp"
 #include "posix/support/pty_session.hpp"
@@ -171,6 +172,43 @@ TEST(Terminal, PromptOnlyWhereStandardInputIsATerminal) {
     EXPECT_EQ(session.finish(), 2);
     EXPECT_EQ(session.screen_bytes(), REFUSED_NAME_SCREEN + c.after_report + SHOW);
   }
+}
+
+// The end prompt's pause of a quarter of a second, and any other, as the
+// time that nanosleep is given: whole seconds and the nanoseconds beyond.
+TEST(SleepTime, MillisecondsAsNanosleepTakesThem) {
+  struct Case {
+    int milliseconds;
+    std::time_t seconds;
+    long nanoseconds;
+  };
+  for (const Case& c : {Case{250, 0, 250000000L}, Case{0, 0, 0}, Case{1, 0, 1000000L}, Case{999, 0, 999000000L},
+                        Case{1000, 1, 0}, Case{2050, 2, 50000000L}}) {
+    SCOPED_TRACE(c.milliseconds);
+    const timespec time = sleep_time(c.milliseconds);
+    EXPECT_EQ(time.tv_sec, c.seconds);
+    EXPECT_EQ(time.tv_nsec, c.nanoseconds);
+  }
+}
+
+// An error end typed at a terminal with the report redirected to a file
+// (`orvantis-extract > report.txt`): the file holds the report alone, no
+// end prompt, and the run does not wait for a key.
+TEST(Terminal, ReportRedirectedFromATerminalEndsWithoutAPrompt) {
+  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_TAKES_NO_KEYS;
+  TempFolder folder;
+  write_refused_name_archive(folder);
+  TempFolder elsewhere;
+  PtyOptions options;
+  options.stdout_file = elsewhere.path() / "report.txt";
+  PtySession session(folder.path(), options);
+  for (int waited = 0; waited < 10000 && session.running(); waited += 50) session.read_for(50);
+  ASSERT_FALSE(session.running()) << "the run waits at the terminal";
+  EXPECT_EQ(session.finish(), 2);
+  const std::string report = elsewhere.read("report.txt");
+  EXPECT_NE(report.find("Bad file name in module ORVANT2  at address 0001:0002\r\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Hit any key"), std::string::npos) << report;
+  EXPECT_EQ(session.screen_bytes(), "");
 }
 
 // A folder whose archive is a pseudo-terminal: the run reads it, and waits at

@@ -47,7 +47,8 @@ PtySession::PtySession(const std::filesystem::path& folder, const PtyOptions& op
                 : options.stdin_write_only ? ::open(input_name, O_WRONLY | O_NOCTTY)
                                            : input_slave;
     ::dup2(input, 0);
-    ::dup2(slave, 1);
+    ::dup2(options.stdout_file.empty() ? slave : ::open(options.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+           1);
     ::dup2(error_slave, 2);
     // The run holds no terminal's other side: closing it hangs the terminal up.
     for (int master : {master_, input_master_, error_master_}) {

@@ -20,6 +20,9 @@ struct PtyOptions {
   // Standard input the same terminal, opened for writing only: no key can
   // be read from it.
   bool stdin_write_only = false;
+  // Standard output redirected to this file (a new one), standard input on
+  // the terminal: `orvantis-extract > report.txt` typed at a terminal.
+  std::filesystem::path stdout_file;
 };
 
 class PtySession {
