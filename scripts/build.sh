@@ -10,4 +10,5 @@ if [ "$preset" = web ]; then
 else
   cmake --preset "$preset" >/dev/null
 fi
-cmake --build --preset "$preset"
+# JOBS=N builds with N processors at the most (all of them by default).
+cmake --build --preset "$preset" ${JOBS:+-j "$JOBS"}

@@ -11,7 +11,11 @@ cd "$(dirname "$0")/.."
 echo "== layer rule (scripts/check-layers.sh)"
 scripts/check-layers.sh
 scripts/setup.sh --tests --windows --cross --libcxx --web
-jobs="$(nproc)"
+# JOBS=N limits the processors the builds and their tests use (all of them by
+# default).
+jobs="${JOBS:-$(nproc)}"
+skips="$(mktemp)"
+trap 'rm -f "$skips"' EXIT
 # Every preset runs, whatever an earlier one gave; the failures are listed at
 # the end, and any of them fails the whole.
 failed=()
@@ -20,6 +24,7 @@ for preset in debug sanitize portable portable-libcxx i386 s390x armhf windows; 
   if ! { scripts/build.sh "$preset" && ctest --preset "$preset" -j "$jobs"; }; then
     failed+=("$preset")
   fi
+  scripts/skipped_cases.py "$preset" "build/$preset" >>"$skips"
 done
 echo "== web build: the program for node against the end-to-end tests, and the page in headless Chromium"
 if ! { scripts/build.sh web && scripts/build.sh web-node && ctest --preset web-node -j "$jobs" &&
@@ -27,6 +32,9 @@ if ! { scripts/build.sh web && scripts/build.sh web-node && ctest --preset web-n
   tests/web/stored_zip_test.py web/stored_zip.js; }; then
   failed+=(web)
 fi
+scripts/skipped_cases.py web-node build/web-node >>"$skips"
+echo "== skipped cases, with their reasons"
+if [ -s "$skips" ]; then grep -v '^$' "$skips"; else echo "none"; fi
 if [ "${#failed[@]}" -gt 0 ]; then
   echo "test: failed: ${failed[*]}" >&2
   exit 1
