@@ -49,6 +49,8 @@ TEST(ArchiveFolder, ThePathsOfBothStyles) {
            Case{PathStyle::WINDOWS, "X:", none},
            Case{PathStyle::WINDOWS, "\\\\server\\share\\orvantis.lfd", "\\\\server\\share\\"},
            Case{PathStyle::WINDOWS, "\\\\server\\share\\music\\orvantis.lfd", "\\\\server\\share\\music"},
+           // No share's name between the server's and the folder's: no share's root.
+           Case{PathStyle::WINDOWS, "\\\\server\\\\music\\orvantis.lfd", "\\\\server\\\\music"},
            Case{PathStyle::WINDOWS, "\\\\?\\X:\\orvantis.lfd", "\\\\?\\X:\\"},
            Case{PathStyle::WINDOWS, "X:\\music\\other.lfd", none},
        }) {
