@@ -31,17 +31,18 @@ while index < len(lines):
         continue
     place = skipped_at.match(line)
     if place:
-        reason = []
+        # The reason is the message's line (GTEST_SKIP() << text); what the
+        # program prints after it is not.
         index += 1
-        while index < len(lines) and lines[index] and not lines[index].startswith("[") \
-                and lines[index] != "Google Test trace:" and not re.match(r"^\S+:\d+: ", lines[index]):
-            reason.append(lines[index])
+        reason = lines[index] if index < len(lines) and not lines[index].startswith("[") \
+            and lines[index] != "Google Test trace:" and not re.match(r"^\S+:\d+: ", lines[index]) else ""
+        if reason:
             index += 1
         row = ""
         if index < len(lines) and lines[index] == "Google Test trace:":
             index += 1
             trace = []
-            while index < len(lines) and re.match(r"^.+?:\d+: ", lines[index]):
+            while index < len(lines) and re.match(r"^.+?:\d+: ", lines[index]) and not skipped_at.match(lines[index]):
                 trace.append(re.sub(r"^.+?:\d+: ", "", lines[index]))
                 index += 1
             row = " (" + "; ".join(trace) + ")" if trace else ""
@@ -52,7 +53,7 @@ while index < len(lines):
                 name = named.group(1)
                 break
         where = name or (block if block and not block.startswith("orvantis-") else place.group(1).replace(root, ""))
-        found.append("%s: %s%s: %s" % (label, where, row, " ".join(reason) or "no reason given"))
+        found.append("%s: %s%s: %s" % (label, where, row, reason or "no reason given"))
         continue
     if line.startswith("Skip regular expression found") or line == "Test Skipped.":
         if block and not any(entry.startswith(label + ": " + block) for entry in found):
