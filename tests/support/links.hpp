@@ -11,6 +11,8 @@ namespace orvantis::testing {
 // then skipped.
 bool make_symbolic_link(const std::filesystem::path& target, const std::filesystem::path& link);
 
-inline constexpr const char* NO_SYMBOLIC_LINKS = "the system makes no symbolic links here";
+inline constexpr const char* NO_SYMBOLIC_LINKS =
+    "the system makes no symbolic links here (under Wine, CreateSymbolicLinkW makes none, and a Unix link made "
+    "from the Linux side is no Windows link to the program: no reparse point, and a dangling one is not seen)";
 
 }  // namespace orvantis::testing
