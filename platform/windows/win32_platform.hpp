@@ -21,6 +21,23 @@
 
 namespace orvantis::win32 {
 
+// A failed call's result, of Windows' numbering.
+inline SysResult failure(DWORD code) {
+  return SysResult{.error = static_cast<int>(code), .domain = ErrorDomain::WINDOWS};
+}
+inline SysResult last_error() { return failure(::GetLastError()); }
+
+// The call `name` of the loaded library `module` (kernel32, ntdll, user32),
+// looked up when first needed so that the program imports nothing more;
+// nullptr where the system has none.
+template <typename Call>
+Call call_of(const wchar_t* module, const char* name) {
+  HMODULE library = ::GetModuleHandleW(module);
+  if (library == nullptr) library = ::LoadLibraryW(module);
+  FARPROC found = library != nullptr ? ::GetProcAddress(library, name) : nullptr;
+  return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(found));
+}
+
 // Standard output's console, drawn through the console API. Columns and rows
 // are those of the screen buffer; vertical moves stop at the edges of the
 // window in view.

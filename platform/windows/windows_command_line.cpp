@@ -42,18 +42,12 @@ std::wstring wide_of_utf8(const std::string& text) {
   return wide;
 }
 
-SysResult failure(DWORD code) { return SysResult{.error = static_cast<int>(code), .domain = ErrorDomain::WINDOWS}; }
-SysResult last_error() { return failure(::GetLastError()); }
 
 // Whether the system takes paths longer than MAX_PATH (LongPathsEnabled, as
 // ntdll's RtlAreLongPathsEnabled tells; no on systems without it).
 bool long_paths_enabled() {
   using Call = BOOLEAN(WINAPI*)();
-  static const Call call = [] {
-    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    FARPROC found = ntdll != nullptr ? ::GetProcAddress(ntdll, "RtlAreLongPathsEnabled") : nullptr;
-    return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(found));
-  }();
+  static const Call call = call_of<Call>(L"ntdll.dll", "RtlAreLongPathsEnabled");
   return call != nullptr && call() != 0;
 }
 

@@ -30,20 +30,15 @@ struct WindowCalls {
   BOOL(WINAPI* get_user_object_information)(HANDLE, int, PVOID, DWORD, LPDWORD) = nullptr;
 };
 
-template <typename Call>
-void find_call(HMODULE library, const char* name, Call& call) {
-  FARPROC found = library != nullptr ? ::GetProcAddress(library, name) : nullptr;
-  call = reinterpret_cast<Call>(reinterpret_cast<void (*)()>(found));
-}
-
 const WindowCalls& window_calls() {
   static const WindowCalls calls = [] {
     WindowCalls found;
-    HMODULE user = ::LoadLibraryW(L"user32.dll");
-    find_call(user, "IsWindowVisible", found.is_window_visible);
-    find_call(user, "GetClassNameW", found.get_class_name);
-    find_call(user, "GetProcessWindowStation", found.get_process_window_station);
-    find_call(user, "GetUserObjectInformationW", found.get_user_object_information);
+    found.is_window_visible = call_of<decltype(found.is_window_visible)>(L"user32.dll", "IsWindowVisible");
+    found.get_class_name = call_of<decltype(found.get_class_name)>(L"user32.dll", "GetClassNameW");
+    found.get_process_window_station =
+        call_of<decltype(found.get_process_window_station)>(L"user32.dll", "GetProcessWindowStation");
+    found.get_user_object_information =
+        call_of<decltype(found.get_user_object_information)>(L"user32.dll", "GetUserObjectInformationW");
     return found;
   }();
   return calls;

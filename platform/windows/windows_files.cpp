@@ -28,8 +28,6 @@ constexpr int FIRST_FILE_HANDLE = 3;
 // The largest transfer of one call: ReadFile and WriteFile count in 32 bits.
 constexpr std::size_t MAX_TRANSFER = std::size_t{1} << 30;
 
-SysResult failure(DWORD code) { return SysResult{.error = static_cast<int>(code), .domain = ErrorDomain::WINDOWS}; }
-SysResult last_error() { return failure(::GetLastError()); }
 
 // A file name of code page 437 bytes as Windows' UTF-16.
 std::wstring wide_name(const std::string& name) {
@@ -100,11 +98,7 @@ FileIdentity identity_of(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info) {
 // asked.
 LONG last_nt_status() {
   using Call = LONG(WINAPI*)();
-  static const Call call = [] {
-    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    FARPROC found = ntdll != nullptr ? ::GetProcAddress(ntdll, "RtlGetLastNtStatus") : nullptr;
-    return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(found));
-  }();
+  static const Call call = call_of<Call>(L"ntdll.dll", "RtlGetLastNtStatus");
   return call != nullptr ? call() : 0;
 }
 
