@@ -229,7 +229,9 @@ TEST(HeldRun, CtrlCDuringTheRunChangesNothing) {
   HeldRunFolder held;
   PtySession session(held.folder.path());
   termios before = session.settings();
-  ASSERT_TRUE(session.read_until("Processing entry 1"));
+  // The whole line read first: the terminal drops what it still holds for
+  // the screen when it takes Ctrl-C.
+  ASSERT_TRUE(session.read_until(processing_line(1, "ONE     ", 0)));
   ASSERT_TRUE(wait_until_blocked_in(session.pid(), TERMINAL_READ));
   session.type("\x03");
   session.read_for(300);
