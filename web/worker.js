@@ -35,6 +35,19 @@ const ZEROS = 1 << 20;
 
 const syncReader = new FileReaderSync();
 
+// The bytes of `file` from `start` to `end`. A file that changed or went away
+// since it was chosen fails the program's read as a system's read would.
+function readSlice(FS, file, start, end) {
+  let bytes;
+  try {
+    bytes = new Uint8Array(syncReader.readAsArrayBuffer(file.slice(start, end)));
+  } catch (error) {
+    throw new FS.ErrnoError(EIO);
+  }
+  if (bytes.length !== end - start) throw new FS.ErrnoError(EIO);
+  return bytes;
+}
+
 // Reads of the chosen file for one run: `kept` holds what an earlier run
 // read (each { start, bytes }), in order of `start`; a run that keeps adds
 // what it reads to it.
@@ -63,15 +76,7 @@ function chosenFileReader(FS, kept, keeping, onReach) {
     const following = last !== null && start === last.start + last.bytes.length;
     longest = following ? Math.min(longest * 2, LONGEST_READ) : READ_AHEAD;
     const until = Math.min(file.size, Math.max(end, start + longest));
-    let bytes;
-    try {
-      bytes = new Uint8Array(syncReader.readAsArrayBuffer(file.slice(start, until)));
-    } catch (error) {
-      // The file changed or went away since it was chosen: the program's
-      // read fails as a system's read would.
-      throw new FS.ErrnoError(EIO);
-    }
-    if (bytes.length !== until - start) throw new FS.ErrnoError(EIO);
+    const bytes = readSlice(FS, file, start, until);
     const piece = { start, bytes };
     if (keeping && keptBytes + bytes.length <= KEPT_READS) {
       const at = kept.findIndex((other) => other.start > start);
@@ -161,13 +166,8 @@ function keepFilesAsPieces(program) {
       if (start >= stop) continue;
       let bytes;
       if (piece.file) {
-        try {
-          const from = piece.from + start - piece.at;
-          bytes = new Uint8Array(syncReader.readAsArrayBuffer(piece.file.slice(from, from + stop - start)));
-        } catch (error) {
-          throw new FS.ErrnoError(EIO);
-        }
-        if (bytes.length !== stop - start) throw new FS.ErrnoError(EIO);
+        const from = piece.from + start - piece.at;
+        bytes = readSlice(FS, piece.file, from, from + stop - start);
       } else {
         bytes = piece.bytes.subarray(start - piece.at, stop - piece.at);
       }
