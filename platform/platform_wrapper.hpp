@@ -68,9 +68,6 @@ class PlatformWrapper : public Platform {
     std::abort();  // a platform's exit does not come back
   }
 
- protected:
-  Platform& target() { return target_; }
-
  private:
   Platform& target_;
 };
