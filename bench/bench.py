@@ -12,9 +12,10 @@ first header leads to the archive's end, and from there 31 music resources
 with negative lengths step back through it, each searching on to the end; (d)
 the same filler with one early "MThd", walked front and back: 16 music
 resources at the front, each finding that "MThd", and between them 16 past
-it, each searching on to the end. Each round times one cp of the archive and
-one extraction, alternating; it prints the ratio of the two medians, and the
-median of the per-round ratios, which a round of a slow cp moves less.
+it, each searching on to the end. Each round times one cp of the archive, one
+plain read of it (dd bs=1M to /dev/null) and one extraction, one after the
+other; it prints the ratios of the medians, and the medians of the per-round
+ratios, which a slow round of cp or dd moves less.
 """
 import argparse
 import os
@@ -141,24 +142,31 @@ def remove_tracks(folder):
 def run_case(label, folder, extractor, rounds):
     archive = os.path.join(folder, "ORVANTIS.LFD")
     size = os.path.getsize(archive)
-    copies, extracts, ratios, peaks = [], [], [], []
+    copies, reads, extracts, ratios, read_ratios, peaks = [], [], [], [], [], []
     for _ in range(rounds):
         copy_time, _ = timed(["cp", archive, os.path.join(folder, "copy.bin")], folder)
         os.remove(os.path.join(folder, "copy.bin"))
+        read_time, _ = timed(["dd", f"if={archive}", "of=/dev/null", "bs=1M", "status=none"], folder)
         extract_time, peak = timed([extractor], folder)
         remove_tracks(folder)
         copies.append(copy_time)
+        reads.append(read_time)
         extracts.append(extract_time)
         ratios.append(extract_time / copy_time)
+        read_ratios.append(extract_time / read_time)
         peaks.append(peak)
     extract_median = statistics.median(extracts)
     copy_median = statistics.median(copies)
+    read_median = statistics.median(reads)
     print(f"{label}")
     print(f"  archive            {size / MIB:10.1f} MiB")
     print(f"  cp median          {copy_median:10.3f} s")
+    print(f"  dd bs=1M median    {read_median:10.3f} s  (one plain read of the archive, to /dev/null)")
     print(f"  extractor median   {extract_median:10.3f} s  ({size / extract_median / 1e9:.2f} GB/s)")
     print(f"  ratio of medians   {extract_median / copy_median:10.2f}")
     print(f"  ratio extractor/cp {statistics.median(ratios):10.2f}  (median of the {rounds} rounds' ratios)")
+    print(f"  ratio extractor/dd {statistics.median(read_ratios):10.2f}  (median of the {rounds} rounds' ratios; "
+          f"{extract_median / read_median:.2f} of the medians)")
     print(f"  peak resident      {max(peaks) / 1024:10.1f} MiB")
     read = bytes_read([extractor], folder)
     remove_tracks(folder)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "extraction/mthd_scan.hpp"
 #include "extraction/run_files.hpp"
 #include "runtime/messages.hpp"
 
@@ -20,32 +21,6 @@ constexpr std::int64_t LAST_POSITION = std::numeric_limits<std::int32_t>::max();
 // the block's windows after the next one are left unexamined, so that an
 // archive full of the tag cannot fill memory.
 constexpr std::size_t MOST_MATCHES_KEPT = 64;
-
-// Index of the first "MThd" in `bytes`, or bytes.size() when there is none.
-// Blocks of 64 windows are tested without branching, so that the compiler
-// can use vector instructions, and at the same speed whatever the bytes are.
-std::size_t index_of_mthd(std::span<const unsigned char> bytes) {
-  constexpr auto WINDOW = static_cast<std::size_t>(WINDOW_SIZE);
-  if (bytes.size() < WINDOW) return bytes.size();
-  const std::size_t windows = bytes.size() - (WINDOW - 1);
-  const unsigned char* p = bytes.data();
-  const auto tag = [](std::size_t i) { return static_cast<unsigned char>(MTHD_TAG[i]); };
-  auto matches_at = [p, tag](std::size_t i) {
-    return static_cast<unsigned>(p[i] == tag(0)) & static_cast<unsigned>(p[i + 1] == tag(1)) &
-           static_cast<unsigned>(p[i + 2] == tag(2)) & static_cast<unsigned>(p[i + 3] == tag(3));
-  };
-  constexpr std::size_t STRIDE = 64;
-  std::size_t i = 0;
-  for (; i + STRIDE <= windows; i += STRIDE) {
-    unsigned any = 0;
-    for (std::size_t j = 0; j < STRIDE; ++j) any |= matches_at(i + j);
-    if (any != 0) break;
-  }
-  for (; i < windows; ++i) {
-    if (matches_at(i) != 0) return i;
-  }
-  return bytes.size();
-}
 
 // Notes in `found` every "MThd" among the windows of `bytes`, whose first
 // byte is at position `start`, until `found` holds MOST_MATCHES_KEPT; gives

@@ -26,16 +26,31 @@ let worker = null;
 let links = [];
 let current = null;  // the run shown: { file, size, modified, tracks }
 
-// The program's WebAssembly, compiled once for every run, and the worker's
+// A module whose one function gives a SIMD vector: valid where the browser
+// runs WebAssembly's SIMD.
+const SIMD_PROBE = new Uint8Array([
+  0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00,  // the magic number, version 1
+  0x01, 0x05, 0x01, 0x60, 0x00, 0x01, 0x7b,  // one type: no parameters, one v128
+  0x03, 0x02, 0x01, 0x00,  // one function of that type
+  0x0a, 0x16, 0x01, 0x14, 0x00, 0xfd, 0x0c, ...new Array(16).fill(0), 0x0b,  // its body: v128.const 0
+]);
+
+// The program's WebAssembly, compiled once for every run (the build with
+// SIMD where the browser runs it, else the one without), and the worker's
 // source as a script of the page's own.
 async function engineParts() {
   if (!engine) {
-    const text = atob(self.orvantisEngine.wasm);
+    const simd = WebAssembly.validate(SIMD_PROBE);
+    const parts = self.orvantisEngine;
+    const module = simd ? parts.withSimd : parts.withoutSimd;
+    const text = atob(module.wasm);
     const bytes = new Uint8Array(text.length);
     for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
     const wasm = await WebAssembly.compile(bytes);
-    const source = URL.createObjectURL(new Blob([self.orvantisEngine.worker], { type: "text/javascript" }));
+    const worker = [parts.before, module.glue, parts.after].join("\n");
+    const source = URL.createObjectURL(new Blob([worker], { type: "text/javascript" }));
     engine = { wasm, source };
+    document.documentElement.dataset.engine = simd ? "with SIMD" : "without SIMD";
   }
   return engine;
 }

@@ -278,7 +278,7 @@ def check_zip(case, data, tracks):
 def inject_into_worker(driver, script):
     """The next worker's source with `script` after it: the page makes its
     worker afresh from this source."""
-    driver.execute_script("engine = null; self.orvantisEngine.worker = self.orvantisEngine.workerAsBuilt + arguments[0];",
+    driver.execute_script("engine = null; self.orvantisEngine.after = self.orvantisEngine.afterAsBuilt + arguments[0];",
                           script)
 
 
@@ -355,7 +355,7 @@ def main():
 
         # A failure in the worker reaches the page in words: at its start, and
         # after the run, while the zip is made.
-        driver.execute_script("self.orvantisEngine.workerAsBuilt = self.orvantisEngine.worker;")
+        driver.execute_script("self.orvantisEngine.afterAsBuilt = self.orvantisEngine.after;")
         for case, script, where, words in (
                 ("a failure as the worker starts the program",
                  "\ncreateOrvantisExtract = () => Promise.reject(new Error('a start refused by the test'));", "outcome",
@@ -372,7 +372,23 @@ def main():
             except TimeoutError:
                 check(f"{case}: shown in words", False, line.text)
             check(f"{case}: the page is no longer busy", not driver.find_element(By.ID, "busy").is_displayed())
-        driver.execute_script("engine = null; self.orvantisEngine.worker = self.orvantisEngine.workerAsBuilt;")
+        driver.execute_script("engine = null; self.orvantisEngine.after = self.orvantisEngine.afterAsBuilt;")
+        check("the browser's WebAssembly SIMD is used where it has it",
+              driver.execute_script("return document.documentElement.dataset.engine;") == "with SIMD")
+
+        # A browser without WebAssembly's SIMD: the program built without it
+        # gives the same report and tracks.
+        without = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                          {"source": "WebAssembly.validate = () => false;"})
+        driver.get(url)
+        for case, archive_bytes in cases[:1] + [case for case in cases if case[0] == "40 MiB in three tracks"]:
+            case = f"{case}, in a browser without WebAssembly's SIMD"
+            state, files, _, screen = page_run(driver, downloads, archive_bytes, case)
+            compare(case, archive_bytes, state, files, screen)
+        engine = driver.execute_script("return document.documentElement.dataset.engine;")
+        check("a browser without WebAssembly's SIMD runs the program built without it", engine == "without SIMD",
+              str(engine))
+        driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", without)
 
         expected = {"/index.html", "/style.css", "/engine.js", "/protocol.js", "/page.js"}
         check("the page asks for its own files only", set(Requests.seen) <= expected, str(Requests.seen))

@@ -1,0 +1,90 @@
+// The scan for "MThd" in memory, for each way of scanning that the build
+// holds: the first "MThd" at every place in bytes of every length from every
+// alignment, no "MThd" where a bit of one is wrong, and the answer of a plain
+// search on bytes made of the tag's letters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "extraction/mthd_scan.hpp"
+
+namespace orvantis {
+namespace {
+
+constexpr std::string_view TAG = "MThd";
+
+std::size_t searched(std::span<const unsigned char> bytes) {
+  return static_cast<std::size_t>(std::search(bytes.begin(), bytes.end(), TAG.begin(), TAG.end()) - bytes.begin());
+}
+
+class MthdScan : public testing::TestWithParam<MthdScanner> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().runs_here) GTEST_SKIP() << "this processor does not run the scan built for " << GetParam().name;
+  }
+  std::size_t scan(std::span<const unsigned char> bytes) const { return GetParam().scan(bytes); }
+};
+
+TEST_P(MthdScan, FindsTheTagAtEveryPlaceInEveryLengthFromEveryAlignment) {
+  // Filler of the tag's letters out of order, so that every window nearly matches.
+  std::vector<unsigned char> memory(32 + 300);
+  for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<unsigned char>("dhTM"[i % 4]);
+  for (std::size_t alignment = 0; alignment < 32; ++alignment) {
+    for (std::size_t length = 0; length <= 200; ++length) {
+      std::span<unsigned char> bytes(memory.data() + alignment, length);
+      std::vector<unsigned char> kept(bytes.begin(), bytes.end());
+      ASSERT_EQ(scan(bytes), length) << "no tag, length " << length << ", alignment " << alignment;
+      for (std::size_t at = 0; at + TAG.size() <= length; ++at) {
+        std::copy(TAG.begin(), TAG.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        ASSERT_EQ(scan(bytes), at) << "length " << length << ", alignment " << alignment;
+        std::copy(kept.begin(), kept.end(), bytes.begin());
+      }
+      // The tag's first three bytes at the very end are no tag.
+      if (length >= 3) {
+        std::copy_n(TAG.begin(), 3, bytes.end() - 3);
+        ASSERT_EQ(scan(bytes), length) << "MTh at the end, length " << length << ", alignment " << alignment;
+        std::copy(kept.begin(), kept.end(), bytes.begin());
+      }
+    }
+  }
+}
+
+TEST_P(MthdScan, TakesNoTagWithOneBitWrongAndTheFirstOfTwo) {
+  for (std::size_t at : {0u, 5u, 63u, 64u, 130u}) {
+    for (std::size_t byte = 0; byte < TAG.size(); ++byte) {
+      for (int bit = 0; bit < 8; ++bit) {
+        std::vector<unsigned char> bytes(200, 0);
+        std::copy(TAG.begin(), TAG.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        bytes[at + byte] = static_cast<unsigned char>(bytes[at + byte] ^ (1u << bit));
+        EXPECT_EQ(scan(bytes), bytes.size()) << "at " << at << ", byte " << byte << ", bit " << bit;
+      }
+    }
+  }
+  std::vector<unsigned char> bytes(300, 'x');
+  std::copy(TAG.begin(), TAG.end(), bytes.begin() + 250);
+  std::copy(TAG.begin(), TAG.end(), bytes.begin() + 70);
+  EXPECT_EQ(scan(bytes), 70u);
+}
+
+TEST_P(MthdScan, GivesWhatAPlainSearchGivesOnBytesOfTheTagsLetters) {
+  std::mt19937 random(4);
+  const std::string letters = "MThd\xcd";
+  for (int round = 0; round < 20000; ++round) {
+    std::vector<unsigned char> bytes(random() % 400);
+    for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(letters[random() % letters.size()]);
+    ASSERT_EQ(scan(bytes), searched(bytes)) << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachScanner, MthdScan, testing::ValuesIn(mthd_scanners().begin(), mthd_scanners().end()),
+                         [](const testing::TestParamInfo<MthdScanner>& scanner) {
+                           std::string name(scanner.param.name);
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace orvantis
