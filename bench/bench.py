@@ -106,6 +106,12 @@ def write_alternating_archive(path, total, filler):
             out.write(header(b"GMID", b"BACK%02d" % k, following - backs[k] - 16))
 
 
+def random_bytes_without_mthd():
+    """1 MiB of random bytes with no "d" in them, so no "MThd" either."""
+    rng = random.Random(2)
+    return bytes(rng.getrandbits(8) for _ in range(MIB)).replace(b"d", b"e")
+
+
 def timed(command, cwd):
     """Wall time in seconds and peak resident memory in KiB, from /usr/bin/time."""
     with tempfile.NamedTemporaryFile("r") as figures:
@@ -186,8 +192,7 @@ def main():
     extractor = os.path.abspath(args.extractor)
     total = args.mib * MIB
 
-    rng = random.Random(2)
-    random_filler = bytes(rng.getrandbits(8) for _ in range(MIB)).replace(b"d", b"e")
+    random_filler = random_bytes_without_mthd()
     cases = [
         ("(a) 32 music resources", lambda path: write_music_archive(path, total)),
         ("(b) no MThd, random filler", lambda path: write_searching_archive(path, total, random_filler)),

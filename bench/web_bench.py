@@ -1,7 +1,11 @@
 #!/usr/bin/python3
-"""web_bench.py SITE NATIVE_PROGRAM [--mib SIZE] [--rounds N]: the page's run
-against the native program's on the same archive of 32 music resources
-(256 MiB by default), and the browser's memory.
+"""web_bench.py SITE NATIVE_PROGRAM [--mib SIZE] [--rounds N] [--search] [--without-simd]: the
+page's run against the native program's on the same archive of 32 music
+resources (256 MiB by default), and the browser's memory; with --search, on
+an archive of 32 empty music resources and random filler with no "MThd"
+(bench.py's case (b)), which the search reads to its end, and no zip; with
+--without-simd, the browser made to say that it has no WebAssembly SIMD, so
+that the page runs the program built without it.
 
 The page is served on 127.0.0.1 and driven in Debian's Chromium, headless: a
 round chooses the archive and times, from the choice, the tracks and the
@@ -26,7 +30,8 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from bench import MIB, remove_tracks, timed, write_music_archive  # noqa: E402
+from bench import (MIB, random_bytes_without_mthd, remove_tracks, timed, write_music_archive,  # noqa: E402
+                   write_searching_archive)
 
 from selenium import webdriver  # noqa: E402
 from selenium.webdriver.chrome.service import Service  # noqa: E402
@@ -56,11 +61,17 @@ def main():
     parser.add_argument("native")
     parser.add_argument("--mib", type=int, default=256)
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--search", action="store_true", help="the search's case: no MThd in the archive, no zip")
+    parser.add_argument("--without-simd", action="store_true",
+                        help="the browser made to say it has no WebAssembly SIMD: the program built without it")
     options = parser.parse_args()
 
     folder = tempfile.mkdtemp(prefix="orvantis-web-bench-")
     archive = os.path.join(folder, "ORVANTIS.LFD")
-    write_music_archive(archive, options.mib * MIB)
+    if options.search:
+        write_searching_archive(archive, options.mib * MIB, random_bytes_without_mthd())
+    else:
+        write_music_archive(archive, options.mib * MIB)
     tracks = 0
     natives = []
 
@@ -81,6 +92,9 @@ def main():
     before_zip = 0
     zipping = False
     try:
+        if options.without_simd:
+            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                   {"source": "WebAssembly.validate = () => false;"})
         driver.get(f"http://127.0.0.1:{server.server_port}/index.html")
         time.sleep(1)
         idle = browser_memory()
@@ -117,7 +131,7 @@ def main():
                 time.sleep(0.005)
             drawn.append(time.perf_counter() - start)
             zipping = True
-            while not driver.find_elements(By.CSS_SELECTOR, "a[download$='.zip']"):
+            while not options.search and not driver.find_elements(By.CSS_SELECTOR, "a[download$='.zip']"):
                 if "could not" in driver.find_element(By.ID, "zip-state").text:
                     raise RuntimeError(driver.find_element(By.ID, "zip-state").text)
                 time.sleep(0.01)
@@ -125,18 +139,22 @@ def main():
             watching = False
             watcher.join()
         state = outcome.text
+        engine = driver.execute_script("return document.documentElement.dataset.engine;")
     finally:
         driver.quit()
         server.shutdown()
         subprocess.run(["rm", "-rf", folder])
     native = statistics.median(natives)
     median = statistics.median
-    print(f"archive               {options.mib:10d} MiB, 32 music resources; tracks {tracks / MIB:.1f} MiB")
+    kind = "no MThd to find" if options.search else "32 music resources"
+    print(f"archive               {options.mib:10d} MiB, {kind}; tracks {tracks / MIB:.1f} MiB")
     print(f"native median         {native:10.3f} s  ({options.rounds} rounds, each beside a round of the page)")
     print(f"tracks, report        {median(offered):10.3f} s  ({median(offered) / native:.2f} times the native run)")
     print(f"report drawn          {median(drawn):10.3f} s")
-    print(f"zip ready             {median(zipped):10.3f} s  ({median(zipped) - median(offered):.3f} s after the tracks)")
+    if not options.search:
+        print(f"zip ready             {median(zipped):10.3f} s  ({median(zipped) - median(offered):.3f} s after the tracks)")
     print(f"page's outcome        {state[:70]}")
+    print(f"page's program        {engine}")
     print(f"browser, idle         {idle / 1024:10.1f} MiB")
     print(f"browser, peak to draw {before_zip / 1024:10.1f} MiB  ({(before_zip - idle) / 1024:+.1f} MiB beyond the idle page)")
     print(f"browser, peak         {peak / 1024:10.1f} MiB  ({(peak - idle) / 1024:+.1f} MiB beyond the idle page, the zip made)")

@@ -1,7 +1,9 @@
-// The scan for "MThd": 64 windows at a time, without branching, in a form
+// The scan for "MThd": 256 windows at a time, without branching, in a form
 // that the compiler turns into vector instructions of the processor built
-// for (SSE2, NEON, AltiVec, WebAssembly's SIMD where it is enabled), with a
-// second build of the same loop for AVX2 where the compiler can make one.
+// for (SSE2 on 64-bit x86, NEON on 64-bit ARM, WebAssembly's SIMD where it is
+// enabled; none where the processor built for has no vectors), with further
+// builds of the same loop for x86's AVX2 and SSE2 where the compiler can make
+// them, taken where the processor runs them.
 #include "extraction/mthd_scan.hpp"
 
 #include <array>
@@ -11,13 +13,14 @@ namespace orvantis {
 namespace {
 
 constexpr std::size_t WINDOW = 4;
-constexpr std::size_t STRIDE = 64;
+constexpr std::size_t STRIDE = 256;
 
-// Whether the window at `p` holds "MThd", as 0 or 1 in a byte: bytes, not
-// wider lanes or bools, are what both GCC and Clang vectorize at full width.
-[[gnu::always_inline]] inline unsigned char mthd_at(const unsigned char* p) {
-  return static_cast<unsigned char>(static_cast<unsigned char>(p[0] == 'M') & static_cast<unsigned char>(p[1] == 'T') &
-                                    static_cast<unsigned char>(p[2] == 'h') & static_cast<unsigned char>(p[3] == 'd'));
+// Zero where the window at `p` holds "MThd", and not zero elsewhere, in a
+// byte: the least of a stride's says whether any of them holds it. (Bytes,
+// not wider lanes or bools, are what GCC and Clang both vectorize at full
+// width, and the least of them takes one instruction.)
+[[gnu::always_inline]] inline unsigned char mismatch_at(const unsigned char* p) {
+  return static_cast<unsigned char>((p[0] ^ 'M') | (p[1] ^ 'T') | (p[2] ^ 'h') | (p[3] ^ 'd'));
 }
 
 // The loop itself, built once for each kind of processor that a scanner
@@ -28,12 +31,15 @@ constexpr std::size_t STRIDE = 64;
   const unsigned char* p = bytes.data();
   std::size_t i = 0;
   for (; i + STRIDE <= windows; i += STRIDE) {
-    unsigned char any = 0;
-    for (std::size_t j = 0; j < STRIDE; ++j) any = static_cast<unsigned char>(any | mthd_at(p + i + j));
-    if (any != 0) break;
+    unsigned char least = 0xff;
+    for (std::size_t j = 0; j < STRIDE; ++j) {
+      const unsigned char mismatch = mismatch_at(p + i + j);
+      least = mismatch < least ? mismatch : least;
+    }
+    if (least == 0) break;
   }
   for (; i < windows; ++i) {
-    if (mthd_at(p + i) != 0) return i;
+    if (mismatch_at(p + i) == 0) return i;
   }
   return bytes.size();
 }
@@ -44,6 +50,12 @@ std::size_t scan_as_built(std::span<const unsigned char> bytes) { return first_m
 // The same loop with 32-byte vectors; only called where the processor and
 // the system both run AVX2.
 [[gnu::target("avx2")]] std::size_t scan_with_avx2(std::span<const unsigned char> bytes) { return first_mthd(bytes); }
+#endif
+
+#if ORVANTIS_SSE2_SCAN
+// The same loop with 16-byte vectors, for 32-bit x86, whose code as built
+// runs on processors without them.
+[[gnu::target("sse2")]] std::size_t scan_with_sse2(std::span<const unsigned char> bytes) { return first_mthd(bytes); }
 #endif
 
 }  // namespace
@@ -57,6 +69,9 @@ std::span<const MthdScanner> mthd_scanners() {
     return std::array{
 #if ORVANTIS_AVX2_SCAN
         MthdScanner{"avx2", __builtin_cpu_supports("avx2") != 0, scan_with_avx2},
+#endif
+#if ORVANTIS_SSE2_SCAN
+        MthdScanner{"sse2", __builtin_cpu_supports("sse2") != 0, scan_with_sse2},
 #endif
         MthdScanner{"as built", true, scan_as_built},
     };

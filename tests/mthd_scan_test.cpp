@@ -1,5 +1,5 @@
 // The scan for "MThd" in memory, for each way of scanning that the build
-// holds: the first "MThd" at every place in bytes of every length from every
+// holds: the first "MThd" at every place in bytes of many lengths from every
 // alignment, no "MThd" where a bit of one is wrong, and the answer of a plain
 // search on bytes made of the tag's letters.
 #include <gtest/gtest.h>
@@ -28,12 +28,22 @@ class MthdScan : public testing::TestWithParam<MthdScanner> {
   std::size_t scan(std::span<const unsigned char> bytes) const { return GetParam().scan(bytes); }
 };
 
+// Every length up to 70, and those around the end of the first and the
+// second stride of 256 windows that the scan tests at once.
+std::vector<std::size_t> lengths_to_try() {
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length <= 70; ++length) lengths.push_back(length);
+  for (std::size_t length = 256; length <= 262; ++length) lengths.push_back(length);
+  for (std::size_t length = 510; length <= 518; ++length) lengths.push_back(length);
+  return lengths;
+}
+
 TEST_P(MthdScan, FindsTheTagAtEveryPlaceInEveryLengthFromEveryAlignment) {
   // Filler of the tag's letters out of order, so that every window nearly matches.
-  std::vector<unsigned char> memory(32 + 300);
+  std::vector<unsigned char> memory(32 + 520);
   for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<unsigned char>("dhTM"[i % 4]);
   for (std::size_t alignment = 0; alignment < 32; ++alignment) {
-    for (std::size_t length = 0; length <= 200; ++length) {
+    for (std::size_t length : lengths_to_try()) {
       std::span<unsigned char> bytes(memory.data() + alignment, length);
       std::vector<unsigned char> kept(bytes.begin(), bytes.end());
       ASSERT_EQ(scan(bytes), length) << "no tag, length " << length << ", alignment " << alignment;
@@ -53,27 +63,27 @@ TEST_P(MthdScan, FindsTheTagAtEveryPlaceInEveryLengthFromEveryAlignment) {
 }
 
 TEST_P(MthdScan, TakesNoTagWithOneBitWrongAndTheFirstOfTwo) {
-  for (std::size_t at : {0u, 5u, 63u, 64u, 130u}) {
+  for (std::size_t at : {0u, 5u, 255u, 256u, 400u}) {
     for (std::size_t byte = 0; byte < TAG.size(); ++byte) {
       for (int bit = 0; bit < 8; ++bit) {
-        std::vector<unsigned char> bytes(200, 0);
+        std::vector<unsigned char> bytes(600, 0);
         std::copy(TAG.begin(), TAG.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
         bytes[at + byte] = static_cast<unsigned char>(bytes[at + byte] ^ (1u << bit));
         EXPECT_EQ(scan(bytes), bytes.size()) << "at " << at << ", byte " << byte << ", bit " << bit;
       }
     }
   }
-  std::vector<unsigned char> bytes(300, 'x');
-  std::copy(TAG.begin(), TAG.end(), bytes.begin() + 250);
-  std::copy(TAG.begin(), TAG.end(), bytes.begin() + 70);
-  EXPECT_EQ(scan(bytes), 70u);
+  std::vector<unsigned char> bytes(1200, 'x');
+  std::copy(TAG.begin(), TAG.end(), bytes.begin() + 900);
+  std::copy(TAG.begin(), TAG.end(), bytes.begin() + 600);
+  EXPECT_EQ(scan(bytes), 600u);
 }
 
 TEST_P(MthdScan, GivesWhatAPlainSearchGivesOnBytesOfTheTagsLetters) {
   std::mt19937 random(4);
   const std::string letters = "MThd\xcd";
   for (int round = 0; round < 20000; ++round) {
-    std::vector<unsigned char> bytes(random() % 400);
+    std::vector<unsigned char> bytes(random() % 1200);
     for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(letters[random() % letters.size()]);
     ASSERT_EQ(scan(bytes), searched(bytes)) << "round " << round;
   }
