@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "extraction/mthd_scan.hpp"
 
 namespace orvantis {
+
+// A scanner by its name in test names and messages.
+void PrintTo(const MthdScanner& scanner, std::ostream* out) { *out << scanner.name; }
+
 namespace {
 
 constexpr std::string_view TAG = "MThd";
