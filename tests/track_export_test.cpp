@@ -194,11 +194,15 @@ TEST_F(ExportInProcess, LastDataPositionPastTwoToTheThirtyFirstWraps) {
   const std::string archive = ArchiveBuilder().add_with_length("GMID", "BIG", "MThd-big", length).build();
   folder_.write("ORVANTIS.LFD", archive);
   const LiteralOutcome literal = extract_literally(archive);
+  // A run that missed the wrap would write 2 GiB of zeros: it is stopped
+  // after a few MiB, and the track is checked by its size first.
+  system_.max_transfer = 64 << 10;
+  system_.call_budget = 200;
   EXPECT_EQ(run_walk(), 2);
   EXPECT_EQ(literal.exit_status, 2);
   EXPECT_EQ(system_.standard_output,
             REPORT_HEAD + processing_line(1, "BIG", length) + error_lines("Bad record number", "0002:0001"));
-  EXPECT_EQ(folder_.read("BIG.MID"), "");
+  ASSERT_EQ(std::filesystem::file_size(folder_.path() / "BIG.MID"), 0u);
   Files files = folder_.files();
   files.erase("ORVANTIS.LFD");
   EXPECT_EQ(files, whole_tracks(literal));

@@ -82,6 +82,16 @@ ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& 
   startup.hStdError = error;
   PROCESS_INFORMATION process{};
   std::wstring folder_name = folder.wstring();
+  // Windows refuses a start in a folder that is not there (error 267); Wine
+  // starts the program in the Windows folder instead, where a case would look
+  // at the wrong folder's files: the case fails here, as on Windows.
+  const DWORD folder_attributes = ::GetFileAttributesW(folder_name.c_str());
+  if (folder_attributes == INVALID_FILE_ATTRIBUTES || (folder_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    for (HANDLE handle : {input, output, error}) {
+      if (handle != nullptr) ::CloseHandle(handle);
+    }
+    throw std::runtime_error("the run's folder is not there to start in: " + folder.string());
+  }
   // Wine now and then refuses a start with an internal error (1359) that a
   // second attempt does not meet; any other refusal fails the test at once.
   BOOL started = FALSE;
