@@ -40,6 +40,7 @@ ROOT = Path(__file__).resolve().parent.parent
 # the error tables, the glyph table and the POSIX platform.
 DEFAULT_FILES = [
     "extraction/archive_walk.cpp",
+    "extraction/mthd_scan.cpp",
     "extraction/mthd_search.cpp",
     "extraction/resource_header.cpp",
     "extraction/track_export.cpp",
