@@ -49,8 +49,13 @@ TEST(ArchiveFolder, ThePathsOfBothStyles) {
            Case{PathStyle::WINDOWS, "X:", none},
            Case{PathStyle::WINDOWS, "\\\\server\\share\\orvantis.lfd", "\\\\server\\share\\"},
            Case{PathStyle::WINDOWS, "\\\\server\\share\\music\\orvantis.lfd", "\\\\server\\share\\music"},
-           // No share's name between the server's and the folder's: no share's root.
+           // No share's name between the server's and the folder's, no
+           // server's name, or no share after the server: no share's root.
            Case{PathStyle::WINDOWS, "\\\\server\\\\music\\orvantis.lfd", "\\\\server\\\\music"},
+           Case{PathStyle::WINDOWS, "\\\\\\a\\b\\orvantis.lfd", "\\\\\\a\\b"},
+           Case{PathStyle::WINDOWS, "\\\\server\\orvantis.lfd", "\\\\server"},
+           // Only a path that begins with two separators names a share.
+           Case{PathStyle::WINDOWS, "a\\b\\c\\orvantis.lfd", "a\\b\\c"},
            Case{PathStyle::WINDOWS, "\\\\?\\X:\\orvantis.lfd", "\\\\?\\X:\\"},
            Case{PathStyle::WINDOWS, "X:\\music\\other.lfd", none},
        }) {

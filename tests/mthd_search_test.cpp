@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -192,6 +193,22 @@ TEST_F(SearchWalk, DenseBlockKeepsAtMost64Tags) {
       EXPECT_EQ(search.matches_kept(), 64u);
       close_file(ARCHIVE_FILE);
     }));
+  }
+}
+
+// A search from position 0 or below, where a resource's data position
+// wrapped, ends the run with error 63 as the read of its first window would,
+// whatever the archive holds there.
+TEST_F(SearchWalk, SearchFromBelowTheFirstPositionEndsTheRunWithError63) {
+  write_archive("MThd" + std::string(100, 'x'));
+  for (std::int32_t position : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
+    SCOPED_TRACE("from " + std::to_string(position));
+    system_.standard_output.clear();
+    expect_error(63, [&] {
+      open_binary("ORVANTIS.LFD", ARCHIVE_FILE, false);
+      MthdSearch search;
+      search.first_from(position);
+    });
   }
 }
 

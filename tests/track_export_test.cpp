@@ -632,7 +632,8 @@ TEST(ExportInMemory, TrackNameThatIsOnlyAnotherFilesAliasIsRefused) {
 
 TEST_F(ExportInProcess, KernelCopyUsedOnlyWhereArchiveAndTrackShareTheirPlaceInAPage) {
   // The track starts at its first byte, so the kernel copies only where the
-  // "MThd" starts a page of the archive.
+  // "MThd" starts a page of the archive: in one call, as this system copies
+  // all that it is asked for at once.
   for (std::size_t mthd_offset : {4096u, 8192u, 4095u, 4097u, 6144u}) {
     SCOPED_TRACE("MThd at archive offset " + std::to_string(mthd_offset));
     const std::string track = "MThd" + std::string(9000, 't');
@@ -640,7 +641,7 @@ TEST_F(ExportInProcess, KernelCopyUsedOnlyWhereArchiveAndTrackShareTheirPlaceInA
                   ArchiveBuilder().add("GMID", "SPOT", std::string(mthd_offset - 544, 'j') + track).build());
     int before = system_.calls_of(Call::COPY_FILE_RANGE);
     ASSERT_EQ(run_walk(), 0);
-    EXPECT_EQ(system_.calls_of(Call::COPY_FILE_RANGE) > before, mthd_offset % 4096 == 0);
+    EXPECT_EQ(system_.calls_of(Call::COPY_FILE_RANGE) - before, mthd_offset % 4096 == 0 ? 1 : 0);
     EXPECT_EQ(folder_.read("SPOT.MID"), track);
   }
 }
