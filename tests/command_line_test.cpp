@@ -54,8 +54,10 @@ TEST(ArchiveFolder, ThePathsOfBothStyles) {
            Case{PathStyle::WINDOWS, "\\\\server\\\\music\\orvantis.lfd", "\\\\server\\\\music"},
            Case{PathStyle::WINDOWS, "\\\\\\a\\b\\orvantis.lfd", "\\\\\\a\\b"},
            Case{PathStyle::WINDOWS, "\\\\server\\orvantis.lfd", "\\\\server"},
+           Case{PathStyle::WINDOWS, "\\\\server\\\\orvantis.lfd", "\\\\server\\"},
            // Only a path that begins with two separators names a share.
            Case{PathStyle::WINDOWS, "a\\b\\c\\orvantis.lfd", "a\\b\\c"},
+           Case{PathStyle::WINDOWS, "\\ab\\c\\orvantis.lfd", "\\ab\\c"},
            Case{PathStyle::WINDOWS, "\\\\?\\X:\\orvantis.lfd", "\\\\?\\X:\\"},
            Case{PathStyle::WINDOWS, "X:\\music\\other.lfd", none},
        }) {
