@@ -30,13 +30,38 @@ function refuse(id, error) {
   postMessage({ kind: "refused", id, text: error && error.message ? error.message : String(error) });
 }
 
+// A copy of the MIDI file `bytes` whose header names as many track chunks
+// as begin before its end, where it names more; null where it does not.
+function holding(bytes) {
+  const view = new DataView(bytes);
+  if (bytes.byteLength < 14 || view.getUint32(0) !== 0x4d546864) return null;
+  const named = view.getUint16(10);
+  let count = 0;
+  for (let at = 8 + view.getUint32(4); at + 8 <= bytes.byteLength && count < named; at += 8 + view.getUint32(at + 4)) {
+    if (view.getUint32(at) === 0x4d54726b) ++count;
+  }
+  if (count === 0 || count >= named) return null;
+  const copy = bytes.slice(0);
+  new DataView(copy).setUint16(10, count);
+  return copy;
+}
+
 async function play(message) {
   playing = null;
   const { id, file, sampleRate } = message;
   let midi;
   try {
     const bytes = new FileReaderSync().readAsArrayBuffer(file);
-    midi = BasicMIDI.fromArrayBuffer(bytes, "track.mid");
+    try {
+      midi = BasicMIDI.fromArrayBuffer(bytes, "track.mid");
+    } catch (error) {
+      // A header that names more track chunks than the track holds: the
+      // synthesizer is given a copy that names those it holds (the track's
+      // own bytes stay as they are).
+      const fewer = holding(bytes);
+      if (!fewer) throw error;
+      midi = BasicMIDI.fromArrayBuffer(fewer, "track.mid");
+    }
   } catch (error) {
     refuse(id, error);
     return;

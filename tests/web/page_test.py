@@ -545,7 +545,16 @@ def main():
         odd = odd_tracks()
         state, files, report_link, screen = page_run(driver, downloads, odd, case, report_link)
         compare(case, odd, state, files, screen)
-        check_pictures(case, driver, native_run(odd)[2])
+        shown = check_pictures(case, driver, native_run(odd)[2])
+        check_playing(case, driver, shown, "FEWER.MID")
+        player = driver.find_element(By.ID, "player")
+        shown["NOTMIDI.MID"]["button"].click()
+        try:
+            wait_for(case + ": refused", lambda: player.get_attribute("data-state") == "refused", 20)
+            check(f"{case}: NOTMIDI.MID: playing it is refused in words",
+                  driver.find_element(By.ID, "sound-state").text.startswith("This track cannot be played: "))
+        except TimeoutError:
+            check(f"{case}: NOTMIDI.MID: playing it is refused", False, player.get_attribute("data-state"))
 
         # Two archives one after the other: the second run starts afresh.
         state, files, report_link, screen = page_run(driver, downloads, sample, "the sample again, after the others",
