@@ -113,7 +113,7 @@ def odd_tracks():
     tune = smf(melody(0, [60, 62, 64]), melody(9, [36, 38, 42, 46]))
     # The last resource claims more than the archive holds: its track has a zero tail.
     return archive([(b"GMID", b"CUT", tune[:-10]),
-                    (b"GMID", b"FEWER", smf(melody(3, [70, 72]), named=3)),
+                    (b"GMID", b"FEWER", smf(melody(3, [70, 72, 74, 76, 77, 79]), named=3)),
                     (b"GMID", b"SILENT", smf(b"\0\xff\x2f\0")),
                     (b"GMID", b"NOTMIDI", b"MThd-ab"),
                     (b"GMID", b"LONG", tune, len(tune) + 3000)])
@@ -457,6 +457,12 @@ def check_playing(case, driver, shown, name):
         first = float(wait_for(case + ": a position", lambda: player.get_attribute("data-elapsed"), 10))
         wait_for(case + ": the position moving", lambda: float(player.get_attribute("data-elapsed") or 0) > first + 0.2, 10)
         check(f"{case}: {name} plays and its position moves", True)
+        playhead = shown[name]["button"].find_element(By.XPATH, "..").find_element(By.CSS_SELECTOR, ".playhead")
+        left = playhead.value_of_css_property("left")
+        time.sleep(0.2)
+        check(f"{case}: {name}: the playhead moves across its picture",
+              playhead.is_displayed() and playhead.value_of_css_property("left") != left,
+              f"{left}, then {playhead.value_of_css_property('left')}")
         heard = float(wait_for(case + ": sound", lambda: player.get_attribute("data-heard"), 10))
         peak = float(player.get_attribute("data-peak"))
         check(f"{case}: {name} sounds (not silence)", peak > 0.01 and heard > 0.01, f"peak {peak}, heard {heard}")
