@@ -431,8 +431,8 @@ def check_pictures(case, driver, tracks):
                   picture["state"] == "unparsed" and "does not parse as a MIDI file" in picture["caption"]
                   and picture["caption"].endswith("It can still be saved as it is."), picture["caption"])
             continue
-        got = (json.loads(picture["channels"]), int(picture["low"]), int(picture["high"]))
-        want = (expected["channels"], expected["low"], expected["high"])
+        got = (json.loads(picture["channels"]), picture["low"], picture["high"])
+        want = (expected["channels"], str(expected["low"]), str(expected["high"]))
         check(f"{case}: {name}: the picture's notes per channel and its keys are the track's", got == want,
               f"{got} against {want}")
         check(f"{case}: {name}: the picture's length is the track's",
