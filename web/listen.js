@@ -299,6 +299,12 @@ const listen = (() => {
     // A new run: whatever plays stops, and the old pictures are not drawn.
     reset() {
       stop();
+      if (pictures && waiting.size > 0) {
+        // Still reading the old run's tracks: its worker is let go, so that
+        // the new run's pictures do not wait for them.
+        pictures.terminate();
+        pictures = null;
+      }
       waiting.clear();
       player.hidden = true;
       soundState.textContent = "";
