@@ -71,8 +71,24 @@ const listen = (() => {
 
   function ask(figure, file) {
     if (!pictures) {
-      pictures = sourceWorker(self.orvantisPictureWorker);
-      pictures.onmessage = (event) => drawn(event.data);
+      const worker = sourceWorker(self.orvantisPictureWorker);
+      pictures = worker;
+      worker.onmessage = (event) => drawn(event.data);
+      // A failure of the worker itself: every picture still awaited says so.
+      worker.onerror = (event) => {
+        event.preventDefault();
+        for (const figure of waiting.values()) {
+          const caption = figure.querySelector("figcaption");
+          caption.textContent = "The picture could not be drawn: " + (event.message || "its worker failed") +
+                                ". The track can still be saved as it is.";
+          caption.hidden = false;
+          figure.querySelector("canvas").hidden = true;
+          figure.dataset.state = "failed";
+        }
+        waiting.clear();
+        worker.terminate();
+        if (pictures === worker) pictures = null;
+      };
     }
     const id = nextId++;
     waiting.set(id, figure);

@@ -22,6 +22,9 @@ const BLOCK_SECONDS = 0.25;
 const QUANTUM = 128;
 // After the track's last event, what still sounds is played out, up to this long.
 const TAIL_SECONDS = 3;
+// The longest track that is played: the synthesizer holds a track whole, and
+// a damaged archive can claim a resource of hundreds of MiB.
+const MOST_PLAYED = 64 << 20;
 
 let bank = null;
 let playing = null;  // { id, synth, sequencer, finishedAt }
@@ -50,6 +53,11 @@ async function play(message) {
   playing = null;
   const { id, file, sampleRate } = message;
   let midi;
+  if (file.size > MOST_PLAYED) {
+    refuse(id, new Error("it is " + (file.size / (1 << 20)).toFixed(1) + " MiB long, and the page plays tracks of up to " +
+                         (MOST_PLAYED >> 20) + " MiB"));
+    return;
+  }
   try {
     const bytes = new FileReaderSync().readAsArrayBuffer(file);
     try {

@@ -561,6 +561,20 @@ def main():
                   driver.find_element(By.ID, "sound-state").text.startswith("This track cannot be played: "))
         except TimeoutError:
             check(f"{case}: NOTMIDI.MID: playing it is refused", False, player.get_attribute("data-state"))
+        # A track longer than the synthesizer is given (a header that claims
+        # 65 MiB, its track a zero tail): refused in words, before it is read.
+        case = "a track longer than the page plays"
+        huge = archive([(b"GMID", b"HUGE", b"MThd", 65 << 20)])
+        state, files, report_link, screen = page_run(driver, downloads, huge, case, report_link)
+        compare(case, huge, state, files, screen)
+        driver.find_element(By.CSS_SELECTOR, "#tracks button.play").click()
+        try:
+            wait_for(case + ": refused", lambda: player.get_attribute("data-state") == "refused", 20)
+            words = driver.find_element(By.ID, "sound-state").text
+            check(f"{case}: playing it is refused in words", words ==
+                  "This track cannot be played: it is 65.0 MiB long, and the page plays tracks of up to 64 MiB.", words)
+        except TimeoutError:
+            check(f"{case}: playing it is refused", False, player.get_attribute("data-state"))
 
         # Two archives one after the other: the second run starts afresh.
         state, files, report_link, screen = page_run(driver, downloads, sample, "the sample again, after the others",
@@ -608,6 +622,25 @@ def main():
         driver.execute_script("engine = null; self.orvantisEngine.after = self.orvantisEngine.afterAsBuilt;")
         check("the browser's WebAssembly SIMD is used where it has it",
               driver.execute_script("return document.documentElement.dataset.engine;") == "with SIMD")
+
+        # The pictures' worker failing: each picture says so, and the tracks
+        # are offered all the same.
+        case = "a failure of the pictures' worker"
+        driver.get(url)
+        driver.execute_script("self.orvantisPictureWorker = 'throw new Error(\"a picture refused by the test\")';")
+        choose(driver, downloads, sample)
+        settled(driver, case)
+        captions = lambda: [element.text for element in driver.find_elements(By.CSS_SELECTOR, "#tracks figcaption")]
+        try:
+            wait_for(case, lambda: captions() and all(text.startswith("The picture could not be drawn: ")
+                                                      for text in captions()), 20)
+            check(f"{case}: every picture says so, the track can still be saved",
+                  all("a picture refused by the test" in text and text.endswith("can still be saved as it is.")
+                      for text in captions()), str(captions()[:2]))
+        except TimeoutError:
+            check(f"{case}: every picture says so", False, str(captions()[:2]))
+        check(f"{case}: the tracks are offered all the same",
+              len(driver.find_elements(By.CSS_SELECTOR, "#tracks a[download]")) == len(native_run(sample)[2]))
 
         # A browser without WebAssembly's SIMD: the program built without it
         # gives the same report and tracks.
