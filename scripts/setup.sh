@@ -9,7 +9,8 @@ set -euo pipefail
 # compiler, GoogleTest's sources and Wine, to build and test the Windows
 # program; --cross adds Debian's cross compilers for i386, s390x and armhf,
 # qemu-user and GoogleTest's sources; --libcxx adds clang and libc++;
-# --web adds Debian's emscripten and node, and for the page's test Chromium,
+# --web adds Debian's emscripten, node, esbuild and the General MIDI sound bank
+# (fluidr3mono-gm-soundfont), and for the page's test Chromium,
 # ChromeDriver and Selenium's client, then the page's pinned JavaScript
 # libraries (web/package-lock.json) with npm;
 # --foreign-arch=ARCH makes ARCH (armhf, s390x...) a foreign architecture of
@@ -27,7 +28,7 @@ for option in "$@"; do
     --cross) packages+=(g++-i686-linux-gnu g++-s390x-linux-gnu g++-arm-linux-gnueabihf qemu-user googletest) ;;
     --libcxx) packages+=(clang libc++-dev libc++abi-dev googletest) ;;
     --web)
-      packages+=(emscripten nodejs chromium chromium-driver python3-selenium unzip)
+      packages+=(emscripten nodejs esbuild fluidr3mono-gm-soundfont chromium chromium-driver python3-selenium unzip)
       command -v npm >/dev/null || packages+=(npm)
       web=true ;;
     --foreign-arch=*)
@@ -61,8 +62,8 @@ if [ "${#missing[@]}" -gt 0 ]; then
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The page's libraries, as web/package-lock.json pins them (none at present:
-# npm is asked only once there are some to install).
+# The page's libraries, as web/package-lock.json pins them (npm is asked only
+# when its node_modules is older than the lock file).
 web_folder="$(dirname "$0")/../web"
 if [ "$web" = true ] && grep -q '"node_modules/' "$web_folder/package-lock.json" &&
   [ ! "$web_folder/node_modules/.package-lock.json" -nt "$web_folder/package-lock.json" ]; then

@@ -228,6 +228,7 @@ const handlers = {
       size.className = "size";
       size.textContent = " (" + sizeText(track.file.size) + ")";
       item.append(link(track.file, track.name, track.name, true), size);
+      listen.addTrack(item, track.file, track.name);
       trackList.append(item);
     }
     noTracks.hidden = message.tracks.length > 0;
@@ -271,6 +272,7 @@ async function run(file) {
   if (worker) worker.terminate();
   worker = null;
   forgetLinks();
+  listen.reset();
   current = { file, size: file.size, modified: file.lastModified, tracks: [], stage: "run" };
   const thisRun = current;
   results.hidden = true;

@@ -12,12 +12,17 @@ page 437. The archives are made here: the sample (SAMPLE_MAKER), names with
 NUL and high bytes, a bad signature, a wrong directory length, a run-time
 error, several MiB to search, generated archives of random resources, two
 archives one after the other in the same page, and the page opened as a
-local file. The page must make no request but
-for its own files.
+local file. Each track's piano-roll picture is checked against the notes
+that this test reads from the native track itself, with the words for what
+cannot be read (tracks cut short, over-long, without notes, no MIDI), and
+playing a track must sound (not silence) and move its position, from the
+server and from disk. The page must make no request but for its own files,
+and none for the synthesizer or its bank before the first play.
 """
 import functools
 import http.server
 import io
+import json
 import os
 import shutil
 import struct
@@ -87,6 +92,31 @@ def generated(count, seed=27):
             resources.insert(rng.randint(0, len(resources)), (b"GMID", b"A*" + bytes([rng.choice(pool)]), b"MThd"))
         archives.append((f"generated archive {index + 1}", archive(resources)))
     return archives
+
+
+def odd_tracks():
+    """An archive of tracks that the picture cannot read whole: the second
+    of two track chunks cut short inside an event, a header naming three
+    track chunks before one, a track without notes, one that is no MIDI file,
+    and a tune with a zero tail after its chunks."""
+    def chunk(kind, body):
+        return kind + struct.pack(">I", len(body)) + body
+
+    def smf(*tracks, named=None):
+        return chunk(b"MThd", struct.pack(">HHH", 1, len(tracks) if named is None else named, 96)) + b"".join(
+            chunk(b"MTrk", body) for body in tracks)
+
+    def melody(channel, keys):
+        notes = b"".join(bytes([0, 0x90 | channel, key, 0x60, 0x60, 0x80 | channel, key, 0x40]) for key in keys)
+        return b"\0\xff\x51\x03\x07\xa1\x20" + notes + b"\0\xff\x2f\0"
+
+    tune = smf(melody(0, [60, 62, 64]), melody(9, [36, 38, 42, 46]))
+    # The last resource claims more than the archive holds: its track has a zero tail.
+    return archive([(b"GMID", b"CUT", tune[:-10]),
+                    (b"GMID", b"FEWER", smf(melody(3, [70, 72, 74, 76, 77, 79]), named=3)),
+                    (b"GMID", b"SILENT", smf(b"\0\xff\x2f\0")),
+                    (b"GMID", b"NOTMIDI", b"MThd-ab"),
+                    (b"GMID", b"LONG", tune, len(tune) + 3000)])
 
 
 def native_run(archive_bytes):
@@ -275,6 +305,185 @@ def check_zip(case, data, tracks):
     check(f"{case}: unzip -t finds no error in the zip", tested.returncode == 0, tested.stdout + tested.stderr)
 
 
+def midi_notes(track):
+    """What a track holds as MIDI, read here on its own: its notes per
+    channel, lowest and highest key, length in seconds (the last event of any
+    track chunk) and the sentences the picture must say of what cannot be
+    read; None where its header chunk is not whole. A chunk cut short loses
+    the event that it cuts."""
+    if len(track) < 14 or track[:4] != b"MThd":
+        return None
+    header_length, = struct.unpack(">I", track[4:8])
+    _, named, division = struct.unpack(">HHH", track[8:14])
+    at = 8 + header_length
+    chunks, words = [], []
+    while len(chunks) < named and at < len(track):
+        if len(track) - at < 8:
+            words.append(f"Track chunk {len(chunks) + 1:,} of {named:,} is cut short in its chunk header, after "
+                         f"{len(track) - at:,} bytes.")
+            at = len(track)
+            break
+        kind, length = track[at:at + 4], struct.unpack(">I", track[at + 4:at + 8])[0]
+        body = track[at + 8:at + 8 + length]
+        at += 8 + length
+        if kind == b"MTrk":
+            if len(body) < length:
+                words.append(f"Track chunk {len(chunks) + 1:,} of {named:,} is cut short after {len(body):,} bytes "
+                             f"(it claims {length:,} bytes).")
+            chunks.append(body)
+    if len(chunks) < named and at >= len(track):
+        words.append(f"The track ends after {len(chunks):,} track chunk{'s' if len(chunks) != 1 else ''} of the "
+                     f"{named:,} track chunk{'s' if named != 1 else ''} its header names.")
+    elif at < len(track):
+        words.append(f"The track carries {len(track) - at:,} bytes after its last chunk.")
+    tempos, tracks = [], []
+    for body in chunks:
+        events, tick, place, status = [], 0, 0, None
+        try:
+            while place < len(body):
+                delta = 0
+                while True:
+                    byte = body[place]
+                    place += 1
+                    delta = (delta << 7) | (byte & 0x7F)
+                    if byte < 0x80:
+                        break
+                tick += delta
+                kind = body[place]
+                if kind == 0xFF:
+                    meta, size = body[place + 1], body[place + 2]
+                    if meta == 0x51:
+                        tempos.append((tick, int.from_bytes(body[place + 3:place + 6], "big")))
+                    place += 3 + size
+                    if place > len(body):
+                        raise IndexError
+                    events.append((tick, None))
+                    continue
+                if kind >= 0x80:
+                    status, place = kind, place + 1
+                size = 1 if status >> 4 in (0xC, 0xD) else 2
+                data = body[place:place + size]
+                if len(data) < size:
+                    raise IndexError
+                place += size
+                events.append((tick, (status, *data)))
+        except IndexError:
+            pass
+        tracks.append(events)
+    ticks_per_beat = division or 96
+    steps = [(0, 0.0, 0.5 / ticks_per_beat)]
+    for tick, microseconds in sorted(tempos):
+        last = steps[-1]
+        steps = [step for step in steps if step[0] < tick] + [(tick, last[1] + (tick - last[0]) * last[2],
+                                                                 microseconds / 1e6 / ticks_per_beat)]
+
+    def seconds(tick):
+        step = [step for step in steps if step[0] <= tick][-1]
+        return step[1] + (tick - step[0]) * step[2]
+    channels, keys, duration = {}, [], 0.0
+    for events in tracks:
+        held = {}
+        for tick, message in events:
+            if message and message[0] >> 4 in (8, 9):
+                slot = (message[0] & 15, message[1])
+                if message[0] >> 4 == 9 and message[2] > 0:
+                    held[slot] = held.get(slot, 0) + 1
+                elif held.get(slot):
+                    held[slot] -= 1
+                    channels[str(slot[0])] = channels.get(str(slot[0]), 0) + 1
+                    keys.append(slot[1])
+        for slot, count in held.items():
+            channels[str(slot[0])] = channels.get(str(slot[0]), 0) + count
+            keys += [slot[1]] * count
+        if events:
+            duration = max(duration, seconds(events[-1][0]))
+    return {"channels": channels, "low": min(keys, default=127), "high": max(keys, default=0),
+            "duration": duration, "words": words}
+
+
+def figures(driver, case):
+    """Each track's picture once drawn, by the track's name: its data and
+    its caption."""
+    items = driver.find_elements(By.CSS_SELECTOR, "#tracks li")
+    shown = {}
+    for item in items:
+        figure = item.find_element(By.CSS_SELECTOR, "figure")
+        wait_for(case + ": the picture drawn", lambda: figure.get_attribute("data-state"), 60)
+        name = item.find_element(By.CSS_SELECTOR, "a[download]").get_attribute("download")
+        shown[name] = {key: figure.get_attribute("data-" + key) for key in ("state", "channels", "low", "high",
+                                                                         "duration")}
+        shown[name]["caption"] = figure.find_element(By.TAG_NAME, "figcaption").get_attribute("textContent")
+        shown[name]["button"] = item.find_element(By.CSS_SELECTOR, "button.play")
+    return shown
+
+
+def check_pictures(case, driver, tracks):
+    """The pictures of every track against the tracks' own notes, and the
+    words for what could not be read."""
+    shown = figures(driver, case)
+    check(f"{case}: a picture for every track", sorted(shown) == sorted(tracks), f"{sorted(shown)}")
+    for name, track in tracks.items():
+        if name not in shown:
+            continue
+        picture, expected = shown[name], midi_notes(track)
+        if expected is None:
+            check(f"{case}: {name}: said not to parse, and still offered for saving",
+                  picture["state"] == "unparsed" and "does not parse as a MIDI file" in picture["caption"]
+                  and picture["caption"].endswith("It can still be saved as it is."), picture["caption"])
+            continue
+        got = (json.loads(picture["channels"]), picture["low"], picture["high"])
+        want = (expected["channels"], str(expected["low"]), str(expected["high"]))
+        check(f"{case}: {name}: the picture's notes per channel and its keys are the track's", got == want,
+              f"{got} against {want}")
+        check(f"{case}: {name}: the picture's length is the track's",
+              abs(float(picture["duration"]) - expected["duration"]) < 1e-6,
+              f"{picture['duration']} against {expected['duration']}")
+        words = (["This track holds no notes."] if not expected["channels"] else []) + expected["words"]
+        check(f"{case}: {name}: the picture says what it could not read" if expected["words"] else
+              f"{case}: {name}: the picture's words" + (" say it holds no notes" if not expected["channels"] else
+                                                         " are none"),
+              picture["caption"] == " ".join(words), f"{picture['caption']!r} against {' '.join(words)!r}")
+    return shown
+
+
+def check_playing(case, driver, shown, name):
+    """Plays the track `name`: the sound is not silence (the synthesizer's
+    blocks and what an analyser reads after them), the position moves to the
+    end; a second track pressed stops the first."""
+    player = driver.find_element(By.ID, "player")
+    shown[name]["button"].click()
+    try:
+        wait_for(case + ": playing", lambda: player.get_attribute("data-state") in ("playing", "refused"), 60)
+        first = float(wait_for(case + ": a position", lambda: player.get_attribute("data-elapsed"), 10))
+        wait_for(case + ": the position moving", lambda: float(player.get_attribute("data-elapsed") or 0) > first + 0.2, 10)
+        check(f"{case}: {name} plays and its position moves", True)
+        playhead = shown[name]["button"].find_element(By.XPATH, "..").find_element(By.CSS_SELECTOR, ".playhead")
+        left = playhead.value_of_css_property("left")
+        time.sleep(0.2)
+        check(f"{case}: {name}: the playhead moves across its picture",
+              playhead.is_displayed() and playhead.value_of_css_property("left") != left,
+              f"{left}, then {playhead.value_of_css_property('left')}")
+        heard = float(wait_for(case + ": sound", lambda: player.get_attribute("data-heard"), 10))
+        peak = float(player.get_attribute("data-peak"))
+        check(f"{case}: {name} sounds (not silence)", peak > 0.01 and heard > 0.01, f"peak {peak}, heard {heard}")
+        wait_for(case + ": the end", lambda: player.get_attribute("data-state") == "ended", 30)
+        elapsed = driver.find_element(By.ID, "elapsed").text
+        check(f"{case}: {name} played to its end, its elapsed time its total", elapsed.split(" / ")[0] ==
+              elapsed.split(" / ")[-1], elapsed)
+    except TimeoutError as error:
+        check(f"{case}: {name} plays", False, f"{error}: {player.get_attribute('data-state')}, "
+              f"{driver.find_element(By.ID, 'sound-state').text}")
+    others = [other for other in shown if other != name]
+    if others:
+        shown[name]["button"].click()
+        shown[others[0]]["button"].click()
+        check(f"{case}: one track sounds at a time",
+              [shown[name]["button"].text, shown[others[0]]["button"].text] == ["Play", "Stop"])
+        shown[others[0]]["button"].click()
+        check(f"{case}: stop stops", player.get_attribute("data-state") == "stopped" and
+              shown[others[0]]["button"].text == "Play", player.get_attribute("data-state"))
+
+
 def inject_into_worker(driver, script):
     """The next worker's source with `script` after it: the page makes its
     worker afresh from this source."""
@@ -329,6 +538,44 @@ def main():
             shown = " / ".join(row.strip() for row in line.splitlines() if row.strip())
             check(f"{case}: the report drawn as the text screen shows it: {shown}", line in screens[case],
                   screens[case][:400])
+        # Each track's picture and sound: the sample's tunes, then tracks cut
+        # short, carrying more than their chunks, without notes, or no MIDI.
+        case = "the sample's pictures and sound"
+        choose(driver, downloads, sample)
+        settled(driver, case)
+        shown = check_pictures(case, driver, native_run(sample)[2])
+        check(f"{case}: the synthesizer and the sound bank are not loaded with the page",
+              not {"/synth.js", "/bank.js"} & set(Requests.seen), str(Requests.seen))
+        check_playing(case, driver, shown, "MARCH.MID")
+        case = "tracks cut short, over-long, without notes and not MIDI"
+        odd = odd_tracks()
+        state, files, report_link, screen = page_run(driver, downloads, odd, case, report_link)
+        compare(case, odd, state, files, screen)
+        shown = check_pictures(case, driver, native_run(odd)[2])
+        check_playing(case, driver, shown, "FEWER.MID")
+        player = driver.find_element(By.ID, "player")
+        shown["NOTMIDI.MID"]["button"].click()
+        try:
+            wait_for(case + ": refused", lambda: player.get_attribute("data-state") == "refused", 20)
+            check(f"{case}: NOTMIDI.MID: playing it is refused in words",
+                  driver.find_element(By.ID, "sound-state").text.startswith("This track cannot be played: "))
+        except TimeoutError:
+            check(f"{case}: NOTMIDI.MID: playing it is refused", False, player.get_attribute("data-state"))
+        # A track longer than the synthesizer is given (a header that claims
+        # 65 MiB, its track a zero tail): refused in words, before it is read.
+        case = "a track longer than the page plays"
+        huge = archive([(b"GMID", b"HUGE", b"MThd", 65 << 20)])
+        state, files, report_link, screen = page_run(driver, downloads, huge, case, report_link)
+        compare(case, huge, state, files, screen)
+        driver.find_element(By.CSS_SELECTOR, "#tracks button.play").click()
+        try:
+            wait_for(case + ": refused", lambda: player.get_attribute("data-state") == "refused", 20)
+            words = driver.find_element(By.ID, "sound-state").text
+            check(f"{case}: playing it is refused in words", words ==
+                  "This track cannot be played: it is 65.0 MiB long, and the page plays tracks of up to 64 MiB.", words)
+        except TimeoutError:
+            check(f"{case}: playing it is refused", False, player.get_attribute("data-state"))
+
         # Two archives one after the other: the second run starts afresh.
         state, files, report_link, screen = page_run(driver, downloads, sample, "the sample again, after the others",
                                                      report_link)
@@ -376,6 +623,25 @@ def main():
         check("the browser's WebAssembly SIMD is used where it has it",
               driver.execute_script("return document.documentElement.dataset.engine;") == "with SIMD")
 
+        # The pictures' worker failing: each picture says so, and the tracks
+        # are offered all the same.
+        case = "a failure of the pictures' worker"
+        driver.get(url)
+        driver.execute_script("self.orvantisPictureWorker = 'throw new Error(\"a picture refused by the test\")';")
+        choose(driver, downloads, sample)
+        settled(driver, case)
+        captions = lambda: [element.text for element in driver.find_elements(By.CSS_SELECTOR, "#tracks figcaption")]
+        try:
+            wait_for(case, lambda: captions() and all(text.startswith("The picture could not be drawn: ")
+                                                      for text in captions()), 20)
+            check(f"{case}: every picture says so, the track can still be saved",
+                  all("a picture refused by the test" in text and text.endswith("can still be saved as it is.")
+                      for text in captions()), str(captions()[:2]))
+        except TimeoutError:
+            check(f"{case}: every picture says so", False, str(captions()[:2]))
+        check(f"{case}: the tracks are offered all the same",
+              len(driver.find_elements(By.CSS_SELECTOR, "#tracks a[download]")) == len(native_run(sample)[2]))
+
         # A browser without WebAssembly's SIMD: the program built without it
         # gives the same report and tracks.
         without = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
@@ -390,7 +656,8 @@ def main():
               str(engine))
         driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", without)
 
-        expected = {"/index.html", "/style.css", "/engine.js", "/protocol.js", "/page.js"}
+        expected = {"/index.html", "/style.css", "/engine.js", "/protocol.js", "/page.js", "/picture.js", "/listen.js",
+                    "/synth.js", "/bank.js"}
         check("the page asks for its own files only", set(Requests.seen) <= expected, str(Requests.seen))
         for entry in driver.get_log("browser"):
             check("no error in the browser's console", entry["level"] != "SEVERE", entry["message"])
@@ -401,6 +668,8 @@ def main():
         driver.get(local.joinpath("index.html").as_uri())
         state, files, _, screen = page_run(driver, downloads, sample, "opened as a local file")
         compare("opened as a local file", sample, state, files, screen)
+        check_playing("opened as a local file", driver, check_pictures("opened as a local file", driver,
+                                                                       native_run(sample)[2]), "INTRO.MID")
     finally:
         driver.quit()
         server.shutdown()

@@ -1,0 +1,128 @@
+#!/usr/bin/python3
+"""listen_bench.py SITE [--rounds N] [--mib SIZE]: the figures of hearing and
+seeing tracks in the page: the site's size with and without its sound bank,
+the time from the first press of play to sound, and the time to draw the
+picture of a track of SIZE MiB (1 by default).
+
+The page is served on 127.0.0.1 and driven in Debian's Chromium, headless.
+Each round loads the page afresh and chooses an archive of two music
+resources: a short tune, and a track of SIZE MiB of notes on all 16
+channels. It reads the big track's picture time (the page's data-draw-ms:
+from the track posted to the pictures' worker to its pixels on the canvas),
+then presses play on the tune and reads the time to the first block with
+sound (data-sound-ms: loading synth.js and bank.js, decoding the bank,
+starting the synthesizer, parsing and rendering), then plays it again, with
+all of that loaded.
+"""
+import argparse
+import functools
+import http.server
+import statistics
+import struct
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+
+def chunk(kind, body):
+    return kind + struct.pack(">I", len(body)) + body
+
+
+def tune(size):
+    """A format 1 MIDI file of about `size` bytes: eighth notes on each of
+    the 16 channels in turn, in one track chunk."""
+    events = bytearray(b"\0\xff\x51\x03\x07\xa1\x20")
+    index = 0
+    while len(events) < size - 8:
+        channel, key = index % 16, 36 + (index * 7) % 48
+        events += bytes([0, 0x90 | channel, key, 0x60, 0x30, 0x80 | channel, key, 0x40])
+        index += 1
+    events += b"\0\xff\x2f\0"
+    return chunk(b"MThd", struct.pack(">HHH", 1, 1, 96)) + chunk(b"MTrk", bytes(events))
+
+
+def archive(resources):
+    """An archive of (type, name, data): signature, directory, then each
+    resource's header and data."""
+    def header(kind, name, length):
+        return kind + name.ljust(8, b"\0") + struct.pack("<i", length)
+    directory = b"".join(header(kind, name, len(data)) for kind, name, data in resources).ljust(512, b"\0")
+    body = b"".join(header(kind, name, len(data)) + data for kind, name, data in resources)
+    return b"RMAPresource" + struct.pack("<i", 512) + directory + body
+
+
+def wait_for(what, condition, seconds=120):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.02)
+    raise TimeoutError(what)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("site")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--mib", type=float, default=1)
+    arguments = parser.parse_args()
+    site = Path(arguments.site).resolve()
+
+    files = [entry for entry in site.rglob("*") if entry.is_file()]
+    total = sum(entry.stat().st_size for entry in files)
+    bank = (site / "bank.js").stat().st_size
+    played = bank + (site / "synth.js").stat().st_size
+    print(f"site: {total / 1e6:.2f} MB in {len(files)} files; without bank.js {(total - bank) / 1e6:.2f} MB; "
+          f"loaded with the page (all but synth.js and bank.js) {(total - played) / 1e6:.2f} MB")
+
+    work = Path(tempfile.mkdtemp(prefix="orvantis-listen-"))
+    big = tune(int(arguments.mib * (1 << 20)))
+    chosen = work / "archive.bin"
+    chosen.write_bytes(archive([(b"GMID", b"SHORT", tune(200)), (b"GMID", b"BIG", big)]))
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *arguments):
+            pass
+    handler = functools.partial(Quiet, directory=str(site))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                     "--no-first-run", "--disable-background-networking"):
+        options.add_argument(argument)
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    drawing, first, again = [], [], []
+    try:
+        for _ in range(arguments.rounds):
+            driver.get(f"http://127.0.0.1:{server.server_port}/index.html")
+            driver.find_element(By.CSS_SELECTOR, "input[type=file]").send_keys(str(chosen))
+            items = wait_for("the tracks", lambda: driver.find_elements(By.CSS_SELECTOR, "#tracks li"))
+            by_name = {item.find_element(By.CSS_SELECTOR, "a[download]").get_attribute("download"): item
+                       for item in items}
+            figure = by_name["BIG.MID"].find_element(By.CSS_SELECTOR, "figure")
+            wait_for("the big track's picture", lambda: figure.get_attribute("data-state"))
+            drawing.append(int(figure.get_attribute("data-draw-ms")))
+            notes = int(figure.get_attribute("data-notes"))
+            player = driver.find_element(By.ID, "player")
+            button = by_name["SHORT.MID"].find_element(By.CSS_SELECTOR, "button.play")
+            for times in (first, again):
+                button.click()
+                times.append(int(wait_for("sound", lambda: player.get_attribute("data-sound-ms"))))
+                wait_for("the end", lambda: player.get_attribute("data-state") == "ended", 30)
+    finally:
+        driver.quit()
+        server.shutdown()
+    print(f"picture of a track of {len(big):,} bytes ({notes:,} notes): median {statistics.median(drawing)} ms "
+          f"(rounds: {drawing})")
+    print(f"first press of play to sound: median {statistics.median(first)} ms (rounds: {first})")
+    print(f"a later press, everything loaded: median {statistics.median(again)} ms (rounds: {again})")
+
+
+if __name__ == "__main__":
+    main()
