@@ -19,14 +19,18 @@ import functools
 import http.server
 import statistics
 import struct
+import sys
 import tempfile
 import threading
 import time
 from pathlib import Path
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.by import By
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from bench import archive_head, header  # noqa: E402
+
+from selenium import webdriver  # noqa: E402
+from selenium.webdriver.chrome.service import Service  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
 
 
 def chunk(kind, body):
@@ -49,11 +53,8 @@ def tune(size):
 def archive(resources):
     """An archive of (type, name, data): signature, directory, then each
     resource's header and data."""
-    def header(kind, name, length):
-        return kind + name.ljust(8, b"\0") + struct.pack("<i", length)
-    directory = b"".join(header(kind, name, len(data)) for kind, name, data in resources).ljust(512, b"\0")
     body = b"".join(header(kind, name, len(data)) + data for kind, name, data in resources)
-    return b"RMAPresource" + struct.pack("<i", 512) + directory + body
+    return archive_head([(kind, name, len(data)) for kind, name, data in resources]) + body
 
 
 def wait_for(what, condition, seconds=120):
