@@ -12,7 +12,7 @@ namespace orvantis {
 
 namespace {
 
-constexpr std::size_t WINDOW = 4;
+constexpr std::size_t WINDOW = MTHD_TAG.size();
 constexpr std::size_t STRIDE = 256;
 
 // Zero where the window at `p` holds "MThd", and not zero elsewhere, in a
@@ -20,7 +20,8 @@ constexpr std::size_t STRIDE = 256;
 // not wider lanes or bools, are what GCC and Clang both vectorize at full
 // width, and the least of them takes one instruction.)
 [[gnu::always_inline]] inline unsigned char mismatch_at(const unsigned char* p) {
-  return static_cast<unsigned char>((p[0] ^ 'M') | (p[1] ^ 'T') | (p[2] ^ 'h') | (p[3] ^ 'd'));
+  return static_cast<unsigned char>((p[0] ^ MTHD_TAG[0]) | (p[1] ^ MTHD_TAG[1]) | (p[2] ^ MTHD_TAG[2]) |
+                                    (p[3] ^ MTHD_TAG[3]));
 }
 
 // The loop itself, built once for each kind of processor that a scanner

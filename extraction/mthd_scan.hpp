@@ -8,6 +8,9 @@
 
 namespace orvantis {
 
+// The tag that opens a Standard MIDI File; a track starts at the first one.
+constexpr std::string_view MTHD_TAG = "MThd";
+
 // Index of the first "MThd" in `bytes`, or bytes.size() when there is none.
 // It takes the same time whatever the bytes are, up to the first "MThd".
 std::size_t index_of_mthd(std::span<const unsigned char> bytes);

@@ -6,15 +6,13 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <vector>
 
+#include "extraction/mthd_scan.hpp"
 #include "runtime/file_layer.hpp"
 
 namespace orvantis {
 
-// The tag that opens a Standard MIDI File; a track starts at the first one.
-constexpr std::string_view MTHD_TAG = "MThd";
 // The search reads the archive in blocks of this many bytes.
 constexpr std::int64_t DEFAULT_SEARCH_BLOCK_SIZE = 1 << 20;
 
