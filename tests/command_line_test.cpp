@@ -53,6 +53,7 @@ TEST(ArchiveFolder, ThePathsOfBothStyles) {
            // server's name, or no share after the server: no share's root.
            Case{PathStyle::WINDOWS, "\\\\server\\\\music\\orvantis.lfd", "\\\\server\\\\music"},
            Case{PathStyle::WINDOWS, "\\\\\\a\\b\\orvantis.lfd", "\\\\\\a\\b"},
+           Case{PathStyle::WINDOWS, "\\\\\\a\\orvantis.lfd", "\\\\\\a"},
            Case{PathStyle::WINDOWS, "\\\\server\\orvantis.lfd", "\\\\server"},
            Case{PathStyle::WINDOWS, "\\\\server\\\\orvantis.lfd", "\\\\server\\"},
            // Only a path that begins with two separators names a share.

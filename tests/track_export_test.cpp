@@ -607,7 +607,8 @@ TEST(ExportInMemory, NameGivenToAnotherFileBetweenTheOpensIsRefused) {
     memory.files[name] = other;
   };
   EXPECT_EQ(run_extraction(system), 2);
-  EXPECT_NE(system.standard_output.find("Path/File access error"), std::string::npos) << system.standard_output;
+  EXPECT_EQ(system.standard_output,
+            REPORT_HEAD + processing_line(1, "ONE", 5) + error_lines("Path/File access error", "0001:0002"));
   EXPECT_EQ(system.open_handles(), 0);
   EXPECT_EQ(system.contents("ONE.MID"), "another program's");
 }
