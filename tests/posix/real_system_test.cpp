@@ -25,14 +25,34 @@ using Files = std::map<std::string, std::string>;
 
 std::string music(char fill, std::size_t size) { return "MThd" + std::string(size - 4, fill); }
 
+constexpr uid_t NOBODY = 65534;
+
 class RealSystem : public ::testing::Test {
  protected:
   void write_archive(const std::string& bytes) {
     archive_ = bytes;
     folder_.write("ORVANTIS.LFD", bytes);
   }
+  // Options that run the program as the user nobody, from a copy where that
+  // user can reach it, wherever the checkout is (a clone in root's own folder
+  // is out of others' reach).
+  RunOptions as_nobody() {
+    ::chmod(reachable_.path().c_str(), 0755);
+    const std::filesystem::path program = reachable_ / "orvantis-extract";
+    if (!std::filesystem::exists(program)) std::filesystem::copy_file(ORVANTIS_EXTRACT_BINARY, program);
+    ::chmod(program.c_str(), 0755);
+    RunOptions options;
+    options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    std::istringstream emulator(ORVANTIS_EMULATOR);
+    for (std::string word; emulator >> word;) options.wrapper.push_back(word);
+    options.program = program.string();
+    return options;
+  }
   TempFolder folder_;
   std::string archive_;
+
+ private:
+  TempFolder reachable_;
 };
 
 TEST_F(RealSystem, FileSizeLimitIsADiskFullAndKeepsTheBytesWritten) {
@@ -78,7 +98,6 @@ TEST_F(RealSystem, FullTmpfsDuringATrack) {
 
 TEST_F(RealSystem, AsAnUnprivilegedUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
-  const uid_t nobody = 65534;
   struct Case {
     const char* what;
     mode_t folder_mode;
@@ -88,16 +107,6 @@ TEST_F(RealSystem, AsAnUnprivilegedUser) {
     Files files;
   };
   write_archive(ArchiveBuilder().add("GMID", "ONE", "MThd1").build());
-  // A copy of the program where the other user can reach it, wherever the
-  // checkout is (a clone in root's own folder is out of others' reach).
-  TempFolder reachable;
-  ::chmod(reachable.path().c_str(), 0755);
-  const std::filesystem::path program = reachable / "orvantis-extract";
-  std::filesystem::copy_file(ORVANTIS_EXTRACT_BINARY, program);
-  ::chmod(program.c_str(), 0755);
-  std::vector<std::string> wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  std::istringstream emulator(ORVANTIS_EMULATOR);
-  for (std::string word; emulator >> word;) wrapper.push_back(word);
   const std::vector<Case> cases = {
       {"a folder the user may not write to", 0555, [](const TempFolder&) {},
        REPORT_HEAD + processing_line(1, "ONE", 5) + error_lines("Path/File access error", "0001:0002"), 2,
@@ -105,7 +114,7 @@ TEST_F(RealSystem, AsAnUnprivilegedUser) {
       {"a track the user may write but not read: opened for writing only", 0777,
        [&](const TempFolder& folder) {
          folder.write("ONE.MID", "older and longer");
-         ASSERT_EQ(::chown((folder / "ONE.MID").c_str(), nobody, nobody), 0);
+         ASSERT_EQ(::chown((folder / "ONE.MID").c_str(), NOBODY, NOBODY), 0);
          ::chmod((folder / "ONE.MID").c_str(), 0222);
        },
        REPORT_HEAD + processing_line(1, "ONE", 5) + skip_lines_from(2) + CLOSING_BANNER_LINE, 0,
@@ -116,16 +125,38 @@ TEST_F(RealSystem, AsAnUnprivilegedUser) {
     std::filesystem::remove(folder_ / "ONE.MID");
     c.prepare(folder_);
     ::chmod(folder_.path().c_str(), c.folder_mode);
-    RunOptions options;
-    options.wrapper = wrapper;
-    options.program = program.string();
-    ProgramRun run = run_extractor(folder_.path(), options);
+    ProgramRun run = run_extractor(folder_.path(), as_nobody());
     ::chmod(folder_.path().c_str(), 0700);
     if (run.exit_status == 126 || run.exit_status == 127) GTEST_SKIP() << "the program cannot be run as nobody here";
     EXPECT_EQ(run.standard_output, c.report);
     EXPECT_EQ(run.exit_status, c.exit_status);
     EXPECT_EQ(folder_.files(), c.files);
   }
+}
+
+// A folder given as the argument that the user may see but not enter: the
+// refusal says so, and the run does not happen in the folder the program was
+// started in, where it would have made an empty archive.
+TEST_F(RealSystem, FolderArgumentThatTheUserMayNotEnterIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
+  write_archive(ArchiveBuilder().add("GMID", "ONE", "MThd1").build());
+  TempFolder started_in;
+  ::chmod(started_in.path().c_str(), 0777);
+  ::chmod(folder_.path().c_str(), 0666);
+  RunOptions options = as_nobody();
+  options.arguments = {folder_.path().string()};
+  ProgramRun run = run_extractor(started_in.path(), options);
+  ::chmod(folder_.path().c_str(), 0700);
+  if (run.exit_status == 126 || run.exit_status == 127) GTEST_SKIP() << "the program cannot be run as nobody here";
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.standard_output, "");
+  EXPECT_EQ(run.standard_error.rfind("orvantis-extract: the folder \"" + folder_.path().string() +
+                                         "\" cannot be entered: access is denied; nothing was done.\n",
+                                     0),
+            0u)
+      << run.standard_error;
+  EXPECT_EQ(started_in.files(), Files{});
+  EXPECT_EQ(folder_.files(), (Files{{"ORVANTIS.LFD", archive_}}));
 }
 
 TEST_F(RealSystem, ReadOnlyMountGivesPermissionDeniedAtTheFirstTrack) {

@@ -39,8 +39,8 @@ struct RunOptions {
   // Standard output is not open at all.
   bool output_closed = false;
   // POSIX only: when given, runs this command instead, with the program's
-  // path as its last argument: `program` where one is given (a copy of the
-  // built program, say), else the built program's.
+  // path and then `arguments` after it: `program` where one is given (a copy
+  // of the built program, say), else the built program's.
   std::vector<std::string> wrapper;
   std::string program;
   // Windows only: the command line after the program's name, exactly as a

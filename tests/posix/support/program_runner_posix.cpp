@@ -21,7 +21,7 @@ ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& 
   words.push_back(options.wrapper.empty()    ? "orvantis-extract"
                   : options.program.empty() ? ORVANTIS_EXTRACT_PATH
                                             : options.program);
-  if (options.wrapper.empty()) words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+  words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
