@@ -42,7 +42,6 @@ std::wstring wide_of_utf8(const std::string& text) {
   return wide;
 }
 
-
 // Whether the system takes paths longer than MAX_PATH (LongPathsEnabled, as
 // ntdll's RtlAreLongPathsEnabled tells; no on systems without it).
 bool long_paths_enabled() {

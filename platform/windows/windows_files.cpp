@@ -28,7 +28,6 @@ constexpr int FIRST_FILE_HANDLE = 3;
 // The largest transfer of one call: ReadFile and WriteFile count in 32 bits.
 constexpr std::size_t MAX_TRANSFER = std::size_t{1} << 30;
 
-
 // A file name of code page 437 bytes as Windows' UTF-16.
 std::wstring wide_name(const std::string& name) {
   std::wstring wide;
