@@ -11,8 +11,9 @@ channels. It reads the big track's picture time (the page's data-draw-ms:
 from the track posted to the pictures' worker to its pixels on the canvas),
 then presses play on the tune and reads the time to the first block with
 sound (data-sound-ms: loading synth.js and bank.js, decoding the bank,
-starting the synthesizer, parsing and rendering), then plays it again, with
-all of that loaded.
+starting the synthesizer, parsing and rendering), and the longest task that
+held the page up meanwhile (the browser's long tasks), then plays it again,
+with all of that loaded.
 """
 import argparse
 import functools
@@ -67,6 +68,30 @@ def wait_for(what, condition, seconds=120):
     raise TimeoutError(what)
 
 
+# Notes the longest task that holds up the page (the browser's long tasks,
+# 50 ms or more) from now on, in self.longestTask, and their sum in
+# self.longTasksMs.
+WATCH_LONG_TASKS = """
+self.longestTask = 0;
+self.longTasksMs = 0;
+if (self.longTasks) self.longTasks.disconnect();
+self.longTasks = new PerformanceObserver((list) => {
+  for (const entry of list.getEntries()) {
+    self.longestTask = Math.max(self.longestTask, entry.duration);
+    self.longTasksMs += entry.duration;
+  }
+});
+self.longTasks.observe({ type: "longtask" });
+"""
+
+
+def stall_figures(stalls):
+    longest = [stall[0] for stall in stalls]
+    total = [stall[1] for stall in stalls]
+    return (f"longest task median {statistics.median(longest)} ms (rounds: {longest}), "
+            f"long tasks in all median {statistics.median(total)} ms (rounds: {total})")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("site")
@@ -98,7 +123,7 @@ def main():
                      "--no-first-run", "--disable-background-networking"):
         options.add_argument(argument)
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    drawing, first, again = [], [], []
+    drawing, first, again, first_stall, again_stall = [], [], [], [], []
     try:
         for _ in range(arguments.rounds):
             driver.get(f"http://127.0.0.1:{server.server_port}/index.html")
@@ -112,9 +137,11 @@ def main():
             notes = int(figure.get_attribute("data-notes"))
             player = driver.find_element(By.ID, "player")
             button = by_name["SHORT.MID"].find_element(By.CSS_SELECTOR, "button.play")
-            for times in (first, again):
+            for times, stalls in ((first, first_stall), (again, again_stall)):
+                driver.execute_script(WATCH_LONG_TASKS)
                 button.click()
                 times.append(int(wait_for("sound", lambda: player.get_attribute("data-sound-ms"))))
+                stalls.append(driver.execute_script("return [Math.round(self.longestTask), Math.round(self.longTasksMs)];"))
                 wait_for("the end", lambda: player.get_attribute("data-state") == "ended", 30)
     finally:
         driver.quit()
@@ -122,7 +149,9 @@ def main():
     print(f"picture of a track of {len(big):,} bytes ({notes:,} notes): median {statistics.median(drawing)} ms "
           f"(rounds: {drawing})")
     print(f"first press of play to sound: median {statistics.median(first)} ms (rounds: {first})")
+    print(f"  the page held up meanwhile: {stall_figures(first_stall)}")
     print(f"a later press, everything loaded: median {statistics.median(again)} ms (rounds: {again})")
+    print(f"  the page held up meanwhile: {stall_figures(again_stall)}")
 
 
 if __name__ == "__main__":

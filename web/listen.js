@@ -114,9 +114,6 @@ const listen = (() => {
 
   async function startSynth() {
     await Promise.all([script("synth.js", "orvantisSynthWorker"), script("bank.js", "orvantisBank")]);
-    const text = atob(self.orvantisBank);
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
     const worker = sourceWorker(self.orvantisSynthWorker);
     await new Promise((resolve, reject) => {
       worker.onmessage = (event) => (event.data.kind === "ready" ? resolve() : reject(new Error(event.data.text)));
@@ -124,7 +121,8 @@ const listen = (() => {
         event.preventDefault();
         reject(new Error(event.message || "the synthesizer's worker failed"));
       };
-      worker.postMessage({ kind: "bank", bytes: bytes.buffer }, [bytes.buffer]);
+      // As its base64 text, which the worker decodes: the page goes on meanwhile.
+      worker.postMessage({ kind: "bank", base64: self.orvantisBank });
     });
     worker.onmessage = (event) => heard(event.data);
     worker.onerror = (event) => {

@@ -4,7 +4,7 @@
 // into synth.js, which the page loads at the first play.
 //
 // Page to worker:
-//   bank   { bytes: ArrayBuffer }                 the sound bank (SoundFont 2 or 3), once
+//   bank   { base64 }                             the sound bank (SoundFont 2 or 3) in base64, once
 //   play   { id, file: Blob, sampleRate }         start the track `file` from its start
 //   more   { id }                                 render the next block of the track `id`
 //   stop   {}                                     forget the track playing
@@ -27,6 +27,14 @@ const TAIL_SECONDS = 3;
 const MOST_PLAYED = 64 << 20;
 
 let bank = null;
+
+// The bytes of the sound bank from its base64 text.
+function bankBytes(base64) {
+  const text = atob(base64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  return bytes.buffer;
+}
 let playing = null;  // { id, synth, sequencer, finishedAt }
 
 function refuse(id, error) {
@@ -112,7 +120,7 @@ onmessage = (event) => {
   const message = event.data;
   try {
     if (message.kind === "bank") {
-      bank = SoundBankLoader.fromArrayBuffer(message.bytes);
+      bank = SoundBankLoader.fromArrayBuffer(bankBytes(message.base64));
       postMessage({ kind: "ready" });
     } else if (message.kind === "play") {
       play(message).catch((error) => refuse(message.id, error));
