@@ -87,7 +87,7 @@ function read(file) {
   const named = (head[10] << 8) | head[11];
   const tracks = [];
   let at = 8 + be32(head, 4);
-  let read = 0;
+  let bytesRead = 0;
   let chunks = 0;
   while (chunks < named && at < size) {
     const top = bytesOf(file, at, Math.min(size, at + 8));
@@ -102,8 +102,8 @@ function read(file) {
     at += 8 + length;
     if (kind !== "MTrk") continue;  // a chunk of another kind: skipped, as a reader must
     ++chunks;
-    const taken = Math.min(there, MOST_READ - read);
-    read += taken;
+    const taken = Math.min(there, MOST_READ - bytesRead);
+    bytesRead += taken;
     let events;
     try {
       events = parseMidi(alone(head, bytesOf(file, at - length, at - length + taken))).tracks[0] || [];

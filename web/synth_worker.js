@@ -35,7 +35,8 @@ function bankBytes(base64) {
   for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
   return bytes.buffer;
 }
-let playing = null;  // { id, synth, sequencer, finishedAt }
+
+let playing = null;  // { id, synth, sequencer, samples, finishedAt }
 
 function refuse(id, error) {
   postMessage({ kind: "refused", id, text: error && error.message ? error.message : String(error) });

@@ -42,7 +42,8 @@ class RealSystem : public ::testing::Test {
     if (!std::filesystem::exists(program)) std::filesystem::copy_file(ORVANTIS_EXTRACT_BINARY, program);
     ::chmod(program.c_str(), 0755);
     RunOptions options;
-    options.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    options.wrapper = {"setpriv", "--reuid=" + std::to_string(NOBODY), "--regid=" + std::to_string(NOBODY),
+                       "--clear-groups"};
     std::istringstream emulator(ORVANTIS_EMULATOR);
     for (std::string word; emulator >> word;) options.wrapper.push_back(word);
     options.program = program.string();
