@@ -4,8 +4,6 @@
 // whatever the entries' size. ZIP64 records are written where the zip would
 // pass what the plain records can hold (4 GiB, 65,535 entries), or where
 // asked for. Names are stored in UTF-8, with the flag that says so.
-"use strict";
-
 const ZIP_PIECE = 4 << 20;
 const ZIP_LIMIT = 0xffffffff;
 
@@ -23,7 +21,7 @@ const CRC_TABLES = (() => {
   return tables;
 })();
 
-function crc32Update(crc, bytes) {
+export function crc32Update(crc, bytes) {
   const [t0, t1, t2, t3, t4, t5, t6, t7] = CRC_TABLES;
   let c = ~crc;
   let i = 0;
@@ -81,7 +79,7 @@ async function* pieces(file) {
 // many bytes have been read for the CRCs. Gives { parts, size }: the zip's
 // pieces in order (header bytes and the entries' Blobs), of which
 // new Blob(parts) makes the zip, and its size.
-async function storedZip(entries, options = {}) {
+export async function storedZip(entries, options = {}) {
   const progress = options.progress || (() => {});
   const names = entries.map((entry) => new TextEncoder().encode(entry.name));
   const total = entries.reduce((sum, entry) => sum + entry.file.size, 0);
@@ -140,5 +138,3 @@ async function storedZip(entries, options = {}) {
   parts.push(directory, ending);
   return { parts, size: directoryOffset + directory.length + ending.length };
 }
-
-if (typeof module === "object") module.exports = { storedZip, crc32Update };

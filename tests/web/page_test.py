@@ -24,6 +24,7 @@ import http.server
 import io
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -41,6 +42,8 @@ from selenium.webdriver.common.by import By
 
 SITE, NATIVE, SAMPLE_MAKER = (Path(argument).resolve() for argument in sys.argv[1:4])
 failures = []
+# The error colour of the page's light scheme (style.css).
+ERROR_COLOUR = "rgba(204, 0, 0, 1)"
 
 
 def header(kind, name, length):
@@ -194,7 +197,13 @@ def choose(driver, downloads, archive_bytes, name="a chosen archive.bin"):
     chosen = Path(downloads).parent / "chosen" / name
     chosen.parent.mkdir(exist_ok=True)
     chosen.write_bytes(archive_bytes)
-    driver.find_element(By.CSS_SELECTOR, "input[type=file]").send_keys(str(chosen))
+    chooser = driver.find_element(By.CSS_SELECTOR, "input[type=file]")
+    # As a user opens the chooser: the page hears the click (ChromeDriver
+    # clicks no file input, so the page's script does; the browser's dialog
+    # is held back), then the file is picked.
+    driver.execute_cdp_cmd("Page.setInterceptFileChooserDialog", {"enabled": True})
+    driver.execute_script("arguments[0].click();", chooser)
+    chooser.send_keys(str(chosen))
     return chosen
 
 
@@ -235,6 +244,12 @@ def page_run(driver, downloads, archive_bytes, case, previous_report_link=None):
     files = saved(downloads, names)
     report_link = next(link for link in links if link.get_attribute("download").endswith(".txt"))
     files["links"] = names
+    files["entries"] = [(int(item.get_attribute("data-entry")), item.find_element(By.CSS_SELECTOR, "a[download]")
+                         .get_attribute("download")) for item in driver.find_elements(By.CSS_SELECTOR, "#tracks li")]
+    files["outcome after saving"] = driver.find_element(By.ID, "outcome").text
+    files["outcome colour"] = driver.find_element(By.ID, "outcome").value_of_css_property("color")
+    files["chooser"] = driver.execute_script("const files = document.getElementById('archive').files;"
+                                             "return files.length > 0 ? files[0].name : '';")
     files["no tracks said"] = driver.find_element(By.ID, "no-tracks").is_displayed()
     files["heading"] = driver.find_element(By.ID, "results-heading").text
     return state, files, report_link, screen
@@ -246,13 +261,83 @@ def error_message(report):
     return lines[-1].split(" in module ")[0] if lines and " in module " in lines[-1] else ""
 
 
-def outcome_words(status, report, track_count):
-    """The start of what the page must say of a run's end."""
+def report_entries(report):
+    """The entry lines of a native report, in order: (entry, name) for a
+    music resource's (its name as the stream gives it, NUL bytes left out),
+    (entry, None) for a skipped one."""
+    entries = []
+    for line in report.decode("cp437").split("\r\n"):
+        match = re.match(r"Processing entry\s+(\d+)\s+: GMID(.*?)  Length:", line)
+        if match:
+            entries.append((int(match[1]), match[2]))
+        match = re.match(r"Entry\s+(\d+)\s+not a GMID file", line)
+        if match:
+            entries.append((int(match[1]), None))
+    return entries
+
+
+def name_key(name):
+    """A resource's or a track's name as both can be compared: no blanks (a
+    NUL of a name is one in the track's name, and left out of the stream), no
+    ".MID", ASCII letters in capitals."""
+    name = name[:-4] if name.endswith(".MID") else name
+    return "".join(c.upper() if c.isascii() else c for c in name if c != " ")
+
+
+def track_entries(report, tracks):
+    """Each native track with the entry it comes from (the last entry line
+    that names it), in the archive's order: [(entry, name)]."""
+    made = {}
+    for entry, name in report_entries(report):
+        if name is None:
+            continue
+        for track in tracks:
+            if name_key(track) == name_key(name):
+                made[track] = entry
+    return sorted(((entry, name) for name, entry in made.items()), key=lambda pair: (pair[0], pair[1]))
+
+
+def error_place(report, tracks):
+    """Where an error end stopped, from the native report and tracks: the
+    last entry line's music resource where it left no track, else the entry
+    after the last entry line, whose header was not read."""
+    entries = report_entries(report)
+    if not entries:
+        return None, None
+    entry, name = entries[-1]
+    if name is not None and not any(name_key(track) == name_key(name) for track in tracks):
+        return entry, name
+    return entry + 1, None
+
+
+def tracks_sentence(count, saved=False):
+    if count == 0:
+        return "No track was written before it."
+    done = "saved." if saved else "ready to save."
+    return ("The 1 track written before it is complete and " if count == 1 else
+            f"The {count} tracks written before it are complete and ") + done
+
+
+def outcome_words(status, report, tracks, saved=False):
+    """What the page must say of a run's end, whole."""
+    count = len(tracks)
     if status == 0:
-        return "Finished: every music resource" if track_count else "Finished: the archive holds no music resources"
+        if not count:
+            return "Finished: the archive holds no music resources, so no tracks were written."
+        return (f"Finished: every music resource in the archive {'was saved' if saved else 'is ready to save'} as a "
+                f"MIDI file ({count} track{'s' if count != 1 else ''}).")
     if status == 1:
-        return "This file is not an archive of the kind this program reads"
-    return f"Stopped by an error: {error_message(report)}, as the end of the report says."
+        return ("This file is not an archive of the kind this program reads (its signature or its directory is not "
+                "what such an archive has), so nothing was written.")
+    entry, name = error_place(report, tracks)
+    if entry is None:
+        place, after = "before any entry of the archive was read", ""
+    elif name is None:
+        place, after = f"reading the header of entry {entry}", f" Entry {entry} and the entries after it were not read."
+    else:
+        place, after = f"at entry {entry} (\u201c{name}\u201d)", " The entries after it were not read."
+    return (f"Stopped by an error {place}: {error_message(report)}, as the end of the report says.{after} "
+            + tracks_sentence(count, saved))
 
 
 def screen_lines(text):
@@ -266,6 +351,13 @@ def compare(case, archive_bytes, state, files, screen):
     names = files.pop("links")
     no_tracks_said = files.pop("no tracks said")
     heading = files.pop("heading")
+    entries = files.pop("entries")
+    after_saving = files.pop("outcome after saving")
+    chooser = files.pop("chooser")
+    colour = files.pop("outcome colour")
+    check(f"{case}: the chooser still shows the chosen file's name", chooser == "a chosen archive.bin", chooser)
+    check(f"{case}: the tracks in the archive's order, each with its entry", entries == track_entries(report, tracks),
+          f"{entries} against {track_entries(report, tracks)}")
     check(f"{case}: the results are headed by the chosen file's name", heading.startswith("a chosen archive.bin ("),
           heading)
     check(f"{case}: the tracks' links are named as the native program's tracks",
@@ -275,8 +367,14 @@ def compare(case, archive_bytes, state, files, screen):
     check(f"{case}: the report link{' and the zip link' if tracks else ', and no zip link without tracks'}",
           others == expected_others, str(others))
     check(f"{case}: \"No music resources were written\" exactly where there is no track", no_tracks_said == (not tracks))
-    words = outcome_words(status, report, len(tracks))
-    check(f"{case}: exit status {status} in plain words", state.startswith(words), f"{state!r} against {words!r}")
+    words = outcome_words(status, report, tracks)
+    check(f"{case}: exit status {status} in plain words", state == words, f"{state!r} against {words!r}")
+    check(f"{case}: " + ("an error's end in the error colour" if status else "a good end in the text's colour"),
+          (colour == ERROR_COLOUR) == (status != 0), colour)
+    if tracks and status in (0, 2):
+        words = outcome_words(status, report, tracks, saved=True)
+        check(f"{case}: once every track is saved, the words say so", after_saving == words,
+              f"{after_saving!r} against {words!r}")
     check(f"{case}: every line of the report on the page's screen",
           screen_lines(screen) == screen_lines(report.decode("cp437").replace("\r\n", "\n").replace("\0", "")),
           f"{screen[-300:]!r} against {report[-300:]!r}")
@@ -412,7 +510,12 @@ def figures(driver, case):
         name = item.find_element(By.CSS_SELECTOR, "a[download]").get_attribute("download")
         shown[name] = {key: figure.get_attribute("data-" + key) for key in ("state", "channels", "low", "high",
                                                                          "duration")}
-        shown[name]["caption"] = figure.find_element(By.TAG_NAME, "figcaption").get_attribute("textContent")
+        shown[name]["caption"] = driver.execute_script(
+            "const caption = arguments[0].querySelector('figcaption');"
+            "return (caption.querySelector('.words') || caption).textContent;", figure)
+        shown[name]["detail"] = driver.execute_script(
+            "const said = arguments[0].querySelector('figcaption details pre'); return said ? said.textContent : '';",
+            figure)
         shown[name]["button"] = item.find_element(By.CSS_SELECTOR, "button.play")
     return shown
 
@@ -484,11 +587,26 @@ def check_playing(case, driver, shown, name):
               shown[others[0]]["button"].text == "Play", player.get_attribute("data-state"))
 
 
-def inject_into_worker(driver, script):
-    """The next worker's source with `script` after it: the page makes its
-    worker afresh from this source."""
-    driver.execute_script("engine = null; self.orvantisEngine.after = self.orvantisEngine.afterAsBuilt + arguments[0];",
-                          script)
+def refused(case, driver, button):
+    """Presses the play button of a track that cannot be played: the words
+    beside the track (in the error colour, the play button back to "Play")
+    and the original text kept under them."""
+    player = driver.find_element(By.ID, "player")
+    button.click()
+    item = button.find_element(By.XPATH, "..")
+    try:
+        wait_for(case + ": refused", lambda: player.get_attribute("data-state") == "refused", 20)
+    except TimeoutError:
+        check(f"{case}: playing is refused", False, player.get_attribute("data-state"))
+        return "", ""
+    note = item.find_element(By.CSS_SELECTOR, ".track-note")
+    words = note.find_element(By.CSS_SELECTOR, ".words").text
+    details = driver.execute_script("const said = arguments[0].querySelector('details pre');"
+                                    "return said ? said.textContent : '';", note)
+    check(f"{case}: the refusal is said beside its track, in the error colour, and the button says Play",
+          note.is_displayed() and note.value_of_css_property("color") == ERROR_COLOUR and button.text == "Play",
+          f"{note.value_of_css_property('color')}, {button.text}")
+    return words, details
 
 
 def main():
@@ -512,6 +630,9 @@ def main():
             ("no music resource", archive([(b"TEXT", b"WORDS", b"MThd, but no music")])),
             ("a bad file name as the first track's", archive([(b"GMID", b"a.b.c", b"MThd" + bytes(46))])),
             ("a run-time error after a track", archive([(b"GMID", b"ONE", b"MThd1"), (b"GMID", b"A*B", b"MThd2")])),
+            ("a run-time error after three tracks", archive([(b"GMID", b"ONE", b"MThd1"), (b"TEXT", b"WORDS", b"x"),
+                                                             (b"GMID", b"TWO", b"MThd2"), (b"GMID", b"THREE", b"MThd3"),
+                                                             (b"GMID", b"A*B", b"MThd4"), (b"GMID", b"AFTER", b"MThd5")])),
             ("a header before the archive's start", archive([(b"GMID", b"ONE", b"MThd1"), (b"TEXT", b"BACK", b"x", -4096)])),
             # 40 MiB: many of the page's reads, a search across 20 MiB, a
             # zero tail past the archive's end.
@@ -554,27 +675,35 @@ def main():
         shown = check_pictures(case, driver, native_run(odd)[2])
         check_playing(case, driver, shown, "FEWER.MID")
         player = driver.find_element(By.ID, "player")
-        shown["NOTMIDI.MID"]["button"].click()
-        try:
-            wait_for(case + ": refused", lambda: player.get_attribute("data-state") == "refused", 20)
-            check(f"{case}: NOTMIDI.MID: playing it is refused in words",
-                  driver.find_element(By.ID, "sound-state").text.startswith("This track cannot be played: "))
-        except TimeoutError:
-            check(f"{case}: NOTMIDI.MID: playing it is refused", False, player.get_attribute("data-state"))
+        note = refused(case, driver, shown["NOTMIDI.MID"]["button"])
+        check(f"{case}: NOTMIDI.MID: playing it is refused in words", note[0].startswith("This track cannot be played: ")
+              and note[1] not in note[0], str(note))
+        # A track whose first event has no status byte: the picture and the
+        # player say so in words, and keep what their parsers said.
+        case = "a track whose first event has no status byte"
+        running = archive([(b"GMID", b"RUNNING", b"MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0\x07\0\x41\x40\0\xff\x2f\0")])
+        state, files, report_link, screen = page_run(driver, downloads, running, case, report_link)
+        compare(case, running, state, files, screen)
+        shown = figures(driver, case)["RUNNING.MID"]
+        words = ("This track holds no notes. Track chunk 1 of 1 does not parse: an event of the track has no status "
+                 "byte, and none before it to repeat.")
+        check(f"{case}: the picture says so in words, the parser's own kept apart",
+              shown["caption"] == words and "Running status" in shown["detail"], f"{shown['caption']!r}, "
+              f"{shown['detail']!r}")
+        note = refused(case, driver, shown["button"])
+        check(f"{case}: playing it is refused in words, the synthesizer's own kept apart",
+              note[0] == "This track cannot be played: an event of the track has no status byte, and none before "
+              "it to repeat." and "no running byte" in note[1], str(note))
         # A track longer than the synthesizer is given (a header that claims
         # 65 MiB, its track a zero tail): refused in words, before it is read.
         case = "a track longer than the page plays"
         huge = archive([(b"GMID", b"HUGE", b"MThd", 65 << 20)])
         state, files, report_link, screen = page_run(driver, downloads, huge, case, report_link)
         compare(case, huge, state, files, screen)
-        driver.find_element(By.CSS_SELECTOR, "#tracks button.play").click()
-        try:
-            wait_for(case + ": refused", lambda: player.get_attribute("data-state") == "refused", 20)
-            words = driver.find_element(By.ID, "sound-state").text
-            check(f"{case}: playing it is refused in words", words ==
-                  "This track cannot be played: it is 65.0 MiB long, and the page plays tracks of up to 64 MiB.", words)
-        except TimeoutError:
-            check(f"{case}: playing it is refused", False, player.get_attribute("data-state"))
+        note = refused(case, driver, driver.find_element(By.CSS_SELECTOR, "#tracks button.play"))
+        check(f"{case}: playing it is refused in the page's own words", note ==
+              ("This track cannot be played: it is 65.0 MiB long, and the page plays tracks of up to 64 MiB.", ""),
+              str(note))
 
         # Two archives one after the other: the second run starts afresh.
         state, files, report_link, screen = page_run(driver, downloads, sample, "the sample again, after the others",
@@ -600,26 +729,61 @@ def main():
         state, files, report_link, screen = page_run(driver, downloads, sample + b"changed", case + ", chosen again")
         compare(case + ", chosen again", sample + b"changed", state, files, screen)
 
-        # A failure in the worker reaches the page in words: at its start, and
-        # after the run, while the zip is made.
-        driver.execute_script("self.orvantisEngine.afterAsBuilt = self.orvantisEngine.after;")
-        for case, script, where, words in (
+        # A failure in the worker reaches the page in words beside what it
+        # concerns, at each of its stages, with what was thrown kept apart: the
+        # program refused at its start, its engine trapping, the report's
+        # drawing refused, and the archive no longer readable while the zip is
+        # made (as when the file changes under the run).
+        unknown = "something failed that the page does not know (the details say what)"
+        for case, script, where, words, detail in (
                 ("a failure as the worker starts the program",
-                 "\ncreateOrvantisExtract = () => Promise.reject(new Error('a start refused by the test'));", "outcome",
-                 "The extractor failed before the run ended: a start refused by the test."),
-                ("a failure while the zip is made",
-                 "\nstoredZip = async () => { await null; throw new TypeError('a zip refused by the test'); };",
-                 "zip-state", "The zip of every track could not be made: TypeError: a zip refused by the test.")):
-            inject_into_worker(driver, script)
+                 "createOrvantisExtract = () => Promise.reject(new Error('a start refused by the test'));", "outcome",
+                 "The extractor failed before the run ended: " + unknown + ".", "a start refused by the test"),
+                ("the program's engine trapping",
+                 "{ const create = createOrvantisExtract; createOrvantisExtract = async (options) => {"
+                 " const program = await create(options);"
+                 " program.callMain = () => { throw new WebAssembly.RuntimeError('unreachable'); }; return program; }; }",
+                 "outcome", "The extractor stopped without finishing: the extractor's program stopped on an internal "
+                 "fault.", "RuntimeError: unreachable"),
+                ("a failure while the report is drawn",
+                 "{ const create = createOrvantisExtract; let runs = 0; createOrvantisExtract = async (options) => {"
+                 " const program = await create(options); if (++runs === 2) program._orvantis_draw_on_screen = () => {"
+                 " throw new Error('a drawing refused by the test'); }; return program; }; }", "drawing",
+                 "The report could not be drawn as the text screen shows it (shown here are the program's own "
+                 "bytes): " + unknown + ".", "a drawing refused by the test"),
+                ("the archive unreadable while the zip is made",
+                 "{ const post = self.postMessage.bind(self); let zipping = false;"
+                 " self.postMessage = (message, transfer) => { post(message, transfer);"
+                 " if (message.kind === 'screen') zipping = true; };"
+                 " const refused = () => new DOMException('A requested file or directory could not be found at the time"
+                 " an operation was processed.', 'NotFoundError');"
+                 " const stream = Blob.prototype.stream; Blob.prototype.stream = function () { if (!zipping) return"
+                 " stream.call(this); return new ReadableStream({ type: 'bytes', start(c) { c.error(refused()); } }); };"
+                 " const read = Blob.prototype.arrayBuffer; Blob.prototype.arrayBuffer = function () {"
+                 " return zipping ? Promise.reject(refused()) : read.call(this); }; }",
+                 "zip-state", "The zip of every track could not be made: the archive can no longer be read (it has "
+                 "changed, moved or been removed on this device).", "NotFoundError: A requested file")):
+            driver.get(url)
+            driver.execute_script("self.orvantisEngine.worker = arguments[0] + '\\n' + self.orvantisEngine.worker;",
+                                  script)
             choose(driver, downloads, sample)
             line = driver.find_element(By.ID, where)
+            said = lambda: driver.execute_script(
+                "const words = arguments[0].querySelector('.words'); const pre = arguments[0].querySelector('details pre');"
+                "return [words ? words.textContent : '', pre ? pre.textContent : ''];", line)
             try:
-                wait_for(case, lambda: line.text == words, 30)
-                check(f"{case}: shown in words", True)
+                wait_for(case, lambda: said()[0] != "", 30)
+                got = said()
+                check(f"{case}: said in words beside what it concerns, in the error colour, with what was thrown kept",
+                      got[0] == words and got[1].startswith(detail) and
+                      line.value_of_css_property("color") == ERROR_COLOUR,
+                      f"{got} against {[words, detail]}, {line.value_of_css_property('color')}")
             except TimeoutError:
-                check(f"{case}: shown in words", False, line.text)
+                check(f"{case}: said in words", False, line.text)
             check(f"{case}: the page is no longer busy", not driver.find_element(By.ID, "busy").is_displayed())
-        driver.execute_script("engine = null; self.orvantisEngine.after = self.orvantisEngine.afterAsBuilt;")
+            if where != "outcome":
+                check(f"{case}: the run's own words stay", driver.find_element(By.ID, "outcome").text ==
+                      outcome_words(0, b"", native_run(sample)[2]))
         check("the browser's WebAssembly SIMD is used where it has it",
               driver.execute_script("return document.documentElement.dataset.engine;") == "with SIMD")
 
@@ -630,13 +794,16 @@ def main():
         driver.execute_script("self.orvantisPictureWorker = 'throw new Error(\"a picture refused by the test\")';")
         choose(driver, downloads, sample)
         settled(driver, case)
-        captions = lambda: [element.text for element in driver.find_elements(By.CSS_SELECTOR, "#tracks figcaption")]
+        captions = lambda: driver.execute_script(
+            "return [...document.querySelectorAll('#tracks figcaption')].map((caption) => [(caption.querySelector("
+            "'.words') || caption).textContent, (caption.querySelector('details pre') || caption).textContent]);")
         try:
-            wait_for(case, lambda: captions() and all(text.startswith("The picture could not be drawn: ")
-                                                      for text in captions()), 20)
-            check(f"{case}: every picture says so, the track can still be saved",
-                  all("a picture refused by the test" in text and text.endswith("can still be saved as it is.")
-                      for text in captions()), str(captions()[:2]))
+            wait_for(case, lambda: captions() and all(words.startswith("The picture could not be drawn: ")
+                                                      for words, _ in captions()), 20)
+            check(f"{case}: every picture says so, the track can still be saved, what was thrown kept",
+                  all(words.endswith("can still be saved as it is.") and "a picture refused by the test" in detail
+                      and "a picture refused by the test" not in words for words, detail in captions()),
+                  str(captions()[:2]))
         except TimeoutError:
             check(f"{case}: every picture says so", False, str(captions()[:2]))
         check(f"{case}: the tracks are offered all the same",
@@ -656,8 +823,7 @@ def main():
               str(engine))
         driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", without)
 
-        expected = {"/index.html", "/style.css", "/engine.js", "/protocol.js", "/page.js", "/picture.js", "/listen.js",
-                    "/synth.js", "/bank.js"}
+        expected = {"/index.html", "/style.css", "/engine.js", "/page.js", "/picture.js", "/synth.js", "/bank.js"}
         check("the page asks for its own files only", set(Requests.seen) <= expected, str(Requests.seen))
         for entry in driver.get_log("browser"):
             check("no error in the browser's console", entry["level"] != "SEVERE", entry["message"])

@@ -5,10 +5,11 @@
 // 4 GiB together, written as a sparse file whose holes are the entries' zeros.
 "use strict";
 const fs = require("fs");
+const { pathToFileURL } = require("url");
 const [storedZipPath, output, kind] = process.argv.slice(2);
-const { storedZip } = require(storedZipPath);
 
 async function main() {
+  const { storedZip } = await import(pathToFileURL(storedZipPath).href);
   let entries;
   let options = {};
   if (kind === "past-4-gib") {

@@ -1,0 +1,110 @@
+// Each track's piano-roll picture on the page, drawn in the pictures' worker
+// (picture.js, loaded with the page; picture_worker.js), which the page
+// starts at the first picture asked for.
+import { details, sayFailure } from "./failure_note.js";
+import { PICTURES, failureOf, startWorker } from "./protocol.js";
+
+export const WIDTH = 600;
+export const HEIGHT = 96;
+
+let worker = null;
+const waiting = new Map();  // picture id → the figure to draw it in
+let nextId = 1;
+
+function drawn(message) {
+  const figure = waiting.get(message.id);
+  waiting.delete(message.id);
+  if (!figure || !figure.isConnected) return;
+  const canvas = figure.querySelector("canvas");
+  canvas.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(message.pixels), message.width,
+                                                     message.height), 0, 0);
+  const words = [...message.words];
+  if (!message.parsed) words.push("It can still be saved as it is.");
+  else if (message.notes === 0) words.unshift("This track holds no notes.");
+  const caption = figure.querySelector("figcaption");
+  const said = document.createElement("span");
+  said.className = "words";
+  said.textContent = words.join(" ");
+  caption.replaceChildren(said);
+  if (message.details.length > 0) caption.append(details(message.details));
+  caption.hidden = words.length === 0;
+  figure.querySelector(".frame").hidden = message.notes === 0;
+  Object.assign(figure.dataset, {
+    channels: JSON.stringify(message.channels),
+    notes: String(message.notes),
+    low: String(message.low),
+    high: String(message.high),
+    duration: String(message.duration),
+    drawMs: String(Math.round(performance.now() - Number(figure.dataset.asked))),
+    state: message.parsed ? "drawn" : "unparsed",
+  });
+  const channels = Object.keys(message.channels).map((channel) => Number(channel) + 1);
+  canvas.setAttribute("aria-label", "Notes by time and pitch: " + message.notes.toLocaleString("en") +
+                      (channels.length > 0 ? " on channel" + (channels.length > 1 ? "s " : " ") + channels.join(", ")
+                                           : ""));
+}
+
+function failedFigure(figure, failure) {
+  sayFailure(figure.querySelector("figcaption"), "The picture could not be drawn: ", failure,
+             "The track can still be saved as it is.");
+  figure.querySelector(".frame").hidden = true;
+  figure.dataset.state = "failed";
+}
+
+// A failure of one picture (with its id), or of the worker itself: then every
+// picture still awaited says so, and the next picture starts a new worker.
+function failed(failure) {
+  if (failure.id !== undefined) {
+    const figure = waiting.get(failure.id);
+    waiting.delete(failure.id);
+    if (figure && figure.isConnected) failedFigure(figure, failure);
+    return;
+  }
+  for (const figure of waiting.values()) failedFigure(figure, failure);
+  waiting.clear();
+  if (worker) worker.stop();
+  worker = null;
+}
+
+function workerOf() {
+  if (!worker) worker = startWorker(self.orvantisPictureWorker, PICTURES, { picture: drawn, failure: failed });
+  return worker;
+}
+
+// A figure for the track `file`: its picture is drawn when the worker has read it.
+export function pictureOf(file) {
+  const figure = document.createElement("figure");
+  figure.className = "roll";
+  const frame = document.createElement("div");
+  frame.className = "frame";
+  const canvas = document.createElement("canvas");
+  canvas.width = WIDTH;
+  canvas.height = HEIGHT;
+  canvas.setAttribute("role", "img");
+  const playhead = document.createElement("div");
+  playhead.className = "playhead";
+  playhead.hidden = true;
+  frame.append(canvas, playhead);
+  const caption = document.createElement("figcaption");
+  caption.textContent = "Reading the track for its picture …";
+  figure.append(frame, caption);
+  const id = nextId++;
+  waiting.set(id, figure);
+  figure.dataset.asked = String(performance.now());
+  try {
+    workerOf().send("picture", { id, file, width: WIDTH, height: HEIGHT });
+  } catch (error) {
+    failed(failureOf("worker", error));
+  }
+  return figure;
+}
+
+// A new run: the old run's pictures are not drawn. A worker still reading
+// them is let go, so that the new run's pictures do not wait for them.
+export function forgetPictures() {
+  if (worker && waiting.size > 0) {
+    worker.stop();
+    worker = null;
+  }
+  waiting.clear();
+}

@@ -1,0 +1,247 @@
+// Playing the tracks on the page: a play/stop button for each track, which
+// plays one track at a time through the synthesizer's worker (synth.js,
+// synth_worker.js) with the sound bank (bank.js), both loaded at the first
+// play by script elements, which a page opened as a local file can still
+// load. The sound comes back in blocks, queued on an audio context; the
+// position bar, the time and the picture's playhead follow it. Playing
+// reads a track's Blob and never changes it.
+import { sayFailure } from "./failure_note.js";
+import { SYNTHESIZER, failureOf, startWorker } from "./protocol.js";
+
+// The sound is queued this far ahead of what is heard (in seconds).
+const LEAD = 1;
+
+const player = document.getElementById("player");
+const playerName = document.getElementById("player-name");
+const position = document.getElementById("position");
+const elapsedText = document.getElementById("elapsed");
+const volume = document.getElementById("volume");
+const soundState = document.getElementById("sound-state");
+
+let audio = null;  // { context, gain, analyser, samples }
+let synth = null;  // a promise of the synthesizer's worker, once the bank is in it
+let playing = null;  // { id, file, button, name, figure, note, sources, start, next, duration, ended, peak, pressed }
+let nextId = 1;
+
+function seconds(value) {
+  const whole = Math.max(0, value);
+  const minutes = Math.floor(whole / 60);
+  const rest = whole - minutes * 60;
+  return minutes + ":" + (rest < 10 ? "0" : "") + rest.toFixed(1);
+}
+
+function script(source, name) {
+  return new Promise((resolve, reject) => {
+    if (self[name]) {
+      resolve();
+      return;
+    }
+    const element = document.createElement("script");
+    element.src = source;
+    element.onload = () => (self[name] ? resolve() : reject(new Error(source + " holds nothing")));
+    element.onerror = () => reject(new Error(source + " could not be loaded"));
+    document.head.append(element);
+  });
+}
+
+// The synthesizer's worker with the bank in it. A failure of the worker
+// itself lets it go: the next play starts a new one.
+async function startSynth() {
+  await Promise.all([script("synth.js", "orvantisSynthWorker"), script("bank.js", "orvantisBank")]);
+  return new Promise((resolve, reject) => {
+    let ready = false;
+    const worker = startWorker(self.orvantisSynthWorker, SYNTHESIZER, {
+      ready() {
+        ready = true;
+        resolve(worker);
+      },
+      started: heard,
+      block: heard,
+      ended: heard,
+      failure(failure) {
+        if (!ready) {
+          reject(failure);
+        } else if (failure.id === undefined) {
+          worker.stop();
+          synth = null;
+          if (playing) failed(failure);
+        } else if (playing && failure.id === playing.id) {
+          failed(failure);
+        }
+      },
+    }, () => (ready ? "play" : "bank"));
+    // As its base64 text, which the worker decodes: the page goes on meanwhile.
+    worker.send("bank", { base64: self.orvantisBank });
+  });
+}
+
+function audioOut() {
+  if (!audio) {
+    const context = new AudioContext();
+    const gain = context.createGain();
+    const analyser = context.createAnalyser();
+    gain.gain.value = Number(volume.value) / 100;
+    gain.connect(analyser);
+    analyser.connect(context.destination);
+    audio = { context, gain, analyser, samples: new Float32Array(analyser.fftSize) };
+  }
+  return audio;
+}
+
+// The button's label, and its accessible name, which begins with the label.
+function setButton(button, words, name) {
+  button.textContent = words;
+  button.setAttribute("aria-label", words + " " + name);
+}
+
+export function stopPlaying() {
+  if (!playing) return;
+  const was = playing;
+  playing = null;
+  for (const source of was.sources) {
+    try {
+      source.stop();
+    } catch (error) {
+      // A source not yet started when the context was made.
+    }
+  }
+  setButton(was.button, "Play", was.name);
+  was.figure.querySelector(".playhead").hidden = true;
+  player.dataset.state = "stopped";
+  if (synth) synth.then((worker) => worker.send("stop")).catch(() => {});
+}
+
+function failed(failure, lead = "This track cannot be played: ") {
+  const was = playing;
+  stopPlaying();
+  soundState.textContent = "";
+  if (!was) return;
+  sayFailure(was.note, lead, failure);
+  player.dataset.state = "refused";
+}
+
+function more(now) {
+  synth.then((worker) => worker.send("more", { id: now.id }));
+}
+
+function heard(message) {
+  const now = playing;
+  if (!now || message.id !== now.id) return;
+  const { context, gain } = audio;
+  if (message.kind === "started") {
+    now.duration = message.duration;
+    now.start = context.currentTime + 0.1;
+    now.next = now.start;
+    player.dataset.state = "playing";
+    soundState.textContent = "";
+    for (let i = 0; i < 3; ++i) more(now);
+    requestAnimationFrame(() => moved(now));
+  } else if (message.kind === "block") {
+    const buffer = context.createBuffer(2, message.left.length, context.sampleRate);
+    buffer.copyToChannel(message.left, 0);
+    buffer.copyToChannel(message.right, 1);
+    const source = context.createBufferSource();
+    source.buffer = buffer;
+    source.connect(gain);
+    source.start(Math.max(now.next, context.currentTime));
+    source.onended = () => now.sources.delete(source);
+    now.sources.add(source);
+    now.next = Math.max(now.next, context.currentTime) + buffer.duration;
+    now.peak = Math.max(now.peak, message.peak);
+    player.dataset.peak = String(now.peak);
+    if (now.peak > 0 && !player.dataset.soundMs) {
+      player.dataset.soundMs = String(Math.round(performance.now() - now.pressed));
+    }
+    const ahead = now.next - context.currentTime;
+    if (ahead < LEAD) more(now);
+    else setTimeout(() => playing === now && more(now), (ahead - LEAD) * 1000);
+  } else if (message.kind === "ended") {
+    now.ended = true;
+  }
+}
+
+// The position bar, the time and the playhead, once a frame while playing.
+function moved(now) {
+  if (playing !== now) return;
+  const { context, analyser, samples } = audio;
+  const elapsed = Math.min(now.duration, Math.max(0, context.currentTime - now.start));
+  position.max = now.duration > 0 ? now.duration : 1;
+  position.value = elapsed;
+  elapsedText.textContent = seconds(elapsed) + " / " + seconds(now.duration);
+  player.dataset.elapsed = elapsed.toFixed(3);
+  const playhead = now.figure.querySelector(".playhead");
+  playhead.hidden = false;
+  playhead.style.left = (now.duration > 0 ? (100 * elapsed) / now.duration : 0) + "%";
+  analyser.getFloatTimeDomainData(samples);
+  let loudest = Number(player.dataset.heard || 0);
+  for (const sample of samples) loudest = Math.max(loudest, Math.abs(sample));
+  player.dataset.heard = String(loudest);
+  if (now.ended && context.currentTime >= now.next) {
+    stopPlaying();
+    player.dataset.state = "ended";
+    return;
+  }
+  requestAnimationFrame(() => moved(now));
+}
+
+function play(track) {
+  if (playing && playing.button === track.button) {
+    stopPlaying();
+    return;
+  }
+  stopPlaying();
+  const { context } = audioOut();
+  context.resume();
+  const now = { ...track, id: nextId++, sources: new Set(), start: 0, next: 0, duration: 0, ended: false, peak: 0,
+                pressed: performance.now() };
+  playing = now;
+  setButton(track.button, "Stop", track.name);
+  track.note.hidden = true;
+  track.note.classList.remove("failed");
+  player.hidden = false;
+  playerName.textContent = track.name;
+  position.value = 0;
+  elapsedText.textContent = seconds(0) + " / …";
+  player.dataset.state = "loading";
+  for (const key of ["peak", "heard", "elapsed", "soundMs"]) delete player.dataset[key];
+  if (!synth) {
+    soundState.textContent = "Loading the synthesizer and its sound bank (23 MB) …";
+    synth = startSynth();
+    synth.catch(() => {
+      synth = null;
+    });
+  }
+  synth.then((worker) => {
+    if (playing !== now) return;
+    soundState.textContent = "";
+    worker.send("play", { id: now.id, file: now.file, sampleRate: context.sampleRate });
+  }).catch((error) => {
+    if (playing === now) {
+      failed(error && error.stage ? error : failureOf("bank", error),
+             "This track cannot be played, as the synthesizer could not be started: ");
+    }
+  });
+}
+
+volume.addEventListener("input", () => {
+  if (audio) audio.gain.gain.value = Number(volume.value) / 100;
+});
+
+// The play button of the track `file` named `name`, whose picture is
+// `figure`; a failure to play it is said in `note`.
+export function playButton(file, name, figure, note) {
+  const button = document.createElement("button");
+  button.type = "button";
+  button.className = "play";
+  setButton(button, "Play", name);
+  const track = { file, name, figure, note, button };
+  button.addEventListener("click", () => play(track));
+  return button;
+}
+
+// A new run: whatever plays stops.
+export function resetPlayer() {
+  stopPlaying();
+  player.hidden = true;
+  soundState.textContent = "";
+}
