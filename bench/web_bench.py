@@ -119,10 +119,15 @@ def main():
             watcher = threading.Thread(target=watch)
             watcher.start()
             start = time.perf_counter()
-            driver.find_element(By.CSS_SELECTOR, "input[type=file]").send_keys(archive)
+            # As a user opens the chooser (the page empties it, so that the same
+            # file runs again), then picks the archive.
+            chooser = driver.find_element(By.CSS_SELECTOR, "input[type=file]")
+            driver.execute_cdp_cmd("Page.setInterceptFileChooserDialog", {"enabled": True})
+            driver.execute_script("arguments[0].click();", chooser)
+            chooser.send_keys(archive)
             outcome = driver.find_element(By.ID, "outcome")
             while not outcome.get_attribute("data-status"):
-                if "failed" in outcome.get_attribute("class"):
+                if "failed" in (outcome.get_attribute("class") or ""):
                     raise RuntimeError(outcome.text)
                 time.sleep(0.005)
             offered.append(time.perf_counter() - start)

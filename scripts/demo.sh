@@ -5,8 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 # Only the program and the sample tool: the suite is scripts/test.sh's.
+# JOBS=N builds with N processors at the most (all of them by default).
 cmake --preset release -DORVANTIS_BUILD_TESTS=OFF >/dev/null
-cmake --build --preset release --target orvantis-extract make-sample-archive | tail -n 1
+cmake --build --preset release ${JOBS:+-j "$JOBS"} --target orvantis-extract make-sample-archive | tail -n 1
 sample=build/sample
 rm -rf "$sample"
 build/release/make-sample-archive "$sample"

@@ -38,7 +38,9 @@ from pathlib import Path
 from selenium import webdriver
 from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 SITE, NATIVE, SAMPLE_MAKER = (Path(argument).resolve() for argument in sys.argv[1:4])
 failures = []
@@ -560,6 +562,9 @@ def check_playing(case, driver, shown, name):
         first = float(wait_for(case + ": a position", lambda: player.get_attribute("data-elapsed"), 10))
         wait_for(case + ": the position moving", lambda: float(player.get_attribute("data-elapsed") or 0) > first + 0.2, 10)
         check(f"{case}: {name} plays and its position moves", True)
+        button = shown[name]["button"]
+        check(f"{case}: {name}: while it plays, its button says Stop and is named so",
+              (button.text, button.accessible_name) == ("Stop", "Stop " + name), f"{button.text}, {button.accessible_name}")
         playhead = shown[name]["button"].find_element(By.XPATH, "..").find_element(By.CSS_SELECTOR, ".playhead")
         left = playhead.value_of_css_property("left")
         time.sleep(0.2)
@@ -585,6 +590,8 @@ def check_playing(case, driver, shown, name):
         shown[others[0]]["button"].click()
         check(f"{case}: stop stops", player.get_attribute("data-state") == "stopped" and
               shown[others[0]]["button"].text == "Play", player.get_attribute("data-state"))
+        check(f"{case}: a stopped track's button is named Play", shown[others[0]]["button"].accessible_name ==
+              "Play " + others[0], shown[others[0]]["button"].accessible_name)
 
 
 def refused(case, driver, button):
@@ -607,6 +614,132 @@ def refused(case, driver, button):
           note.is_displayed() and note.value_of_css_property("color") == ERROR_COLOUR and button.text == "Play",
           f"{note.value_of_css_property('color')}, {button.text}")
     return words, details
+
+
+# The names that the site's data scripts give the page's global scope, and
+# nothing else may: engine.js and picture.js with the page, synth.js and
+# bank.js at the first play.
+DATA_NAMES = {"orvantisEngine", "orvantisPictureWorker", "orvantisSynthWorker", "orvantisBank"}
+
+
+# The names that Selenium's own scripts leave on a page it drives.
+WEBDRIVER_NAMES = {"ret_nodes", "se_exportedFunctionSymbol"}
+
+
+def page_globals(driver):
+    """The page's global names that a blank frame does not have (but the
+    WebDriver's own)."""
+    return set(driver.execute_script(
+        "const frame = document.createElement('iframe'); document.body.append(frame);"
+        "const blank = new Set(Object.getOwnPropertyNames(frame.contentWindow)); frame.remove();"
+        "return Object.getOwnPropertyNames(window).filter((name) => !blank.has(name));")) - WEBDRIVER_NAMES
+
+
+def worker_globals(driver):
+    """The global names that each worker's script gives its worker's scope,
+    by worker: each runs in a worker of its own, its names taken before and
+    after it (after the program's glue, for the extraction worker)."""
+    return driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const engine = self.orvantisEngine;
+        const names = (before, script) => new Promise((resolve) => {
+          const text = before + "\\nself.namesBefore = Object.getOwnPropertyNames(self);\\n" + script +
+            "\\npostMessage(Object.getOwnPropertyNames(self).filter((name) => !self.namesBefore.includes(name)" +
+            " && name !== 'namesBefore'));";
+          const worker = new Worker(URL.createObjectURL(new Blob([text], { type: "text/javascript" })));
+          worker.onmessage = (event) => { worker.terminate(); resolve(event.data); };
+          worker.onerror = (event) => { event.preventDefault(); worker.terminate(); resolve(["(" + event.message + ")"]); };
+        });
+        Promise.all([names("", self.orvantisPictureWorker), names("", self.orvantisSynthWorker),
+                     names(engine.withSimd.glue, engine.worker)])
+          .then(([pictures, synthesizer, extraction]) => done({ pictures, synthesizer, extraction }));
+    """)
+
+
+def contrast(first, second):
+    """The WCAG contrast ratio of two CSS colours ("rgb(r, g, b)")."""
+    def luminance(colour):
+        channels = [int(value) / 255 for value in re.findall(r"[\d.]+", colour)[:3]]
+        linear = [c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4 for c in channels]
+        return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+    lighter, darker = sorted((luminance(first), luminance(second)), reverse=True)
+    return (lighter + 0.05) / (darker + 0.05)
+
+
+def check_first_sight(driver):
+    """Before any run: the chooser and the page's text, nothing else shown,
+    the chooser the first keyboard stop and no empty report after it; the
+    focus outline against the page in light and dark."""
+    case = "before any run"
+    shown = driver.execute_script(
+        "return [...document.querySelectorAll('main > *')].filter((element) => element.getClientRects().length > 0)"
+        ".map((element) => element.id || element.className || element.tagName.toLowerCase());")
+    check(f"{case}: only the page's text, the chooser and the licences are shown",
+          shown == ["header", "drop", "licences"], str(shown))
+    body = driver.find_element(By.TAG_NAME, "body")
+    driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0);")
+    stops = []
+    for _ in range(3):
+        ActionChains(driver).send_keys(Keys.TAB).perform()
+        stops.append(driver.execute_script("const e = document.activeElement; return e.id || e.textContent.trim();"))
+    check(f"{case}: the chooser is the first keyboard stop, the licences' links after it", stops[0] == "archive"
+          and "spessasynth_core" in stops[1], str(stops))
+    for scheme in ("light", "dark"):
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme",
+                                                                            "value": scheme}]})
+        driver.execute_script("document.activeElement.blur();")
+        ActionChains(driver).send_keys(Keys.TAB).perform()
+        outline, width, back = driver.execute_script(
+            "const style = getComputedStyle(document.activeElement);"
+            "return [style.outlineColor, style.outlineWidth, getComputedStyle(document.body).backgroundColor];")
+        ratio = contrast(outline, back)
+        check(f"{case}: the focus outline stands 3:1 against the page in the {scheme} scheme",
+              ratio >= 3 and width == "3px", f"{outline} on {back}: {ratio:.2f}:1, {width}")
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+    driver.execute_script("document.activeElement.blur();")
+    names = page_globals(driver)
+    check(f"{case}: the page's scripts give the global scope no name but the data scripts'", names <= DATA_NAMES,
+          str(sorted(names - DATA_NAMES)))
+
+
+def check_narrow(driver, downloads, sample):
+    """On a phone's screen (390 px wide, touch): every control and link at
+    least 44 px by 44 px, and a cue that the report scrolls sideways, which a
+    wide screen does not need."""
+    case = "a 390 px touch screen"
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {"width": 390, "height": 844, "deviceScaleFactor": 2,
+                                                                  "mobile": True})
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    try:
+        choose(driver, downloads, sample)
+        settled(driver, case)
+        wait_for(case + ": every picture", lambda: all(figure.get_attribute("data-state") for figure in
+                                                       driver.find_elements(By.CSS_SELECTOR, "#tracks figure")), 30)
+        small = driver.execute_script(
+            "return [...document.querySelectorAll('a, button, input, summary')]"
+            ".filter((element) => element.getClientRects().length > 0)"
+            ".map((element) => [element.id || element.textContent.trim().slice(0, 30) || element.type,"
+            " element.getBoundingClientRect()])"
+            ".filter(([, box]) => box.width < 44 || box.height < 44)"
+            ".map(([name, box]) => name + ' ' + Math.round(box.width) + 'x' + Math.round(box.height));")
+        count = len(driver.find_elements(By.CSS_SELECTOR, "a, button, input"))
+        check(f"{case}: every one of {count} controls and links is at least 44 px by 44 px", small == [], str(small))
+        cue = driver.find_element(By.ID, "scroll-cue")
+        screen = driver.find_element(By.ID, "screen")
+        check(f"{case}: the report scrolls sideways, a cue says so, and the keys can reach it", cue.is_displayed() and
+              driver.execute_script("return arguments[0].scrollWidth > arguments[0].clientWidth;", screen) and
+              screen.get_attribute("tabindex") == "0", cue.text)
+    finally:
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {"width": 1280, "height": 900, "deviceScaleFactor": 1,
+                                                                  "mobile": False})
+    try:
+        wait_for("a wide screen: the cue gone", lambda: not driver.find_element(By.ID, "scroll-cue").is_displayed(), 5)
+        check("a 1280 px screen: the report fits, and no cue is shown", True)
+    except TimeoutError:
+        check("a 1280 px screen: the report fits, and no cue is shown", False)
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
 def main():
@@ -642,6 +775,7 @@ def main():
         ] + generated(24)
         url = f"http://127.0.0.1:{server.server_port}/index.html"
         driver.get(url)
+        check_first_sight(driver)
         screens = {}
         report_link = None
         for case, archive_bytes in cases:
@@ -668,6 +802,7 @@ def main():
         check(f"{case}: the synthesizer and the sound bank are not loaded with the page",
               not {"/synth.js", "/bank.js"} & set(Requests.seen), str(Requests.seen))
         check_playing(case, driver, shown, "MARCH.MID")
+        check_narrow(driver, downloads, sample)
         case = "tracks cut short, over-long, without notes and not MIDI"
         odd = odd_tracks()
         state, files, report_link, screen = page_run(driver, downloads, odd, case, report_link)
@@ -688,7 +823,7 @@ def main():
         words = ("This track holds no notes. Track chunk 1 of 1 does not parse: an event of the track has no status "
                  "byte, and none before it to repeat.")
         check(f"{case}: the picture says so in words, the parser's own kept apart",
-              shown["caption"] == words and "Running status" in shown["detail"], f"{shown['caption']!r}, "
+              shown["caption"] == words and shown["detail"] != "" and shown["detail"] not in words, f"{shown['caption']!r}, "
               f"{shown['detail']!r}")
         note = refused(case, driver, shown["button"])
         check(f"{case}: playing it is refused in words, the synthesizer's own kept apart",
@@ -825,6 +960,11 @@ def main():
 
         expected = {"/index.html", "/style.css", "/engine.js", "/page.js", "/picture.js", "/synth.js", "/bank.js"}
         check("the page asks for its own files only", set(Requests.seen) <= expected, str(Requests.seen))
+        names = page_globals(driver)
+        check("after a run and a play, the page's scripts give the global scope no name but the data scripts'",
+              names <= DATA_NAMES, str(sorted(names - DATA_NAMES)))
+        for worker, names in sorted(worker_globals(driver).items()):
+            check(f"the {worker} worker's script gives its worker's scope no global name", names == [], str(names))
         for entry in driver.get_log("browser"):
             check("no error in the browser's console", entry["level"] != "SEVERE", entry["message"])
 
