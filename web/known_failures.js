@@ -11,7 +11,7 @@ export class Refusal extends Error {}
 const KNOWN = [
   // The chosen file changed, moved or went away after it was chosen: every
   // read of it is refused.
-  [/NotReadableError|NotFoundError|could not be read|readAsArrayBuffer|permission problems/i,
+  [/NotReadableError|NotFoundError|requested file could not be read|readAsArrayBuffer|permission problems/i,
    "the archive can no longer be read (it has changed, moved or been removed on this device)"],
   // The program's WebAssembly stopped on a fault of its own.
   [/RuntimeError|unreachable|memory access out of bounds/i,

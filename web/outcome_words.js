@@ -5,7 +5,7 @@ import { count } from "./words.js";
 // The numbered error's message that closes a report, without where the
 // program was: "Bad file name in module ORVANT2  at address 0001:0002" gives
 // "Bad file name".
-export function errorMessage(report) {
+function errorMessage(report) {
   const lines = streamText(report).split("\n").filter((line) => line.trim() !== "");
   const last = lines.length > 0 ? lines[lines.length - 1] : "";
   const at = last.indexOf(" in module ");

@@ -4,8 +4,8 @@
 import { details, sayFailure } from "./failure_note.js";
 import { PICTURES, failureOf, startWorker } from "./protocol.js";
 
-export const WIDTH = 600;
-export const HEIGHT = 96;
+const WIDTH = 600;
+const HEIGHT = 96;
 
 let worker = null;
 const waiting = new Map();  // picture id → the figure to draw it in

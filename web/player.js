@@ -94,7 +94,7 @@ function setButton(button, words, name) {
   button.setAttribute("aria-label", words + " " + name);
 }
 
-export function stopPlaying() {
+function stopPlaying() {
   if (!playing) return;
   const was = playing;
   playing = null;

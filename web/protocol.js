@@ -82,7 +82,7 @@ export function failureOf(stage, error, id) {
 // A message handler that dispatches on `kind` among `kinds` to `handlers`;
 // `failed(failure)` hears of an unknown kind and of a handler that threw or
 // whose promise was rejected, at the stage `stageOf(message)` gives.
-export function receiver(kinds, handlers, failed, stageOf) {
+function receiver(kinds, handlers, failed, stageOf) {
   return (event) => {
     const message = event.data;
     const kind = message !== null && typeof message === "object" ? message.kind : undefined;

@@ -21,7 +21,7 @@ const CRC_TABLES = (() => {
   return tables;
 })();
 
-export function crc32Update(crc, bytes) {
+function crc32Update(crc, bytes) {
   const [t0, t1, t2, t3, t4, t5, t6, t7] = CRC_TABLES;
   let c = ~crc;
   let i = 0;

@@ -250,6 +250,9 @@ def page_run(driver, downloads, archive_bytes, case, previous_report_link=None):
                          .get_attribute("download")) for item in driver.find_elements(By.CSS_SELECTOR, "#tracks li")]
     files["outcome after saving"] = driver.find_element(By.ID, "outcome").text
     files["outcome colour"] = driver.find_element(By.ID, "outcome").value_of_css_property("color")
+    files["zip above the tracks"] = driver.execute_script(
+        "const zip = document.querySelector(\"a[download$='.zip']\"), track = document.querySelector('#tracks li');"
+        "return !zip || !track || zip.getBoundingClientRect().bottom <= track.getBoundingClientRect().top;")
     files["chooser"] = driver.execute_script("const files = document.getElementById('archive').files;"
                                              "return files.length > 0 ? files[0].name : '';")
     files["no tracks said"] = driver.find_element(By.ID, "no-tracks").is_displayed()
@@ -357,6 +360,7 @@ def compare(case, archive_bytes, state, files, screen):
     after_saving = files.pop("outcome after saving")
     chooser = files.pop("chooser")
     colour = files.pop("outcome colour")
+    check(f"{case}: the zip's link at the top of the tracks", files.pop("zip above the tracks"))
     check(f"{case}: the chooser still shows the chosen file's name", chooser == "a chosen archive.bin", chooser)
     check(f"{case}: the tracks in the archive's order, each with its entry", entries == track_entries(report, tracks),
           f"{entries} against {track_entries(report, tracks)}")
@@ -515,6 +519,7 @@ def figures(driver, case):
         shown[name]["caption"] = driver.execute_script(
             "const caption = arguments[0].querySelector('figcaption');"
             "return (caption.querySelector('.words') || caption).textContent;", figure)
+        shown[name]["box"] = figure.find_element(By.CSS_SELECTOR, ".frame").is_displayed()
         shown[name]["detail"] = driver.execute_script(
             "const said = arguments[0].querySelector('figcaption details pre'); return said ? said.textContent : '';",
             figure)
@@ -543,6 +548,9 @@ def check_pictures(case, driver, tracks):
         check(f"{case}: {name}: the picture's length is the track's",
               abs(float(picture["duration"]) - expected["duration"]) < 1e-6,
               f"{picture['duration']} against {expected['duration']}")
+        check(f"{case}: {name}: " + ("a picture's box for its notes" if expected["channels"] else
+                                     "no empty box for a track without notes"),
+              picture["box"] == bool(expected["channels"]))
         words = (["This track holds no notes."] if not expected["channels"] else []) + expected["words"]
         check(f"{case}: {name}: the picture says what it could not read" if expected["words"] else
               f"{case}: {name}: the picture's words" + (" say it holds no notes" if not expected["channels"] else
@@ -781,6 +789,13 @@ def main():
         for case, archive_bytes in cases:
             state, files, report_link, screens[case] = page_run(driver, downloads, archive_bytes, case, report_link)
             compare(case, archive_bytes, state, files, screens[case])
+        # The chooser opened (the page empties it), then dismissed as the
+        # browser says it was: the name of the file chosen before is shown again.
+        name = driver.execute_script(
+            "const chooser = document.getElementById('archive'); chooser.click();"
+            "const emptied = chooser.files.length === 0; chooser.dispatchEvent(new Event('cancel'));"
+            "return emptied && chooser.files.length > 0 ? chooser.files[0].name : '';")
+        check("the chooser dismissed: it names the file chosen before", name == "a chosen archive.bin", name)
         # On the screen a NUL of a name is an empty cell, and every byte its
         # code page 437 glyph; the stream leaves the NUL out.
         # (A row's trailing blanks are cells like any other: the page leaves them out.)
