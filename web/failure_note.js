@@ -16,12 +16,12 @@ export function sayFailure(element, lead, failure, after = "") {
 }
 
 // What the browser, the engine or a library said, folded away.
-export function details(texts) {
+function details(text) {
   const folded = document.createElement("details");
   const summary = document.createElement("summary");
   summary.textContent = "What the browser said";
   const said = document.createElement("pre");
-  said.textContent = [].concat(texts).join("\n");
+  said.textContent = text;
   folded.append(summary, said);
   return folded;
 }

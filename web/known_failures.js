@@ -19,19 +19,18 @@ const KNOWN = [
   [/out of memory|Array buffer allocation failed|Invalid array length|allocation failed/i,
    "it needs more memory than the browser gives this page"],
   [/Maximum call stack size exceeded/i, "it holds more than the page can take in"],
-  // MIDI parsers: an event whose bytes run past its chunk's end, or an event
-  // with neither a status byte nor one before it to repeat.
+  // The synthesizer's MIDI reader (given a track that claims only what it
+  // holds, midi_events.js says most of these first): an event whose bytes
+  // run past its chunk's end, or an event with neither a status byte nor one
+  // before it to repeat.
   [/outside the bounds|out of bounds|Offset is outside|beyond the end|Unexpected end|end of (the )?(data|buffer)/i,
    "the track ends in the middle of an event"],
-  // (midi-file reads a data byte with no status before it as an event of
-  // type 0, which no status byte gives.)
-  [/no running byte|Running status byte encountered before status byte|Unrecognised MIDI event type: 0$/i,
+  [/no running byte/i,
    "an event of the track has no status byte, and none before it to repeat"],
-  [/Unrecognised MIDI event type|Unexpected byte/i, "the track holds a byte that starts no MIDI event"],
-  [/Expected length for \w+ event/i, "a meta event of the track has the wrong length for its kind"],
-  [/Invalid MIDI Header|Expected 'MHdr'|Invalid MIDI header chunk size|Invalid header length/i,
+  [/Unexpected byte/i, "the track holds a byte that starts no MIDI event"],
+  [/Invalid MIDI Header|Invalid MIDI header chunk size|Invalid header length/i,
    "its header chunk is not one of a MIDI file"],
-  [/Invalid track header|Expected 'MTrk'|no tracks/i, "it holds no track chunk that a MIDI player can read"],
+  [/Invalid track header|no tracks/i, "it holds no track chunk that a MIDI player can read"],
   [/AudioContext|audio device|NotAllowedError/i, "the browser gives this page no sound output"],
   [/could not be loaded|holds nothing/i, "a part of the page could not be loaded (a saved page may lack it)"],
 ];

@@ -31,8 +31,3 @@ export function* chunks(head, size, top) {
     at += 8 + length;
   }
 }
-
-// How many track chunks the header names.
-export function namedTracks(head) {
-  return (head[10] << 8) | head[11];
-}

@@ -1,20 +1,51 @@
 // Each track's piano-roll picture on the page, drawn in the pictures' worker
 // (picture.js, loaded with the page; picture_worker.js), which the page
-// starts at the first picture asked for.
-import { details, sayFailure } from "./failure_note.js";
+// starts at the first picture asked for; it draws them one after the other.
+import { sayFailure } from "./failure_note.js";
 import { PICTURES, failureOf, startWorker } from "./protocol.js";
 
 const WIDTH = 600;
 const HEIGHT = 96;
 
+// A picture not drawn within this long is given up, and its worker ended,
+// so that the next track's picture goes on.
+const LONGEST_DRAW_MS = 10000;
+
 let worker = null;
-const waiting = new Map();  // picture id → the figure to draw it in
+const waiting = new Map();  // picture id → { figure, file }, in the order asked
 let nextId = 1;
+let watchdog = null;
+
+// While pictures are awaited, the first of them must come within
+// LONGEST_DRAW_MS of the one before (the worker draws them in turn).
+function watch() {
+  clearTimeout(watchdog);
+  watchdog = waiting.size > 0 ? setTimeout(tooLong, LONGEST_DRAW_MS) : null;
+}
+
+function tooLong() {
+  const [id, { figure }] = waiting.entries().next().value;
+  waiting.delete(id);
+  failedFigure(figure, { text: "it took longer than " + LONGEST_DRAW_MS / 1000 + " s to draw, so it was given up" });
+  restart();
+}
+
+// A new worker for the pictures still awaited.
+function restart() {
+  if (worker) worker.stop();
+  worker = null;
+  const left = [...waiting.values()];
+  waiting.clear();
+  for (const { figure, file } of left) ask(figure, file);
+  watch();
+}
 
 function drawn(message) {
-  const figure = waiting.get(message.id);
+  const asked = waiting.get(message.id);
   waiting.delete(message.id);
-  if (!figure || !figure.isConnected) return;
+  watch();
+  if (!asked || !asked.figure.isConnected) return;
+  const { figure } = asked;
   const canvas = figure.querySelector("canvas");
   canvas.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(message.pixels), message.width,
                                                      message.height), 0, 0);
@@ -26,7 +57,6 @@ function drawn(message) {
   said.className = "words";
   said.textContent = words.join(" ");
   caption.replaceChildren(said);
-  if (message.details.length > 0) caption.append(details(message.details));
   caption.hidden = words.length === 0;
   figure.querySelector(".frame").hidden = message.notes === 0;
   Object.assign(figure.dataset, {
@@ -55,13 +85,15 @@ function failedFigure(figure, failure) {
 // picture still awaited says so, and the next picture starts a new worker.
 function failed(failure) {
   if (failure.id !== undefined) {
-    const figure = waiting.get(failure.id);
+    const asked = waiting.get(failure.id);
     waiting.delete(failure.id);
-    if (figure && figure.isConnected) failedFigure(figure, failure);
+    watch();
+    if (asked && asked.figure.isConnected) failedFigure(asked.figure, failure);
     return;
   }
-  for (const figure of waiting.values()) failedFigure(figure, failure);
+  for (const { figure } of waiting.values()) failedFigure(figure, failure);
   waiting.clear();
+  watch();
   if (worker) worker.stop();
   worker = null;
 }
@@ -88,15 +120,20 @@ export function pictureOf(file) {
   const caption = document.createElement("figcaption");
   caption.textContent = "Reading the track for its picture …";
   figure.append(frame, caption);
-  const id = nextId++;
-  waiting.set(id, figure);
   figure.dataset.asked = String(performance.now());
+  ask(figure, file);
+  return figure;
+}
+
+function ask(figure, file) {
+  const id = nextId++;
+  waiting.set(id, { figure, file });
+  if (waiting.size === 1) watch();
   try {
     workerOf().send("picture", { id, file, width: WIDTH, height: HEIGHT });
   } catch (error) {
     failed(failureOf("worker", error));
   }
-  return figure;
 }
 
 // A new run: the old run's pictures are not drawn. A worker still reading
@@ -107,4 +144,5 @@ export function forgetPictures() {
     worker = null;
   }
   waiting.clear();
+  watch();
 }

@@ -10,6 +10,11 @@ import { SYNTHESIZER, failureOf, startWorker } from "./protocol.js";
 
 // The sound is queued this far ahead of what is heard (in seconds).
 const LEAD = 1;
+// The synthesizer's worker must start a track within START_MS of the play and
+// give each block asked for within BLOCK_MS; one that does not is ended, and
+// the next play starts a new one.
+const START_MS = 10000;
+const BLOCK_MS = 2000;
 
 const player = document.getElementById("player");
 const playerName = document.getElementById("player-name");
@@ -22,6 +27,7 @@ let audio = null;  // { context, gain, analyser, samples }
 let synth = null;  // a promise of the synthesizer's worker, once the bank is in it
 let playing = null;  // { id, file, button, name, figure, note, sources, start, next, duration, ended, peak, pressed }
 let nextId = 1;
+let watchdog = null;
 
 function seconds(value) {
   const whole = Math.max(0, value);
@@ -94,7 +100,28 @@ function setButton(button, words, name) {
   button.setAttribute("aria-label", words + " " + name);
 }
 
+// The worker must answer the track `now` within `ms`.
+function watch(now, ms) {
+  clearTimeout(watchdog);
+  watchdog = setTimeout(() => stuck(now, ms), ms);
+}
+
+function unwatch() {
+  clearTimeout(watchdog);
+  watchdog = null;
+}
+
+function stuck(now, ms) {
+  if (playing !== now || !synth) return;
+  synth.then((worker) => worker.stop()).catch(() => {});
+  synth = null;
+  failed({ stage: "play", text: "the synthesizer took longer than " + ms / 1000 + " s to " +
+                                (now.started ? "give the next piece of its sound" : "start it") +
+                                ", so it was stopped (the next play starts it afresh)" });
+}
+
 function stopPlaying() {
+  unwatch();
   if (!playing) return;
   const was = playing;
   playing = null;
@@ -121,6 +148,8 @@ function failed(failure, lead = "This track cannot be played: ") {
 }
 
 function more(now) {
+  ++now.asked;
+  if (!watchdog) watch(now, BLOCK_MS);
   synth.then((worker) => worker.send("more", { id: now.id }));
 }
 
@@ -128,7 +157,9 @@ function heard(message) {
   const now = playing;
   if (!now || message.id !== now.id) return;
   const { context, gain } = audio;
+  unwatch();
   if (message.kind === "started") {
+    now.started = true;
     now.duration = message.duration;
     now.start = context.currentTime + 0.1;
     now.next = now.start;
@@ -137,6 +168,7 @@ function heard(message) {
     for (let i = 0; i < 3; ++i) more(now);
     requestAnimationFrame(() => moved(now));
   } else if (message.kind === "block") {
+    if (--now.asked > 0) watch(now, BLOCK_MS);
     const buffer = context.createBuffer(2, message.left.length, context.sampleRate);
     buffer.copyToChannel(message.left, 0);
     buffer.copyToChannel(message.right, 1);
@@ -193,7 +225,7 @@ function play(track) {
   const { context } = audioOut();
   context.resume();
   const now = { ...track, id: nextId++, sources: new Set(), start: 0, next: 0, duration: 0, ended: false, peak: 0,
-                pressed: performance.now() };
+                pressed: performance.now(), started: false, asked: 0 };
   playing = now;
   setButton(track.button, "Stop", track.name);
   track.note.hidden = true;
@@ -215,6 +247,7 @@ function play(track) {
     if (playing !== now) return;
     soundState.textContent = "";
     worker.send("play", { id: now.id, file: now.file, sampleRate: context.sampleRate });
+    watch(now, START_MS);
   }).catch((error) => {
     if (playing === now) {
       failed(error && error.stage ? error : failureOf("bank", error),

@@ -6,8 +6,8 @@
 import { BasicMIDI, SoundBankLoader, SpessaSynthProcessor, SpessaSynthSequencer } from "spessasynth_core";
 import { base64Bytes } from "./base64.js";
 import { Refusal } from "./known_failures.js";
-import { HEADER_TAG, TRACK_TAG, chunks, namedTracks, tag } from "./midi_chunks.js";
 import { SYNTHESIZER, serve } from "./protocol.js";
+import { boundedTrack } from "./track_bounds.js";
 
 const BLOCK_SECONDS = 0.25;
 // The sequencer moves on every QUANTUM samples (its events, the voices' envelopes).
@@ -17,26 +17,13 @@ const TAIL_SECONDS = 3;
 // The longest track that is played: the synthesizer holds a track whole, and
 // a damaged archive can claim a resource of hundreds of MiB.
 const MOST_PLAYED = 64 << 20;
+// The loudest sample sent: a block that would pass it is turned down at once,
+// and the gain comes back up by RELEASE a block (1 dB) where it may.
+const CEILING = 0.98;
+const RELEASE = 10 ** (1 / 20);
 
 let bank = null;
 let playing = null;  // { id, synth, sequencer, samples, finishedAt }
-
-// A copy of the MIDI file `bytes` whose header names as many track chunks
-// as begin before its end, where it names more; null where it does not.
-function holding(bytes) {
-  const head = new Uint8Array(bytes, 0, Math.min(bytes.byteLength, 14));
-  if (head.length < 14 || tag(head, 0) !== HEADER_TAG) return null;
-  const named = namedTracks(head);
-  let held = 0;
-  for (const chunk of chunks(head, bytes.byteLength, (start, end) => new Uint8Array(bytes, start, end - start))) {
-    if (held === named || chunk.cut !== undefined) break;
-    if (chunk.kind === TRACK_TAG) ++held;
-  }
-  if (held === 0 || held >= named) return null;
-  const copy = bytes.slice(0);
-  new DataView(copy).setUint16(10, held);
-  return copy;
-}
 
 async function play({ id, file, sampleRate }) {
   playing = null;
@@ -44,18 +31,10 @@ async function play({ id, file, sampleRate }) {
     throw new Refusal("it is " + (file.size / (1 << 20)).toFixed(1) + " MiB long, and the page plays tracks of up to " +
                       (MOST_PLAYED >> 20) + " MiB");
   }
-  const bytes = new FileReaderSync().readAsArrayBuffer(file);
-  let midi;
-  try {
-    midi = BasicMIDI.fromArrayBuffer(bytes, "track.mid");
-  } catch (error) {
-    // A header that names more track chunks than the track holds: the
-    // synthesizer is given a copy that names those it holds (the track's
-    // own bytes stay as they are).
-    const fewer = holding(bytes);
-    if (!fewer) throw error;
-    midi = BasicMIDI.fromArrayBuffer(fewer, "track.mid");
-  }
+  // The library is given a copy that claims only what the track holds (the
+  // track's own bytes stay as they are).
+  const track = boundedTrack(new Uint8Array(new FileReaderSync().readAsArrayBuffer(file)));
+  const midi = BasicMIDI.fromArrayBuffer(track, "track.mid");
   const synth = new SpessaSynthProcessor(sampleRate, { eventsEnabled: false });
   synth.soundBankManager.addSoundBank(bank, "main");
   await synth.processorInitialized;
@@ -63,8 +42,29 @@ async function play({ id, file, sampleRate }) {
   sequencer.loadNewSongList([midi]);
   sequencer.loopCount = 0;
   sequencer.play();
-  playing = { id, synth, sequencer, samples: 0, finishedAt: null };
+  playing = { id, synth, sequencer, samples: 0, finishedAt: null, gain: 1 };
   synthesizer.post("started", { id, duration: midi.duration });
+}
+
+// Keeps the block under CEILING: at once where it would pass it, else the gain
+// rises toward 1 across the block, never past what keeps it under. Gives the
+// block's loudest sample as sent.
+function limit(left, right, state) {
+  let loudest = 0;
+  for (let i = 0; i < left.length; ++i) loudest = Math.max(loudest, Math.abs(left[i]), Math.abs(right[i]));
+  const most = loudest > 0 ? CEILING / loudest : Infinity;
+  const from = Math.min(state.gain, most);
+  const to = Math.min(1, state.gain * RELEASE, most);
+  state.gain = to;
+  if (from === 1 && to === 1) return loudest;
+  let peak = 0;
+  for (let i = 0; i < left.length; ++i) {
+    const gain = from + ((to - from) * i) / left.length;
+    left[i] *= gain;
+    right[i] *= gain;
+    peak = Math.max(peak, Math.abs(left[i]), Math.abs(right[i]));
+  }
+  return peak;
 }
 
 function more({ id }) {
@@ -78,8 +78,7 @@ function more({ id }) {
     synth.process(left, right, at, Math.min(QUANTUM, length - at));
   }
   playing.samples += length;
-  let peak = 0;
-  for (let i = 0; i < length; ++i) peak = Math.max(peak, Math.abs(left[i]), Math.abs(right[i]));
+  const peak = limit(left, right, playing);
   const time = Math.min(sequencer.currentTime, sequencer.duration);
   synthesizer.post("block", { id, left, right, time, peak }, [left.buffer, right.buffer]);
   if (sequencer.isFinished && playing.finishedAt === null) playing.finishedAt = playing.samples;

@@ -99,22 +99,67 @@ def generated(count, seed=27):
     return archives
 
 
+def chunk(kind, body, claimed=None):
+    return kind + struct.pack(">I", len(body) if claimed is None else claimed) + body
+
+
+def smf(*tracks, named=None, division=96):
+    return chunk(b"MThd", struct.pack(">HHH", 1, len(tracks) if named is None else named, division)) + b"".join(
+        track if track[:4] == b"MTrk" else chunk(b"MTrk", track) for track in tracks)
+
+
+def melody(channel, keys):
+    notes = b"".join(bytes([0, 0x90 | channel, key, 0x60, 0x60, 0x80 | channel, key, 0x40]) for key in keys)
+    return b"\0\xff\x51\x03\x07\xa1\x20" + notes + b"\0\xff\x2f\0"
+
+
+# A track of two deltas of 2^28 - 1 ticks at the slowest tempo and one tick
+# a beat: 285 years.
+AGES = round(2 * 0x0FFFFFFF * 0xFFFFFF / 1e6 / 3600 / 24 / 365.25)
+
+
+def hostile_tracks():
+    """An archive of tracks made to cost a player or a picture more than a
+    page can spend, each with what playing it must say (None where it
+    plays), then an ordinary tune that must still play and be drawn."""
+    lead = "This track cannot be played: "
+    dense = b"\0\x90\x3c\x40" + b"\0\x3c\x40" * (22_020_096 - 1)
+    # Fifteen channels of 24 notes at full velocity, volume and expression, for 2 s.
+    channels = [channel for channel in range(16) if channel != 9]
+    chord = b"".join(bytes([0, 0xC0 | channel, 30, 0, 0xB0 | channel, 7, 127, 0, 0xB0 | channel, 11, 127])
+                     + b"".join(bytes([0, 0x90 | channel, key, 127]) for key in range(40, 88, 2))
+                     for channel in channels)
+    chord += b"\x83\x00\x80\x28\x40" + b"".join(bytes([0, 0x80 | channel, key, 0x40]) for channel in channels
+                                                for key in range(40, 88, 2))[4:]
+    rows = [
+        ("CLAIM", smf(b"\0\x90\x3c\x40", chunk(b"MTrk", b"\0\x80\x3c\x40\0\xff\x2f\0", 0xFFFFFFFF)), None),
+        ("DENSE", smf(dense), lead + "it holds 22,020,096 events, and the page plays tracks of up to 2,000,000."),
+        ("MANY", smf(*[b"\0\x90\x3c\x40" + b"\0\x3c\x40" * 999 + b"\0\xff\x2f\0"] * 4096),
+         lead + "it holds more than 256 track chunks (its header names 4,096), and the page plays tracks of up to 256."),
+        ("CHUNKS", smf(*[b"\0\xff\x2f\0"] * 65535),
+         lead + "it holds more than 256 track chunks (its header names 65,535), and the page plays tracks of up to 256."),
+        ("LOUD", smf(chord + b"\0\xff\x2f\0"), None),
+        ("DIVZERO", smf(melody(0, [60, 62]), division=0),
+         lead + "its header gives no ticks to a beat (a division of 0), so it has no time."),
+        ("AGES", smf(b"\0\xff\x51\x03\xff\xff\xff\xff\xff\xff\x7f\x90\x3c\x40\xff\xff\xff\x7f\x80\x3c\x40", division=1),
+         lead + f"it would play for {AGES} years, and the page plays tracks of up to 24 hours."),
+        ("ENDLESS", smf(b"\0\x90\x3c\x40\x60\x80\x3c\x40" + b"\xff" * 12), None),
+        ("EMPTY1ST", smf(b"", melody(0, [60, 62, 64])), None),
+        ("TUNE", smf(melody(0, [60, 62, 64, 65, 67])), None),
+        # Last: the walk goes on past the claimed length, beyond the archive's end.
+        ("ZEROS", smf(melody(0, [60, 64, 67]), named=65535), None, 4 << 20),
+    ]
+    resources = [(b"GMID", name.encode(), data) + ((len(data) + row[0],) if row else ())
+                 for name, data, _, *row in rows]
+    plays = {name + ".MID": words for name, _, words, *_ in rows if name != "TUNE"}
+    return archive(resources), {**plays, "TUNE.MID": None}
+
+
 def odd_tracks():
     """An archive of tracks that the picture cannot read whole: the second
     of two track chunks cut short inside an event, a header naming three
     track chunks before one, a track without notes, one that is no MIDI file,
     and a tune with a zero tail after its chunks."""
-    def chunk(kind, body):
-        return kind + struct.pack(">I", len(body)) + body
-
-    def smf(*tracks, named=None):
-        return chunk(b"MThd", struct.pack(">HHH", 1, len(tracks) if named is None else named, 96)) + b"".join(
-            chunk(b"MTrk", body) for body in tracks)
-
-    def melody(channel, keys):
-        notes = b"".join(bytes([0, 0x90 | channel, key, 0x60, 0x60, 0x80 | channel, key, 0x40]) for key in keys)
-        return b"\0\xff\x51\x03\x07\xa1\x20" + notes + b"\0\xff\x2f\0"
-
     tune = smf(melody(0, [60, 62, 64]), melody(9, [36, 38, 42, 46]))
     # The last resource claims more than the archive holds: its track has a zero tail.
     return archive([(b"GMID", b"CUT", tune[:-10]),
@@ -658,8 +703,15 @@ def worker_globals(driver):
           worker.onmessage = (event) => { worker.terminate(); resolve(event.data); };
           worker.onerror = (event) => { event.preventDefault(); worker.terminate(); resolve(["(" + event.message + ")"]); };
         });
-        Promise.all([names("", self.orvantisPictureWorker), names("", self.orvantisSynthWorker),
-                     names(engine.withSimd.glue, engine.worker)])
+        // The synthesizer's script as the first play loads it, where no play has.
+        const synth = self.orvantisSynthWorker ? Promise.resolve() : new Promise((resolve) => {
+          const element = document.createElement("script");
+          element.src = "synth.js";
+          element.onload = element.onerror = resolve;
+          document.head.append(element);
+        });
+        synth.then(() => Promise.all([names("", self.orvantisPictureWorker), names("", self.orvantisSynthWorker),
+                                      names(engine.withSimd.glue, engine.worker)]))
           .then(([pictures, synthesizer, extraction]) => done({ pictures, synthesizer, extraction }));
     """)
 
@@ -672,6 +724,60 @@ def contrast(first, second):
         return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
     lighter, darker = sorted((luminance(first), luminance(second)), reverse=True)
     return (lighter + 0.05) / (darker + 0.05)
+
+
+def answers(driver):
+    """How long the page takes to answer: a task queued now, run (in ms)."""
+    return driver.execute_async_script("const done = arguments[arguments.length - 1]; const now = performance.now();"
+                                       "setTimeout(() => done(performance.now() - now), 0);")
+
+
+def check_hostile(case, driver, expected):
+    """Each track of hostile_tracks() drawn and played: every picture drawn
+    or said in words (keys that are numbers), each track played or refused
+    in the words expected, the loud one kept under full scale, and the page
+    answering within 100 ms after each; then the ordinary tune plays."""
+    player = driver.find_element(By.ID, "player")
+    items = {item.find_element(By.CSS_SELECTOR, "a[download]").get_attribute("download"): item
+             for item in driver.find_elements(By.CSS_SELECTOR, "#tracks li")}
+    for name, item in items.items():
+        figure = item.find_element(By.CSS_SELECTOR, "figure")
+        try:
+            wait_for(f"{case}: {name}: its picture", lambda: figure.get_attribute("data-state"), 60)
+        except TimeoutError:
+            check(f"{case}: {name}: its picture is drawn or said in words", False)
+            continue
+        state, low, high = (figure.get_attribute("data-" + key) for key in ("state", "low", "high"))
+        check(f"{case}: {name}: its picture is drawn, its keys numbers" if name == "TUNE.MID" else
+              f"{case}: {name}: its picture is drawn (its keys numbers) or said in words",
+              (state == "drawn" and low.isdigit() and high.isdigit()) or (state == "failed" and name != "TUNE.MID"),
+              f"{state}, {low}, {high}")
+        latency = answers(driver)
+        check(f"{case}: {name}: the page answers within 100 ms after its picture", latency < 100, f"{latency:.0f} ms")
+    for name, words in expected.items():
+        button = items[name].find_element(By.CSS_SELECTOR, "button.play")
+        if words is None:
+            button.click()
+            try:
+                # (A short one may have ended by then.)
+                wait_for(f"{case}: {name} playing", lambda: player.get_attribute("data-state") in ("playing", "refused",
+                                                                                                   "ended"), 60)
+                wait_for(f"{case}: {name} sounding", lambda: float(player.get_attribute("data-elapsed") or 0) > 0.5 or
+                         player.get_attribute("data-state") != "playing", 10)
+                peak = float(player.get_attribute("data-peak") or 0)
+                check(f"{case}: {name} plays, under full scale", player.get_attribute("data-state") in ("playing", "ended")
+                      and peak <= 0.98 + 1e-6, f"{player.get_attribute('data-state')}, peak {peak}")
+                if name == "LOUD.MID":
+                    check(f"{case}: {name} is loud, and limited", peak > 0.5, f"peak {peak}")
+            except TimeoutError as error:
+                check(f"{case}: {name} plays", False, f"{error}: {player.get_attribute('data-state')}")
+            if button.text == "Stop":
+                button.click()
+        else:
+            said = refused(f"{case}: {name}", driver, button)
+            check(f"{case}: {name}: playing it is refused in words", said == (words, ""), str(said))
+        latency = answers(driver)
+        check(f"{case}: {name}: the page answers within 100 ms after its play", latency < 100, f"{latency:.0f} ms")
 
 
 def check_first_sight(driver):
@@ -826,10 +932,10 @@ def main():
         check_playing(case, driver, shown, "FEWER.MID")
         player = driver.find_element(By.ID, "player")
         note = refused(case, driver, shown["NOTMIDI.MID"]["button"])
-        check(f"{case}: NOTMIDI.MID: playing it is refused in words", note[0].startswith("This track cannot be played: ")
-              and note[1] not in note[0], str(note))
+        check(f"{case}: NOTMIDI.MID: playing it is refused in words", note ==
+              ("This track cannot be played: its header chunk is not one of a MIDI file.", ""), str(note))
         # A track whose first event has no status byte: the picture and the
-        # player say so in words, and keep what their parsers said.
+        # player say so in words.
         case = "a track whose first event has no status byte"
         running = archive([(b"GMID", b"RUNNING", b"MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0\x07\0\x41\x40\0\xff\x2f\0")])
         state, files, report_link, screen = page_run(driver, downloads, running, case, report_link)
@@ -837,13 +943,11 @@ def main():
         shown = figures(driver, case)["RUNNING.MID"]
         words = ("This track holds no notes. Track chunk 1 of 1 does not parse: an event of the track has no status "
                  "byte, and none before it to repeat.")
-        check(f"{case}: the picture says so in words, the parser's own kept apart",
-              shown["caption"] == words and shown["detail"] != "" and shown["detail"] not in words, f"{shown['caption']!r}, "
-              f"{shown['detail']!r}")
+        check(f"{case}: the picture says so in words", shown["caption"] == words, shown["caption"])
         note = refused(case, driver, shown["button"])
-        check(f"{case}: playing it is refused in words, the synthesizer's own kept apart",
-              note[0] == "This track cannot be played: an event of the track has no status byte, and none before "
-              "it to repeat." and "no running byte" in note[1], str(note))
+        check(f"{case}: playing it is refused in words", note == ("This track cannot be played: an event of the track "
+                                                                  "has no status byte, and none before it to repeat.", ""),
+              str(note))
         # A track longer than the synthesizer is given (a header that claims
         # 65 MiB, its track a zero tail): refused in words, before it is read.
         case = "a track longer than the page plays"
@@ -854,6 +958,58 @@ def main():
         check(f"{case}: playing it is refused in the page's own words", note ==
               ("This track cannot be played: it is 65.0 MiB long, and the page plays tracks of up to 64 MiB.", ""),
               str(note))
+
+        # Tracks made to cost more than a page can spend: each drawn and
+        # played, or refused in words, the page answering, the tracks saved as
+        # natively, and an ordinary tune after them played and drawn.
+        case = "hostile tracks"
+        hostile, expected = hostile_tracks()
+        state, files, report_link, screen = page_run(driver, downloads, hostile, case, report_link)
+        compare(case, hostile, state, files, screen)
+        check_hostile(case, driver, expected)
+        # A synthesizer's worker that never starts a track, and a pictures'
+        # worker that never draws one: each ended after its time, said in
+        # words, and the next track played and drawn by a new worker.
+        two = archive([(b"GMID", b"ONE", smf(melody(0, [60, 62]))), (b"GMID", b"TWO", smf(melody(0, [64, 65])))])
+        case = "a synthesizer that never starts the track"
+        driver.get(url)
+        driver.execute_script("self.orvantisSynthWorker = arguments[0];",
+                              "onmessage = (event) => { if (event.data.kind === 'bank') postMessage({ kind: 'ready' }); };")
+        choose(driver, downloads, two)
+        settled(driver, case)
+        player = driver.find_element(By.ID, "player")
+        buttons = driver.find_elements(By.CSS_SELECTOR, "#tracks button.play")
+        said = refused(case, driver, buttons[0])
+        check(f"{case}: said in words", said == ("This track cannot be played: the synthesizer took longer than 10 s to "
+                                                "start it, so it was stopped (the next play starts it afresh).", ""),
+              str(said))
+        driver.execute_script("delete self.orvantisSynthWorker;")
+        buttons[1].click()
+        try:
+            wait_for(case + ": the next track", lambda: player.get_attribute("data-state") in ("playing", "refused"), 60)
+            check(f"{case}: the next track plays", player.get_attribute("data-state") == "playing",
+                  player.get_attribute("data-state"))
+        except TimeoutError:
+            check(f"{case}: the next track plays", False, player.get_attribute("data-state"))
+        case = "a pictures' worker that never draws"
+        driver.get(url)
+        pictures_source = driver.execute_script("const source = self.orvantisPictureWorker;"
+                                                "self.orvantisPictureWorker = 'onmessage = () => {};'; return source;")
+        choose(driver, downloads, two)
+        settled(driver, case)
+        driver.execute_script("self.orvantisPictureWorker = arguments[0];", pictures_source)
+        figures_shown = driver.find_elements(By.CSS_SELECTOR, "#tracks figure")
+        try:
+            wait_for(case, lambda: figures_shown[0].get_attribute("data-state"), 20)
+            wait_for(case + ": the next picture", lambda: figures_shown[1].get_attribute("data-state"), 20)
+        except TimeoutError:
+            pass
+        words = figures_shown[0].find_element(By.CSS_SELECTOR, "figcaption .words").text \
+            if figures_shown[0].get_attribute("data-state") == "failed" else ""
+        check(f"{case}: the picture given up in words, the next one drawn by a new worker",
+              words == "The picture could not be drawn: it took longer than 10 s to draw, so it was given up. The "
+              "track can still be saved as it is." and figures_shown[1].get_attribute("data-state") == "drawn",
+              f"{words!r}, {figures_shown[1].get_attribute('data-state')}")
 
         # Two archives one after the other: the second run starts afresh.
         state, files, report_link, screen = page_run(driver, downloads, sample, "the sample again, after the others",
