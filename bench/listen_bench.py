@@ -2,7 +2,8 @@
 """listen_bench.py SITE [--rounds N] [--mib SIZE]: the figures of hearing and
 seeing tracks in the page: the site's size with and without its sound bank,
 the time from the first press of play to sound, and the time to draw the
-picture of a track of SIZE MiB (1 by default).
+picture of a track of SIZE MiB (1 by default), and the browser's memory
+beyond the idle page while that picture is drawn and while the tune plays.
 
 The page is served on 127.0.0.1 and driven in Debian's Chromium, headless.
 Each round loads the page afresh and chooses an archive of two music
@@ -29,6 +30,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from bench import archive_head, header  # noqa: E402
 
+from web_bench import browser_memory  # noqa: E402
 from selenium import webdriver  # noqa: E402
 from selenium.webdriver.chrome.service import Service  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
@@ -92,6 +94,32 @@ def stall_figures(stalls):
             f"long tasks in all median {statistics.median(total)} ms (rounds: {total})")
 
 
+class MemorySampler:
+    """The browser's highest memory (KiB, browser_memory) from start() to
+    stop(), sampled every 50 ms in a thread."""
+
+    def __init__(self):
+        self.thread = None
+
+    def start(self):
+        self.highest = browser_memory()
+        self.running = True
+        self.thread = threading.Thread(target=self.sample, daemon=True)
+        self.thread.start()
+
+    def sample(self):
+        while self.running:
+            self.highest = max(self.highest, browser_memory())
+            time.sleep(0.05)
+
+    def stop(self):
+        if self.thread is not None:
+            self.running = False
+            self.thread.join()
+            self.thread = None
+        return self.highest
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("site")
@@ -124,9 +152,16 @@ def main():
         options.add_argument(argument)
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     drawing, first, again, first_stall, again_stall = [], [], [], [], []
+    # Memory beyond the idle page (MiB): the highest while the big track's
+    # picture is drawn, and while the tune plays (the bank loaded).
+    drawing_memory, playing_memory = [], []
+    sampler = MemorySampler()
     try:
         for _ in range(arguments.rounds):
             driver.get(f"http://127.0.0.1:{server.server_port}/index.html")
+            time.sleep(0.5)
+            idle = browser_memory()
+            sampler.start()
             driver.find_element(By.CSS_SELECTOR, "input[type=file]").send_keys(str(chosen))
             items = wait_for("the tracks", lambda: driver.find_elements(By.CSS_SELECTOR, "#tracks li"))
             by_name = {item.find_element(By.CSS_SELECTOR, "a[download]").get_attribute("download"): item
@@ -135,6 +170,8 @@ def main():
             wait_for("the big track's picture", lambda: figure.get_attribute("data-state"))
             drawing.append(int(figure.get_attribute("data-draw-ms")))
             notes = int(figure.get_attribute("data-notes"))
+            drawing_memory.append(round((sampler.stop() - idle) / 1024))
+            sampler.start()
             player = driver.find_element(By.ID, "player")
             button = by_name["SHORT.MID"].find_element(By.CSS_SELECTOR, "button.play")
             for times, stalls in ((first, first_stall), (again, again_stall)):
@@ -143,15 +180,21 @@ def main():
                 times.append(int(wait_for("sound", lambda: player.get_attribute("data-sound-ms"))))
                 stalls.append(driver.execute_script("return [Math.round(self.longestTask), Math.round(self.longTasksMs)];"))
                 wait_for("the end", lambda: player.get_attribute("data-state") == "ended", 30)
+            playing_memory.append(round((sampler.stop() - idle) / 1024))
     finally:
+        sampler.stop()
         driver.quit()
         server.shutdown()
     print(f"picture of a track of {len(big):,} bytes ({notes:,} notes): median {statistics.median(drawing)} ms "
           f"(rounds: {drawing})")
+    print(f"  memory beyond the idle page while it is drawn: median {statistics.median(drawing_memory)} MiB "
+          f"(rounds: {drawing_memory})")
     print(f"first press of play to sound: median {statistics.median(first)} ms (rounds: {first})")
     print(f"  the page held up meanwhile: {stall_figures(first_stall)}")
     print(f"a later press, everything loaded: median {statistics.median(again)} ms (rounds: {again})")
     print(f"  the page held up meanwhile: {stall_figures(again_stall)}")
+    print(f"memory beyond the idle page while the tune plays, the bank loaded: median "
+          f"{statistics.median(playing_memory)} MiB (rounds: {playing_memory})")
 
 
 if __name__ == "__main__":
