@@ -1,10 +1,12 @@
-// Playing the tracks on the page: a play/stop button for each track, which
+// Playing the tracks on the page: a play/pause button for each track, which
 // plays one track at a time through the synthesizer's worker (synth.js,
 // synth_worker.js) with the sound bank (bank.js), both loaded at the first
 // play by script elements, which a page opened as a local file can still
 // load. The sound comes back in blocks, queued on an audio context; the
-// position bar, the time and the picture's playhead follow it. Playing
-// reads a track's Blob and never changes it.
+// player's bar at the bottom of the window names the track and holds pause,
+// stop, a position slider that seeks and the volume, and a click on the
+// track's picture seeks there. Playing reads a track's Blob and never
+// changes it.
 import { sayFailure } from "./failure_note.js";
 import { SYNTHESIZER, failureOf, startWorker } from "./protocol.js";
 
@@ -22,10 +24,17 @@ const position = document.getElementById("position");
 const elapsedText = document.getElementById("elapsed");
 const volume = document.getElementById("volume");
 const soundState = document.getElementById("sound-state");
+const pauseButton = document.getElementById("pause");
+const stopButton = document.getElementById("stop");
+// A seek by the keys, in seconds.
+const KEY_STEP = 5;
 
 let audio = null;  // { context, gain, analyser, samples }
 let synth = null;  // a promise of the synthesizer's worker, once the bank is in it
-let playing = null;  // { id, file, button, name, figure, note, sources, start, next, duration, ended, peak, pressed }
+// The track playing: { id, file, button, name, figure, note, sources, start, next, duration, ended, peak,
+// pressed, started, asked, paused, startAt, dragging }; a seek gives it a new id, so that the blocks of
+// before are not queued.
+let playing = null;
 let nextId = 1;
 let watchdog = null;
 
@@ -100,6 +109,13 @@ function setButton(button, words, name) {
   button.setAttribute("aria-label", words + " " + name);
 }
 
+// The track's button and the bar's say what a press does.
+function showPaused(now) {
+  const words = now.paused ? "Play" : "Pause";
+  setButton(now.button, words, now.name);
+  setButton(pauseButton, words, now.name);
+}
+
 // The worker must answer the track `now` within `ms`.
 function watch(now, ms) {
   clearTimeout(watchdog);
@@ -135,6 +151,7 @@ function stopPlaying() {
   setButton(was.button, "Play", was.name);
   was.figure.querySelector(".playhead").hidden = true;
   player.dataset.state = "stopped";
+  if (audio && was.paused) audio.context.resume();
   if (synth) synth.then((worker) => worker.send("stop")).catch(() => {});
 }
 
@@ -161,11 +178,13 @@ function heard(message) {
   if (message.kind === "started") {
     now.started = true;
     now.duration = message.duration;
+    position.max = now.duration > 0 ? now.duration : 1;
     now.start = context.currentTime + 0.1;
     now.next = now.start;
-    player.dataset.state = "playing";
+    player.dataset.state = now.paused ? "paused" : "playing";
     soundState.textContent = "";
-    for (let i = 0; i < 3; ++i) more(now);
+    if (now.startAt > 0) seekTo(now, now.startAt * now.duration);
+    else for (let i = 0; i < 3; ++i) more(now);
     requestAnimationFrame(() => moved(now));
   } else if (message.kind === "block") {
     if (--now.asked > 0) watch(now, BLOCK_MS);
@@ -184,12 +203,74 @@ function heard(message) {
     if (now.peak > 0 && !player.dataset.soundMs) {
       player.dataset.soundMs = String(Math.round(performance.now() - now.pressed));
     }
-    const ahead = now.next - context.currentTime;
-    if (ahead < LEAD) more(now);
-    else setTimeout(() => playing === now && more(now), (ahead - LEAD) * 1000);
+    askAhead(now);
   } else if (message.kind === "ended") {
     now.ended = true;
   }
+}
+
+// The next block asked for while less than LEAD seconds are queued, else
+// once they are (a paused track asks when it goes on).
+function askAhead(now) {
+  if (now.paused || now.ended || now.asked > 0) return;
+  const ahead = now.next - audio.context.currentTime;
+  if (ahead < LEAD) more(now);
+  else setTimeout(() => playing === now && askAhead(now), (ahead - LEAD) * 1000);
+}
+
+// The track `now` from `time` seconds on: what is queued is dropped, and the
+// worker moves its sequencer there (its controllers and programs as they
+// stand at that point).
+function seekTo(now, time) {
+  if (!now.started) {
+    now.startAt = now.duration > 0 ? time / now.duration : 0;
+    return;
+  }
+  const at = Math.min(Math.max(0, time), now.duration);
+  for (const source of now.sources) {
+    try {
+      source.stop();
+    } catch (error) {
+      // Not started yet.
+    }
+  }
+  now.sources.clear();
+  now.id = nextId++;
+  now.ended = false;
+  now.asked = 0;
+  unwatch();
+  const { context } = audio;
+  now.next = context.currentTime + 0.05;
+  now.start = now.next - at;
+  synth.then((worker) => worker.send("seek", { id: now.id, time: at }));
+  if (!now.paused) for (let i = 0; i < 3; ++i) more(now);
+  shown(now, at);
+}
+
+function togglePause() {
+  const now = playing;
+  if (!now) return;
+  now.paused = !now.paused;
+  if (now.paused) {
+    audio.context.suspend();
+  } else {
+    audio.context.resume();
+    askAhead(now);
+  }
+  if (now.started) player.dataset.state = now.paused ? "paused" : "playing";
+  showPaused(now);
+}
+
+// The slider, the time and the playhead at `elapsed` seconds.
+function shown(now, elapsed) {
+  if (!now.dragging) position.value = elapsed;
+  const words = seconds(elapsed) + " / " + seconds(now.duration);
+  elapsedText.textContent = words;
+  position.setAttribute("aria-valuetext", words.replace(" / ", " of "));
+  player.dataset.elapsed = elapsed.toFixed(3);
+  const playhead = now.figure.querySelector(".playhead");
+  playhead.hidden = false;
+  playhead.style.left = (now.duration > 0 ? (100 * elapsed) / now.duration : 0) + "%";
 }
 
 // The position bar, the time and the playhead, once a frame while playing.
@@ -197,13 +278,7 @@ function moved(now) {
   if (playing !== now) return;
   const { context, analyser, samples } = audio;
   const elapsed = Math.min(now.duration, Math.max(0, context.currentTime - now.start));
-  position.max = now.duration > 0 ? now.duration : 1;
-  position.value = elapsed;
-  elapsedText.textContent = seconds(elapsed) + " / " + seconds(now.duration);
-  player.dataset.elapsed = elapsed.toFixed(3);
-  const playhead = now.figure.querySelector(".playhead");
-  playhead.hidden = false;
-  playhead.style.left = (now.duration > 0 ? (100 * elapsed) / now.duration : 0) + "%";
+  shown(now, elapsed);
   analyser.getFloatTimeDomainData(samples);
   let loudest = Number(player.dataset.heard || 0);
   for (const sample of samples) loudest = Math.max(loudest, Math.abs(sample));
@@ -216,23 +291,26 @@ function moved(now) {
   requestAnimationFrame(() => moved(now));
 }
 
-function play(track) {
+// Plays `track` from its start, or from the share `startAt` of its length.
+function play(track, startAt = 0) {
   if (playing && playing.button === track.button) {
-    stopPlaying();
+    togglePause();
     return;
   }
   stopPlaying();
   const { context } = audioOut();
   context.resume();
   const now = { ...track, id: nextId++, sources: new Set(), start: 0, next: 0, duration: 0, ended: false, peak: 0,
-                pressed: performance.now(), started: false, asked: 0 };
+                pressed: performance.now(), started: false, asked: 0, paused: false, startAt, dragging: false };
   playing = now;
-  setButton(track.button, "Stop", track.name);
+  showPaused(now);
+  document.documentElement.classList.add("listening");
   track.note.hidden = true;
   track.note.classList.remove("failed");
   player.hidden = false;
   playerName.textContent = track.name;
   position.value = 0;
+  position.max = 1;
   elapsedText.textContent = seconds(0) + " / …";
   player.dataset.state = "loading";
   for (const key of ["peak", "heard", "elapsed", "soundMs"]) delete player.dataset[key];
@@ -259,6 +337,38 @@ function play(track) {
 volume.addEventListener("input", () => {
   if (audio) audio.gain.gain.value = Number(volume.value) / 100;
 });
+pauseButton.addEventListener("click", togglePause);
+stopButton.addEventListener("click", stopPlaying);
+// The slider shows where it is dragged to, and seeks there once let go.
+position.addEventListener("input", () => {
+  if (!playing) return;
+  playing.dragging = true;
+  elapsedText.textContent = seconds(Number(position.value)) + " / " + seconds(playing.duration);
+});
+position.addEventListener("change", () => {
+  if (!playing) return;
+  playing.dragging = false;
+  seekTo(playing, Number(position.value));
+});
+// Keys where the focus is in the player: Space pauses and goes on, the
+// arrows seek by KEY_STEP seconds, Home goes to the start (on the slider,
+// the slider's own keys seek).
+player.addEventListener("keydown", (event) => {
+  const now = playing;
+  if (!now || event.altKey || event.ctrlKey || event.metaKey) return;
+  const onSlider = event.target === position;
+  if (event.key === " " && event.target.tagName !== "BUTTON") {
+    togglePause();
+  } else if ((event.key === "ArrowLeft" || event.key === "ArrowRight") && !onSlider && event.target !== volume) {
+    const elapsed = Number(player.dataset.elapsed || 0);
+    seekTo(now, elapsed + (event.key === "ArrowRight" ? KEY_STEP : -KEY_STEP));
+  } else if (event.key === "Home" && !onSlider && event.target !== volume) {
+    seekTo(now, 0);
+  } else {
+    return;
+  }
+  event.preventDefault();
+});
 
 // The play button of the track `file` named `name`, whose picture is
 // `figure`; a failure to play it is said in `note`.
@@ -269,6 +379,14 @@ export function playButton(file, name, figure, note) {
   setButton(button, "Play", name);
   const track = { file, name, figure, note, button };
   button.addEventListener("click", () => play(track));
+  // A click on the picture seeks there, or plays the track from there.
+  const frame = figure.querySelector(".frame");
+  frame.addEventListener("click", (event) => {
+    const box = frame.getBoundingClientRect();
+    const share = box.width > 0 ? Math.min(1, Math.max(0, (event.clientX - box.left) / box.width)) : 0;
+    if (playing && playing.button === button) seekTo(playing, share * playing.duration);
+    else play(track, share);
+  });
   return button;
 }
 
@@ -276,5 +394,6 @@ export function playButton(file, name, figure, note) {
 export function resetPlayer() {
   stopPlaying();
   player.hidden = true;
+  document.documentElement.classList.remove("listening");
   soundState.textContent = "";
 }

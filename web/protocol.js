@@ -47,6 +47,8 @@
 //     bank      { base64 }                 the sound bank (SoundFont 2 or 3) in base64, once
 //     play      { id, file: Blob, sampleRate }   start the track `file` from its start
 //     more      { id }                     render the next block of the track `id`
+//     seek      { id, time }               go on from `time` seconds of the track
+//               playing, known from now on as `id`
 //     stop      {}                         forget the track playing
 //   Worker to page:
 //     ready     {}                         the bank is loaded
@@ -65,7 +67,7 @@ function protocol(name, toWorker, fromWorker) {
 
 export const EXTRACTION = protocol("extraction", ["run"], ["report", "progress", "end", "screen", "zip"]);
 export const PICTURES = protocol("pictures", ["picture"], ["picture"]);
-export const SYNTHESIZER = protocol("synthesizer", ["bank", "play", "more", "stop"],
+export const SYNTHESIZER = protocol("synthesizer", ["bank", "play", "more", "seek", "stop"],
                                     ["ready", "started", "block", "ended"]);
 
 // The failure's fields for `error` (anything thrown) at `stage`, for the

@@ -96,6 +96,13 @@ const synthesizer = serve(SYNTHESIZER, {
   },
   play,
   more,
+  // The sequencer sets its controllers and programs as they stand at `time`.
+  seek({ id, time }) {
+    if (!playing) return;
+    playing.id = id;
+    playing.sequencer.currentTime = time;
+    playing.finishedAt = null;
+  },
   stop() {
     playing = null;
   },

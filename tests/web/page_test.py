@@ -604,20 +604,27 @@ def check_pictures(case, driver, tracks):
     return shown
 
 
+def press(driver, element):
+    """Clicks `element` once scrolled to the middle of the window, as a user
+    scrolls to what the player's bar would cover."""
+    driver.execute_script("arguments[0].scrollIntoView({ block: 'center' });", element)
+    element.click()
+
+
 def check_playing(case, driver, shown, name):
     """Plays the track `name`: the sound is not silence (the synthesizer's
     blocks and what an analyser reads after them), the position moves to the
     end; a second track pressed stops the first."""
     player = driver.find_element(By.ID, "player")
-    shown[name]["button"].click()
+    press(driver, shown[name]["button"])
     try:
         wait_for(case + ": playing", lambda: player.get_attribute("data-state") in ("playing", "refused"), 60)
         first = float(wait_for(case + ": a position", lambda: player.get_attribute("data-elapsed"), 10))
         wait_for(case + ": the position moving", lambda: float(player.get_attribute("data-elapsed") or 0) > first + 0.2, 10)
         check(f"{case}: {name} plays and its position moves", True)
         button = shown[name]["button"]
-        check(f"{case}: {name}: while it plays, its button says Stop and is named so",
-              (button.text, button.accessible_name) == ("Stop", "Stop " + name), f"{button.text}, {button.accessible_name}")
+        check(f"{case}: {name}: while it plays, its button says Pause and is named so",
+              (button.text, button.accessible_name) == ("Pause", "Pause " + name), f"{button.text}, {button.accessible_name}")
         playhead = shown[name]["button"].find_element(By.XPATH, "..").find_element(By.CSS_SELECTOR, ".playhead")
         left = playhead.value_of_css_property("left")
         time.sleep(0.2)
@@ -636,15 +643,80 @@ def check_playing(case, driver, shown, name):
               f"{driver.find_element(By.ID, 'sound-state').text}")
     others = [other for other in shown if other != name]
     if others:
-        shown[name]["button"].click()
-        shown[others[0]]["button"].click()
+        press(driver, shown[name]["button"])
+        press(driver, shown[others[0]]["button"])
         check(f"{case}: one track sounds at a time",
-              [shown[name]["button"].text, shown[others[0]]["button"].text] == ["Play", "Stop"])
-        shown[others[0]]["button"].click()
+              [shown[name]["button"].text, shown[others[0]]["button"].text] == ["Play", "Pause"])
+        driver.find_element(By.ID, "stop").click()
         check(f"{case}: stop stops", player.get_attribute("data-state") == "stopped" and
               shown[others[0]]["button"].text == "Play", player.get_attribute("data-state"))
         check(f"{case}: a stopped track's button is named Play", shown[others[0]]["button"].accessible_name ==
               "Play " + others[0], shown[others[0]]["button"].accessible_name)
+
+
+def check_player(case, driver, button, duration):
+    """The player's bar on a track of `duration` seconds: it stays in view,
+    pauses and goes on (the position holds still, then moves), and seeks by
+    its slider, by a click on the track's picture and by the keys."""
+    player = driver.find_element(By.ID, "player")
+    elapsed = lambda: float(player.get_attribute("data-elapsed") or 0)
+    press(driver, button)
+    try:
+        wait_for(case + ": playing", lambda: player.get_attribute("data-state") == "playing" and elapsed() > 0.3, 60)
+    except TimeoutError:
+        check(f"{case}: the track plays", False, player.get_attribute("data-state"))
+        return
+    check(f"{case}: the player's bar is in view at the bottom of the window, naming the track",
+          driver.execute_script("const box = arguments[0].getBoundingClientRect();"
+                                "return box.bottom <= innerHeight + 1 && box.top >= 0 && box.bottom > innerHeight - 2;",
+                                player) and driver.find_element(By.ID, "player-name").text ==
+          button.get_attribute("aria-label").split(" ", 1)[1])
+    pause = driver.find_element(By.ID, "pause")
+    pause.click()
+    time.sleep(0.3)
+    held = elapsed()
+    time.sleep(0.5)
+    check(f"{case}: paused, the position holds still and both buttons say Play",
+          player.get_attribute("data-state") == "paused" and abs(elapsed() - held) < 0.01 and
+          [pause.text, button.text] == ["Play", "Play"], f"{held}, then {elapsed()}; {pause.text}, {button.text}")
+    pause.click()
+    try:
+        wait_for(case + ": going on", lambda: elapsed() > held + 0.3, 5)
+        check(f"{case}: played on from where it paused", held - 0.1 <= elapsed() < held + 1.5 and
+              player.get_attribute("data-state") == "playing", f"{held}, then {elapsed()}")
+    except TimeoutError:
+        check(f"{case}: played on from where it paused", False, f"{held}, then {elapsed()}")
+    slider = driver.find_element(By.ID, "position")
+
+    def seeks(what, act, target):
+        act()
+        try:
+            wait_for(f"{case}: {what}", lambda: abs(elapsed() - target) < 0.5, 5)
+            time.sleep(0.5)
+            check(f"{case}: {what} seeks there, and it plays on from there",
+                  target < elapsed() < target + 1.5 and player.get_attribute("data-state") == "playing",
+                  f"{elapsed()} against {target}")
+        except TimeoutError:
+            check(f"{case}: {what} seeks there", False, f"{elapsed()} against {target}")
+
+    seeks("the slider moved to half", lambda: driver.execute_script(
+        "arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event('input', { bubbles: true }));"
+        "arguments[0].dispatchEvent(new Event('change', { bubbles: true }));", slider, duration / 2), duration / 2)
+    frame = button.find_element(By.XPATH, "..").find_element(By.CSS_SELECTOR, ".frame")
+    width = frame.size["width"]
+    driver.execute_script("arguments[0].scrollIntoView({ block: 'center' });", frame)
+    seeks("a click on the picture at a quarter", lambda: ActionChains(driver).move_to_element_with_offset(
+        frame, -width / 4, 0).click().perform(), duration / 4)
+    before = elapsed()
+    seeks("the right arrow key in the player", lambda: pause.send_keys(Keys.ARROW_RIGHT), min(duration, before + 5))
+    seeks("the Home key in the player", lambda: pause.send_keys(Keys.HOME), 0)
+    driver.execute_script("arguments[0].focus();", slider)
+    ActionChains(driver).send_keys(" ").perform()
+    time.sleep(0.2)
+    check(f"{case}: Space in the player pauses", player.get_attribute("data-state") == "paused",
+          player.get_attribute("data-state"))
+    driver.find_element(By.ID, "stop").click()
+    check(f"{case}: stop stops", player.get_attribute("data-state") == "stopped" and button.text == "Play")
 
 
 def refused(case, driver, button):
@@ -652,7 +724,7 @@ def refused(case, driver, button):
     beside the track (in the error colour, the play button back to "Play")
     and the original text kept under them."""
     player = driver.find_element(By.ID, "player")
-    button.click()
+    press(driver, button)
     item = button.find_element(By.XPATH, "..")
     try:
         wait_for(case + ": refused", lambda: player.get_attribute("data-state") == "refused", 20)
@@ -757,7 +829,7 @@ def check_hostile(case, driver, expected):
     for name, words in expected.items():
         button = items[name].find_element(By.CSS_SELECTOR, "button.play")
         if words is None:
-            button.click()
+            press(driver, button)
             try:
                 # (A short one may have ended by then.)
                 wait_for(f"{case}: {name} playing", lambda: player.get_attribute("data-state") in ("playing", "refused",
@@ -771,8 +843,8 @@ def check_hostile(case, driver, expected):
                     check(f"{case}: {name} is loud, and limited", peak > 0.5, f"peak {peak}")
             except TimeoutError as error:
                 check(f"{case}: {name} plays", False, f"{error}: {player.get_attribute('data-state')}")
-            if button.text == "Stop":
-                button.click()
+            if button.text == "Pause":
+                driver.find_element(By.ID, "stop").click()
         else:
             said = refused(f"{case}: {name}", driver, button)
             check(f"{case}: {name}: playing it is refused in words", said == (words, ""), str(said))
@@ -984,7 +1056,7 @@ def main():
                                                 "start it, so it was stopped (the next play starts it afresh).", ""),
               str(said))
         driver.execute_script("delete self.orvantisSynthWorker;")
-        buttons[1].click()
+        press(driver, buttons[1])
         try:
             wait_for(case + ": the next track", lambda: player.get_attribute("data-state") in ("playing", "refused"), 60)
             check(f"{case}: the next track plays", player.get_attribute("data-state") == "playing",
@@ -1010,6 +1082,13 @@ def main():
               words == "The picture could not be drawn: it took longer than 10 s to draw, so it was given up. The "
               "track can still be saved as it is." and figures_shown[1].get_attribute("data-state") == "drawn",
               f"{words!r}, {figures_shown[1].get_attribute('data-state')}")
+
+        # The player's bar on a tune of 20 s: pause, and seeks by the slider,
+        # the picture and the keys.
+        case = "the player"
+        choose(driver, downloads, archive([(b"GMID", b"LONGER", smf(melody(0, list(range(40, 80)))))]))
+        settled(driver, case)
+        check_player(case, driver, driver.find_element(By.CSS_SELECTOR, "#tracks button.play"), 20.0)
 
         # Two archives one after the other: the second run starts afresh.
         state, files, report_link, screen = page_run(driver, downloads, sample, "the sample again, after the others",
