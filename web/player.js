@@ -8,6 +8,7 @@
 // track's picture seeks there. Playing reads a track's Blob and never
 // changes it.
 import { sayFailure } from "./failure_note.js";
+import { trackTime } from "./loop_rule.js";
 import { SYNTHESIZER, failureOf, startWorker } from "./protocol.js";
 
 // The sound is queued this far ahead of what is heard (in seconds).
@@ -26,6 +27,7 @@ const volume = document.getElementById("volume");
 const soundState = document.getElementById("sound-state");
 const pauseButton = document.getElementById("pause");
 const stopButton = document.getElementById("stop");
+const endless = document.getElementById("endless");
 // A seek by the keys, in seconds.
 const KEY_STEP = 5;
 
@@ -177,8 +179,10 @@ function heard(message) {
   unwatch();
   if (message.kind === "started") {
     now.started = true;
-    now.duration = message.duration;
-    position.max = now.duration > 0 ? now.duration : 1;
+    now.loop = message.loop;
+    now.trackLength = message.trackLength;
+    setLength(now, message.duration);
+    markLoop(now);
     now.start = context.currentTime + 0.1;
     now.next = now.start;
     player.dataset.state = now.paused ? "paused" : "playing";
@@ -204,6 +208,8 @@ function heard(message) {
       player.dataset.soundMs = String(Math.round(performance.now() - now.pressed));
     }
     askAhead(now);
+  } else if (message.kind === "length") {
+    setLength(now, message.duration);
   } else if (message.kind === "ended") {
     now.ended = true;
   }
@@ -261,16 +267,50 @@ function togglePause() {
   showPaused(now);
 }
 
-// The slider, the time and the playhead at `elapsed` seconds.
+// How long the track plays (Infinity where it loops without end): the
+// slider spans it, or the track to its loop's end.
+function setLength(now, duration) {
+  now.duration = duration;
+  const span = Number.isFinite(duration) ? duration : now.loop.end;
+  position.max = span > 0 ? span : 1;
+  player.dataset.duration = String(duration);
+}
+
+function lengthWords(now) {
+  return Number.isFinite(now.duration) ? seconds(now.duration) : "without end";
+}
+
+// The track's own time as its picture spans it.
+function pictureShare(now, time) {
+  const span = Number(now.figure.dataset.duration) || now.trackLength;
+  return span > 0 ? Math.min(1, time / span) : 0;
+}
+
+// The loop points on the track's picture.
+function markLoop(now) {
+  const frame = now.figure.querySelector(".frame");
+  for (const mark of frame.querySelectorAll(".loop-mark")) mark.remove();
+  if (!now.loop) return;
+  for (const [time, words] of [[now.loop.start, "loop start"], [now.loop.end, "loop end"]]) {
+    const mark = document.createElement("div");
+    mark.className = "loop-mark";
+    mark.title = words + " " + seconds(time);
+    mark.style.left = 100 * pictureShare(now, time) + "%";
+    frame.append(mark);
+  }
+}
+
+// The slider, the time and the playhead at `elapsed` seconds of playing.
 function shown(now, elapsed) {
-  if (!now.dragging) position.value = elapsed;
-  const words = seconds(elapsed) + " / " + seconds(now.duration);
+  const time = trackTime(now.loop, elapsed);
+  if (!now.dragging) position.value = Number.isFinite(now.duration) ? elapsed : time;
+  const words = seconds(elapsed) + " / " + lengthWords(now);
   elapsedText.textContent = words;
   position.setAttribute("aria-valuetext", words.replace(" / ", " of "));
   player.dataset.elapsed = elapsed.toFixed(3);
   const playhead = now.figure.querySelector(".playhead");
   playhead.hidden = false;
-  playhead.style.left = (now.duration > 0 ? (100 * elapsed) / now.duration : 0) + "%";
+  playhead.style.left = 100 * pictureShare(now, time) + "%";
 }
 
 // The position bar, the time and the playhead, once a frame while playing.
@@ -301,7 +341,8 @@ function play(track, startAt = 0) {
   const { context } = audioOut();
   context.resume();
   const now = { ...track, id: nextId++, sources: new Set(), start: 0, next: 0, duration: 0, ended: false, peak: 0,
-                pressed: performance.now(), started: false, asked: 0, paused: false, startAt, dragging: false };
+                pressed: performance.now(), started: false, asked: 0, paused: false, startAt, dragging: false, loop: null,
+                trackLength: 0 };
   playing = now;
   showPaused(now);
   document.documentElement.classList.add("listening");
@@ -313,7 +354,7 @@ function play(track, startAt = 0) {
   position.max = 1;
   elapsedText.textContent = seconds(0) + " / …";
   player.dataset.state = "loading";
-  for (const key of ["peak", "heard", "elapsed", "soundMs"]) delete player.dataset[key];
+  for (const key of ["peak", "heard", "elapsed", "soundMs", "duration"]) delete player.dataset[key];
   if (!synth) {
     soundState.textContent = "Loading the synthesizer and its sound bank (23 MB) …";
     synth = startSynth();
@@ -324,7 +365,7 @@ function play(track, startAt = 0) {
   synth.then((worker) => {
     if (playing !== now) return;
     soundState.textContent = "";
-    worker.send("play", { id: now.id, file: now.file, sampleRate: context.sampleRate });
+    worker.send("play", { id: now.id, file: now.file, sampleRate: context.sampleRate, endless: endless.checked });
     watch(now, START_MS);
   }).catch((error) => {
     if (playing === now) {
@@ -338,12 +379,17 @@ volume.addEventListener("input", () => {
   if (audio) audio.gain.gain.value = Number(volume.value) / 100;
 });
 pauseButton.addEventListener("click", togglePause);
+endless.addEventListener("change", () => {
+  if (!playing || !playing.loop) return;
+  const { id } = playing;
+  synth.then((worker) => worker.send("endless", { id, on: endless.checked }));
+});
 stopButton.addEventListener("click", stopPlaying);
 // The slider shows where it is dragged to, and seeks there once let go.
 position.addEventListener("input", () => {
   if (!playing) return;
   playing.dragging = true;
-  elapsedText.textContent = seconds(Number(position.value)) + " / " + seconds(playing.duration);
+  elapsedText.textContent = seconds(Number(position.value)) + " / " + lengthWords(playing);
 });
 position.addEventListener("change", () => {
   if (!playing) return;

@@ -45,14 +45,19 @@
 // The synthesizer's worker (synth_worker.js), one for the page, from the first play:
 //   Page to worker:
 //     bank      { base64 }                 the sound bank (SoundFont 2 or 3) in base64, once
-//     play      { id, file: Blob, sampleRate }   start the track `file` from its start
+//     play      { id, file: Blob, sampleRate, endless }   start the track `file` from its start,
+//               looping without end where `endless` (loop_rule.js)
 //     more      { id }                     render the next block of the track `id`
-//     seek      { id, time }               go on from `time` seconds of the track
-//               playing, known from now on as `id`
+//     seek      { id, time }               go on from `time` seconds of playing the
+//               track playing, known from now on as `id`
+//     endless   { id, on }                 loop without end, or by the loop rule again
 //     stop      {}                         forget the track playing
 //   Worker to page:
 //     ready     {}                         the bank is loaded
-//     started   { id, duration }           the track parsed, its length in seconds
+//     started   { id, duration, loop, trackLength }   the track parsed: how long it plays
+//               (seconds; Infinity where it loops without end), its loop points
+//               ({ start, end } seconds, or null), and its own length
+//     length    { id, duration }           how long it plays, changed by `endless`
 //     block     { id, left, right, time, peak }   the next block of sound (Float32Arrays),
 //               the track's position at its end, and its loudest sample
 //     ended     { id }                     the track and its last notes have sounded
@@ -67,8 +72,8 @@ function protocol(name, toWorker, fromWorker) {
 
 export const EXTRACTION = protocol("extraction", ["run"], ["report", "progress", "end", "screen", "zip"]);
 export const PICTURES = protocol("pictures", ["picture"], ["picture"]);
-export const SYNTHESIZER = protocol("synthesizer", ["bank", "play", "more", "seek", "stop"],
-                                    ["ready", "started", "block", "ended"]);
+export const SYNTHESIZER = protocol("synthesizer", ["bank", "play", "more", "seek", "endless", "stop"],
+                                    ["ready", "started", "length", "block", "ended"]);
 
 // The failure's fields for `error` (anything thrown) at `stage`, for the
 // request `id` where there is one.

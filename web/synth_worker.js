@@ -6,6 +6,7 @@
 import { BasicMIDI, SoundBankLoader, SpessaSynthProcessor, SpessaSynthSequencer } from "spessasynth_core";
 import { base64Bytes } from "./base64.js";
 import { Refusal } from "./known_failures.js";
+import { FADE_SECONDS, fadeStart, loopOf, trackTime } from "./loop_rule.js";
 import { SYNTHESIZER, serve } from "./protocol.js";
 import { boundedTrack } from "./track_bounds.js";
 
@@ -25,7 +26,7 @@ const RELEASE = 10 ** (1 / 20);
 let bank = null;
 let playing = null;  // { id, synth, sequencer, samples, finishedAt }
 
-async function play({ id, file, sampleRate }) {
+async function play({ id, file, sampleRate, endless }) {
   playing = null;
   if (file.size > MOST_PLAYED) {
     throw new Refusal("it is " + (file.size / (1 << 20)).toFixed(1) + " MiB long, and the page plays tracks of up to " +
@@ -39,11 +40,38 @@ async function play({ id, file, sampleRate }) {
   synth.soundBankManager.addSoundBank(bank, "main");
   await synth.processorInitialized;
   const sequencer = new SpessaSynthSequencer(synth);
+  // The track's own time from its start, leading rests and all, so that
+  // the loop rule's times are the track's.
+  sequencer.skipToFirstNoteOn = false;
   sequencer.loadNewSongList([midi]);
-  sequencer.loopCount = 0;
+  const loop = loopOf(midi);
+  // A looped track is ended by the rule's time, not by its own end.
+  sequencer.loopCount = loop ? Infinity : 0;
   sequencer.play();
-  playing = { id, synth, sequencer, samples: 0, finishedAt: null, gain: 1 };
-  synthesizer.post("started", { id, duration: midi.duration });
+  playing = { id, synth, sequencer, samples: 0, finishedAt: null, gain: 1, loop, played: 0, endless: Boolean(endless),
+              fadeFrom: loop ? fadeStart(loop) : Infinity, trackLength: midi.duration };
+  synthesizer.post("started", { id, duration: lengthOf(playing), loop, trackLength: midi.duration });
+}
+
+// How long the track plays: to its end, or by the loop rule (without end
+// where the user asks).
+function lengthOf(state) {
+  if (!state.loop) return state.trackLength;
+  return state.endless ? Infinity : state.fadeFrom + FADE_SECONDS;
+}
+
+// The fade of a looped track over the block of `length` samples from
+// `played` seconds on.
+function fade(left, right, state, played) {
+  if (!state.loop || state.endless) return;
+  const rate = state.synth.sampleRate;
+  for (let i = 0; i < left.length; ++i) {
+    const into = played + i / rate - state.fadeFrom;
+    if (into <= 0) continue;
+    const gain = Math.max(0, 1 - into / FADE_SECONDS);
+    left[i] *= gain;
+    right[i] *= gain;
+  }
 }
 
 // Keeps the block under CEILING: at once where it would pass it, else the gain
@@ -78,9 +106,18 @@ function more({ id }) {
     synth.process(left, right, at, Math.min(QUANTUM, length - at));
   }
   playing.samples += length;
+  fade(left, right, playing, playing.played);
+  playing.played += length / synth.sampleRate;
   const peak = limit(left, right, playing);
   const time = Math.min(sequencer.currentTime, sequencer.duration);
   synthesizer.post("block", { id, left, right, time, peak }, [left.buffer, right.buffer]);
+  if (playing.loop) {
+    if (playing.played >= lengthOf(playing)) {
+      playing = null;
+      synthesizer.post("ended", { id });
+    }
+    return;
+  }
   if (sequencer.isFinished && playing.finishedAt === null) playing.finishedAt = playing.samples;
   const after = playing.finishedAt === null ? 0 : (playing.samples - playing.finishedAt) / synth.sampleRate;
   if (playing.finishedAt !== null && (synth.voiceCount === 0 || after >= TAIL_SECONDS)) {
@@ -96,12 +133,21 @@ const synthesizer = serve(SYNTHESIZER, {
   },
   play,
   more,
-  // The sequencer sets its controllers and programs as they stand at `time`.
+  // The sequencer sets its controllers and programs as they stand at the
+  // track's time of `time` seconds of playing.
   seek({ id, time }) {
     if (!playing) return;
     playing.id = id;
-    playing.sequencer.currentTime = time;
+    playing.played = time;
+    playing.sequencer.currentTime = trackTime(playing.loop, time);
     playing.finishedAt = null;
+  },
+  // Loops without end, or (where it was past the rule's loops) fades from now.
+  endless({ id, on }) {
+    if (!playing || playing.id !== id || !playing.loop) return;
+    playing.endless = on;
+    if (!on) playing.fadeFrom = Math.max(fadeStart(playing.loop), playing.played);
+    synthesizer.post("length", { id, duration: lengthOf(playing) });
   },
   stop() {
     playing = null;

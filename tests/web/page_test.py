@@ -719,6 +719,63 @@ def check_player(case, driver, button, duration):
     check(f"{case}: stop stops", player.get_attribute("data-state") == "stopped" and button.text == "Play")
 
 
+def looped_tune():
+    """A tune of a 2 s intro and a 2 s loop between "loopStart" and "loopEnd"
+    markers: by the loop rule it plays 2 + 2 * 2 s and a fade of 8 s."""
+    def marker(words):
+        return b"\0\xff\x06" + bytes([len(words)]) + words
+    notes = melody(0, [60, 62, 64, 65])[7:-4]
+    loop = melody(0, [67, 69, 71, 72])[7:-4]
+    return smf(b"\0\xff\x51\x03\x07\xa1\x20" + notes + marker(b"loopStart") + loop + marker(b"loopEnd") +
+               b"\0\xff\x2f\0")
+
+
+def check_loops(case, driver, button):
+    """The loop rule on looped_tune(): its length as the rule says, the loop
+    points on its picture, the end after the fade, and without end once the
+    switch is on."""
+    player = driver.find_element(By.ID, "player")
+    elapsed = lambda: float(player.get_attribute("data-elapsed") or 0)
+    frame = button.find_element(By.XPATH, "..").find_element(By.CSS_SELECTOR, ".frame")
+    press(driver, button)
+    try:
+        wait_for(case + ": playing", lambda: player.get_attribute("data-state") == "playing", 60)
+    except TimeoutError:
+        check(f"{case}: it plays", False, player.get_attribute("data-state"))
+        return
+    check(f"{case}: it plays for its intro, two loops and the fade: 14 s",
+          player.get_attribute("data-duration") == "14" and driver.find_element(By.ID, "elapsed").text.endswith("/ 0:14.0"),
+          f"{player.get_attribute('data-duration')}, {driver.find_element(By.ID, 'elapsed').text}")
+    marks = [mark.value_of_css_property("left") for mark in frame.find_elements(By.CSS_SELECTOR, ".loop-mark")]
+    width = frame.size["width"]
+    check(f"{case}: the loop points are marked on its picture, at 2 s and 4 s of 4 s", len(marks) == 2 and
+          abs(float(marks[0][:-2]) - width / 2) < 2 and abs(float(marks[1][:-2]) - width) < 2, f"{marks} of {width}")
+    slider = driver.find_element(By.ID, "position")
+    driver.execute_script("arguments[0].value = 12.5; arguments[0].dispatchEvent(new Event('change', { bubbles: true }));",
+                          slider)
+    try:
+        wait_for(case + ": the end", lambda: player.get_attribute("data-state") == "ended", 10)
+        check(f"{case}: it ends after the fade, past the track's own end", abs(elapsed() - 14) < 0.05, str(elapsed()))
+    except TimeoutError:
+        check(f"{case}: it ends after the fade", False, f"{player.get_attribute('data-state')}, {elapsed()}")
+    driver.execute_script("arguments[0].click();", driver.find_element(By.ID, "endless"))
+    press(driver, button)
+    try:
+        wait_for(case + ": playing without end", lambda: player.get_attribute("data-state") == "playing", 30)
+        pause = driver.find_element(By.ID, "pause")
+        for _ in range(3):
+            pause.send_keys(Keys.ARROW_RIGHT)
+        time.sleep(2)
+        check(f"{case}: with the switch on it plays on without end, past the rule's 14 s",
+              player.get_attribute("data-state") == "playing" and elapsed() > 15 and
+              driver.find_element(By.ID, "elapsed").text.endswith("/ without end"),
+              f"{player.get_attribute('data-state')}, {elapsed()}, {driver.find_element(By.ID, 'elapsed').text}")
+    except TimeoutError:
+        check(f"{case}: with the switch on it plays on", False, player.get_attribute("data-state"))
+    driver.execute_script("arguments[0].click();", driver.find_element(By.ID, "endless"))
+    driver.find_element(By.ID, "stop").click()
+
+
 def refused(case, driver, button):
     """Presses the play button of a track that cannot be played: the words
     beside the track (in the error colour, the play button back to "Play")
@@ -1089,6 +1146,10 @@ def main():
         choose(driver, downloads, archive([(b"GMID", b"LONGER", smf(melody(0, list(range(40, 80)))))]))
         settled(driver, case)
         check_player(case, driver, driver.find_element(By.CSS_SELECTOR, "#tracks button.play"), 20.0)
+        case = "the loop rule"
+        choose(driver, downloads, archive([(b"GMID", b"LOOPED", looped_tune())]))
+        settled(driver, case)
+        check_loops(case, driver, driver.find_element(By.CSS_SELECTOR, "#tracks button.play"))
 
         # Two archives one after the other: the second run starts afresh.
         state, files, report_link, screen = page_run(driver, downloads, sample, "the sample again, after the others",
