@@ -11,6 +11,7 @@ import { resetPlayer } from "./player.js";
 import { EXTRACTION, failureOf, startWorker } from "./protocol.js";
 import { reportScreen } from "./report_screen.js";
 import { archiveUnchanged, forgetLinks, saveLink } from "./save_links.js";
+import { cancelRenders } from "./sound_saving.js";
 import { allSaved, clearTracks, showTracks } from "./track_list.js";
 import { count } from "./words.js";
 
@@ -159,6 +160,7 @@ export async function runArchive(file) {
   forgetLinks();
   forgetPictures();
   resetPlayer();
+  cancelRenders();
   current = { file, size: file.size, modified: file.lastModified, stage: "run", end: null, zipSaved: false };
   const run = current;
   results.hidden = true;

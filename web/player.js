@@ -9,7 +9,8 @@
 // changes it.
 import { sayFailure } from "./failure_note.js";
 import { trackTime } from "./loop_rule.js";
-import { SYNTHESIZER, failureOf, startWorker } from "./protocol.js";
+import { failureOf } from "./protocol.js";
+import { startSynthesizer } from "./synth_start.js";
 
 // The sound is queued this far ahead of what is heard (in seconds).
 const LEAD = 1;
@@ -47,49 +48,25 @@ function seconds(value) {
   return minutes + ":" + (rest < 10 ? "0" : "") + rest.toFixed(1);
 }
 
-function script(source, name) {
-  return new Promise((resolve, reject) => {
-    if (self[name]) {
-      resolve();
-      return;
-    }
-    const element = document.createElement("script");
-    element.src = source;
-    element.onload = () => (self[name] ? resolve() : reject(new Error(source + " holds nothing")));
-    element.onerror = () => reject(new Error(source + " could not be loaded"));
-    document.head.append(element);
-  });
-}
-
-// The synthesizer's worker with the bank in it. A failure of the worker
-// itself lets it go: the next play starts a new one.
-async function startSynth() {
-  await Promise.all([script("synth.js", "orvantisSynthWorker"), script("bank.js", "orvantisBank")]);
-  return new Promise((resolve, reject) => {
-    let ready = false;
-    const worker = startWorker(self.orvantisSynthWorker, SYNTHESIZER, {
-      ready() {
-        ready = true;
-        resolve(worker);
-      },
-      started: heard,
-      block: heard,
-      ended: heard,
-      failure(failure) {
-        if (!ready) {
-          reject(failure);
-        } else if (failure.id === undefined) {
-          worker.stop();
-          synth = null;
-          if (playing) failed(failure);
-        } else if (playing && failure.id === playing.id) {
-          failed(failure);
-        }
-      },
-    }, () => (ready ? "play" : "bank"));
-    // As its base64 text, which the worker decodes: the page goes on meanwhile.
-    worker.send("bank", { base64: self.orvantisBank });
-  });
+// The synthesizer's worker with the bank in it (synth_start.js). A failure
+// of the worker itself lets it go: the next play starts a new one.
+function startSynth() {
+  const started = startSynthesizer({
+    started: heard,
+    length: heard,
+    block: heard,
+    ended: heard,
+    failure(failure) {
+      if (failure.id === undefined) {
+        started.then((worker) => worker.stop()).catch(() => {});
+        if (synth === started) synth = null;
+        if (playing) failed(failure);
+      } else if (playing && failure.id === playing.id) {
+        failed(failure);
+      }
+    },
+  }, "play");
+  return started;
 }
 
 function audioOut() {

@@ -52,6 +52,8 @@
 //               track playing, known from now on as `id`
 //     endless   { id, on }                 loop without end, or by the loop rule again
 //     stop      {}                         forget the track playing
+//     render    { id, file: Blob }         render the track to a WAV file by the loop
+//               rule (a worker of its own for each: the page ends it to cancel)
 //   Worker to page:
 //     ready     {}                         the bank is loaded
 //     started   { id, duration, loop, trackLength }   the track parsed: how long it plays
@@ -61,6 +63,8 @@
 //     block     { id, left, right, time, peak }   the next block of sound (Float32Arrays),
 //               the track's position at its end, and its loudest sample
 //     ended     { id }                     the track and its last notes have sounded
+//     rendering { id, done, total }        how many seconds of the render are made
+//     wav       { id, file: Blob, seconds }   the track rendered, as a WAV file
 //   A track that cannot be played is a failure at stage "play" with its id.
 import { Refusal, knownFailure } from "./known_failures.js";
 import { describe } from "./words.js";
@@ -72,8 +76,8 @@ function protocol(name, toWorker, fromWorker) {
 
 export const EXTRACTION = protocol("extraction", ["run"], ["report", "progress", "end", "screen", "zip"]);
 export const PICTURES = protocol("pictures", ["picture"], ["picture"]);
-export const SYNTHESIZER = protocol("synthesizer", ["bank", "play", "more", "seek", "endless", "stop"],
-                                    ["ready", "started", "length", "block", "ended"]);
+export const SYNTHESIZER = protocol("synthesizer", ["bank", "play", "more", "seek", "endless", "stop", "render"],
+                                    ["ready", "started", "length", "block", "ended", "rendering", "wav"]);
 
 // The failure's fields for `error` (anything thrown) at `stage`, for the
 // request `id` where there is one.

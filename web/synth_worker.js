@@ -21,13 +21,17 @@ const MOST_PLAYED = 64 << 20;
 // The loudest sample sent: a block that would pass it is turned down at once,
 // and the gain comes back up by RELEASE a block (1 dB) where it may.
 const CEILING = 0.98;
+// A track saved as sound: 16-bit stereo PCM at this rate, up to this long.
+const WAV_RATE = 44100;
+const MOST_WAV_SECONDS = 30 * 60;
 const RELEASE = 10 ** (1 / 20);
 
 let bank = null;
-let playing = null;  // { id, synth, sequencer, samples, finishedAt }
+let playing = null;  // the track playing, a track's state (below) with its `id`
 
-async function play({ id, file, sampleRate, endless }) {
-  playing = null;
+// A track's state for rendering it: the library's synthesizer and sequencer
+// at its start, the loop points and how far it has played.
+async function trackState(file, sampleRate, endless) {
   if (file.size > MOST_PLAYED) {
     throw new Refusal("it is " + (file.size / (1 << 20)).toFixed(1) + " MiB long, and the page plays tracks of up to " +
                       (MOST_PLAYED >> 20) + " MiB");
@@ -48,9 +52,15 @@ async function play({ id, file, sampleRate, endless }) {
   // A looped track is ended by the rule's time, not by its own end.
   sequencer.loopCount = loop ? Infinity : 0;
   sequencer.play();
-  playing = { id, synth, sequencer, samples: 0, finishedAt: null, gain: 1, loop, played: 0, endless: Boolean(endless),
-              fadeFrom: loop ? fadeStart(loop) : Infinity, trackLength: midi.duration };
-  synthesizer.post("started", { id, duration: lengthOf(playing), loop, trackLength: midi.duration });
+  return { synth, sequencer, samples: 0, finishedAt: null, gain: 1, loop, played: 0, endless: Boolean(endless),
+           fadeFrom: loop ? fadeStart(loop) : Infinity, trackLength: midi.duration };
+}
+
+async function play({ id, file, sampleRate, endless }) {
+  playing = null;
+  const state = await trackState(file, sampleRate, endless);
+  playing = { ...state, id };
+  synthesizer.post("started", { id, duration: lengthOf(playing), loop: state.loop, trackLength: state.trackLength });
 }
 
 // How long the track plays: to its end, or by the loop rule (without end
@@ -95,35 +105,96 @@ function limit(left, right, state) {
   return peak;
 }
 
-function more({ id }) {
-  if (!playing || playing.id !== id) return;
-  const { synth, sequencer } = playing;
-  const length = Math.round(synth.sampleRate * BLOCK_SECONDS);
+// The next `length` samples of the track `state`, faded and limited, and
+// whether the track has ended with them (a looped track at the rule's
+// length; another once its last event has sounded, its voices played out).
+function step(state, length) {
+  const { synth, sequencer } = state;
   const left = new Float32Array(length);
   const right = new Float32Array(length);
   for (let at = 0; at < length; at += QUANTUM) {
     sequencer.processTick();
     synth.process(left, right, at, Math.min(QUANTUM, length - at));
   }
-  playing.samples += length;
-  fade(left, right, playing, playing.played);
-  playing.played += length / synth.sampleRate;
-  const peak = limit(left, right, playing);
-  const time = Math.min(sequencer.currentTime, sequencer.duration);
-  synthesizer.post("block", { id, left, right, time, peak }, [left.buffer, right.buffer]);
-  if (playing.loop) {
-    if (playing.played >= lengthOf(playing)) {
-      playing = null;
-      synthesizer.post("ended", { id });
-    }
-    return;
+  state.samples += length;
+  fade(left, right, state, state.played);
+  state.played += length / synth.sampleRate;
+  const peak = limit(left, right, state);
+  let ended;
+  if (state.loop) {
+    ended = state.played >= lengthOf(state) - 1e-9;
+  } else {
+    if (sequencer.isFinished && state.finishedAt === null) state.finishedAt = state.samples;
+    const after = state.finishedAt === null ? 0 : (state.samples - state.finishedAt) / synth.sampleRate;
+    ended = state.finishedAt !== null && (synth.voiceCount === 0 || after >= TAIL_SECONDS);
   }
-  if (sequencer.isFinished && playing.finishedAt === null) playing.finishedAt = playing.samples;
-  const after = playing.finishedAt === null ? 0 : (playing.samples - playing.finishedAt) / synth.sampleRate;
-  if (playing.finishedAt !== null && (synth.voiceCount === 0 || after >= TAIL_SECONDS)) {
+  return { left, right, peak, ended };
+}
+
+function more({ id }) {
+  if (!playing || playing.id !== id) return;
+  const { left, right, peak, ended } = step(playing, Math.round(playing.synth.sampleRate * BLOCK_SECONDS));
+  const time = Math.min(playing.sequencer.currentTime, playing.trackLength);
+  synthesizer.post("block", { id, left, right, time, peak }, [left.buffer, right.buffer]);
+  if (ended) {
     playing = null;
     synthesizer.post("ended", { id });
   }
+}
+
+// A 44-byte header of a WAV file of 16-bit stereo PCM, `frames` frames long.
+function wavHeader(frames) {
+  const header = new DataView(new ArrayBuffer(44));
+  const text = (at, words) => [...words].forEach((c, i) => header.setUint8(at + i, c.charCodeAt(0)));
+  text(0, "RIFF");
+  header.setUint32(4, 36 + frames * 4, true);
+  text(8, "WAVE");
+  text(12, "fmt ");
+  header.setUint32(16, 16, true);
+  header.setUint16(20, 1, true);  // PCM
+  header.setUint16(22, 2, true);  // stereo
+  header.setUint32(24, WAV_RATE, true);
+  header.setUint32(28, WAV_RATE * 4, true);
+  header.setUint16(32, 4, true);
+  header.setUint16(34, 16, true);
+  text(36, "data");
+  header.setUint32(40, frames * 4, true);
+  return header.buffer;
+}
+
+// The track rendered to a WAV file by the loop rule (never without end), a
+// second of sound at a time, with its progress; the sound is kept in the
+// file's parts, not in one buffer. The page ends the worker to cancel.
+async function render({ id, file }) {
+  const state = await trackState(file, WAV_RATE, false);
+  const total = lengthOf(state);
+  if (!(total <= MOST_WAV_SECONDS)) {
+    throw new Refusal("it plays for " + (total / 60).toFixed(1) + " minutes, and the page saves up to " +
+                      MOST_WAV_SECONDS / 60 + " minutes of sound");
+  }
+  // A looped track is cut at the rule's length to the frame; another ends
+  // with the block in which its voices end.
+  const most = state.loop ? Math.round(total * WAV_RATE) : Infinity;
+  const parts = [];
+  let frames = 0;
+  let told = 0;
+  for (let ended = false; !ended && frames < most;) {
+    const block = step(state, Math.min(WAV_RATE, most - frames));
+    ended = block.ended;
+    const samples = new Int16Array(block.left.length * 2);
+    for (let i = 0; i < block.left.length; ++i) {
+      samples[2 * i] = Math.round(Math.max(-1, Math.min(1, block.left[i])) * 32767);
+      samples[2 * i + 1] = Math.round(Math.max(-1, Math.min(1, block.right[i])) * 32767);
+    }
+    parts.push(samples);
+    frames += block.left.length;
+    if (performance.now() - told > 100) {
+      told = performance.now();
+      synthesizer.post("rendering", { id, done: frames / WAV_RATE, total: Math.min(total, MOST_WAV_SECONDS) });
+    }
+  }
+  synthesizer.post("wav", { id, file: new Blob([wavHeader(frames), ...parts], { type: "audio/wav" }),
+                            seconds: frames / WAV_RATE });
 }
 
 const synthesizer = serve(SYNTHESIZER, {
@@ -133,6 +204,7 @@ const synthesizer = serve(SYNTHESIZER, {
   },
   play,
   more,
+  render,
   // The sequencer sets its controllers and programs as they stand at the
   // track's time of `time` seconds of playing.
   seek({ id, time }) {

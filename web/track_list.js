@@ -1,9 +1,10 @@
 // The run's tracks on the page, in the archive's order: each with its entry
-// number, a link that saves it, its size, its play button and its picture,
-// and whether it has been saved.
+// number, a link that saves it, its size, its play button, its button that
+// saves it as sound, and its picture, and whether it has been saved.
 import { pictureOf } from "./pictures.js";
 import { playButton } from "./player.js";
 import { saveLink } from "./save_links.js";
+import { soundButton } from "./sound_saving.js";
 import { count } from "./words.js";
 
 const list = document.getElementById("tracks");
@@ -42,8 +43,12 @@ export function showTracks(tracks, links, saved) {
     const note = document.createElement("div");
     note.className = "track-note";
     note.hidden = true;
+    const sound = document.createElement("div");
+    sound.className = "sound-save";
+    sound.hidden = true;
     const figure = pictureOf(track.file);
-    item.append(entry, link, size, mark, " ", playButton(track.file, track.name, figure, note), note, figure);
+    item.append(entry, link, size, mark, " ", playButton(track.file, track.name, figure, note), " ",
+                soundButton(track.file, track.name, sound), note, sound, figure);
     list.append(item);
   }
   noTracks.hidden = tracks.length > 0;

@@ -776,6 +776,43 @@ def check_loops(case, driver, button):
     driver.find_element(By.ID, "stop").click()
 
 
+def save_as_sound(driver, item):
+    """Presses the track's "Save as sound" and waits for its render to end:
+    its place's state and words."""
+    press(driver, item.find_element(By.CSS_SELECTOR, "button.save-sound"))
+    place = item.find_element(By.CSS_SELECTOR, ".sound-save")
+    try:
+        wait_for("the render", lambda: place.get_attribute("data-state") not in (None, "rendering"), 120)
+    except TimeoutError:
+        pass
+    return place.get_attribute("data-state"), place.text
+
+
+def check_wav(case, driver, downloads, item, seconds):
+    """The track saved as sound: a WAV file of 16-bit stereo PCM at 44.1 kHz,
+    `seconds` long to the frame, not silence, and fading out at its end."""
+    state, words = save_as_sound(driver, item)
+    if state != "made":
+        check(f"{case}: saved as sound", False, f"{state}: {words}")
+        return
+    link = item.find_element(By.CSS_SELECTOR, ".sound-save a[download]")
+    name = link.get_attribute("download")
+    link.click()
+    data = saved(downloads, [name])[name]
+    riff, size, wave, fmt, fmt_size, kind, channels, rate, per_second, frame, bits, tag, length = struct.unpack(
+        "<4sI4s4sIHHIIHH4sI", data[:44])
+    frames = round(seconds * 44100)
+    check(f"{case}: {name}: a WAV file of 16-bit stereo PCM at 44.1 kHz, {seconds} s to the frame",
+          (riff, wave, fmt, fmt_size, kind, channels, rate, per_second, frame, bits, tag) ==
+          (b"RIFF", b"WAVE", b"fmt ", 16, 1, 2, 44100, 176400, 4, 16, b"data") and size == 36 + length and
+          length == frames * 4 and len(data) == 44 + length, f"{riff, wave, kind, channels, rate, bits}, {length} bytes")
+    samples = struct.unpack(f"<{len(data[44:]) // 2}h", data[44:])
+    loudest = lambda start, end: max((abs(value) for value in samples[int(start * 88200):int(end * 88200)]), default=0)
+    check(f"{case}: {name}: it sounds, and fades out at its end",
+          loudest(0, seconds - 8) > 1000 and loudest(seconds - 1, seconds) < loudest(seconds - 9, seconds - 8) / 4,
+          f"{loudest(0, seconds - 8)}, {loudest(seconds - 9, seconds - 8)}, {loudest(seconds - 1, seconds)}")
+
+
 def refused(case, driver, button):
     """Presses the play button of a track that cannot be played: the words
     beside the track (in the error colour, the play button back to "Play")
@@ -1150,6 +1187,26 @@ def main():
         choose(driver, downloads, archive([(b"GMID", b"LOOPED", looped_tune())]))
         settled(driver, case)
         check_loops(case, driver, driver.find_element(By.CSS_SELECTOR, "#tracks button.play"))
+        check_wav(case + ", saved as sound", driver, downloads, driver.find_element(By.CSS_SELECTOR, "#tracks li"), 14.0)
+        # Saving as sound cancelled, and refused for a track longer than a
+        # render may be (one delta of 120 beats of 16.8 s: 33.6 minutes).
+        case = "saving as sound"
+        choose(driver, downloads, archive([(b"GMID", b"LONGER", smf(melody(0, list(range(40, 80))))),
+                                           (b"GMID", b"SLOW", smf(b"\0\xff\x51\x03\xff\xff\xff\0\x90\x3c\x40"
+                                                                   b"\xda\x00\x80\x3c\x40\0\xff\x2f\0"))]))
+        settled(driver, case)
+        items = driver.find_elements(By.CSS_SELECTOR, "#tracks li")
+        press(driver, items[0].find_element(By.CSS_SELECTOR, "button.save-sound"))
+        items[0].find_element(By.CSS_SELECTOR, ".sound-save button").click()
+        place = items[0].find_element(By.CSS_SELECTOR, ".sound-save")
+        time.sleep(1)
+        check(f"{case}: cancelled, said so, and no file offered", place.get_attribute("data-state") == "cancelled" and
+              place.text == "Saving LONGER.WAV as sound was cancelled." and
+              not place.find_elements(By.CSS_SELECTOR, "a[download]"), place.text)
+        state, words = save_as_sound(driver, items[1])
+        check(f"{case}: a track longer than 30 minutes is refused in words", state == "failed" and words.startswith(
+              "This track could not be saved as sound: it plays for 33.6 minutes, and the page saves up to 30 "
+              "minutes of sound."), f"{state}: {words}")
 
         # Two archives one after the other: the second run starts afresh.
         state, files, report_link, screen = page_run(driver, downloads, sample, "the sample again, after the others",
