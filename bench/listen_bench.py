@@ -163,7 +163,7 @@ def main():
             idle = browser_memory()
             sampler.start()
             driver.find_element(By.CSS_SELECTOR, "input[type=file]").send_keys(str(chosen))
-            items = wait_for("the tracks", lambda: driver.find_elements(By.CSS_SELECTOR, "#tracks li"))
+            items = wait_for("the tracks", lambda: driver.find_elements(By.CSS_SELECTOR, "#tracks > li"))
             by_name = {item.find_element(By.CSS_SELECTOR, "a[download]").get_attribute("download"): item
                        for item in items}
             figure = by_name["BIG.MID"].find_element(By.CSS_SELECTOR, "figure")

@@ -1,6 +1,6 @@
 // The pictures' worker: reads each track as a MIDI file and draws its notes
-// by time and pitch, coloured by channel, into a picture of the size the
-// page shows. protocol.js gives its messages; the build bundles this file
+// by time and pitch into a picture of the size the page shows, each pixel
+// its note's channel, which the page colours. protocol.js gives its messages; the build bundles this file
 // into picture.js.
 //
 // A track is the archive's bytes from its "MThd" to its resource's end, so
@@ -20,13 +20,8 @@ import { count } from "./words.js";
 const MOST_READ = 64 << 20;
 // At most this many notes of one key and channel are held at once.
 const MOST_HELD = 256;
-// A colour for each of the 16 channels (the drums' channel, 10, in grey).
-const COLOURS = [
-  [0x1f, 0x77, 0xb4], [0xff, 0x7f, 0x0e], [0x2c, 0xa0, 0x2c], [0xd6, 0x27, 0x28],
-  [0x94, 0x67, 0xbd], [0x8c, 0x56, 0x4b], [0xe3, 0x77, 0xc2], [0xbc, 0xbd, 0x22],
-  [0x17, 0xbe, 0xcf], [0x7f, 0x7f, 0x7f], [0x39, 0x3b, 0x79], [0x63, 0x79, 0x39],
-  [0x8c, 0x6d, 0x31], [0x84, 0x3c, 0x39], [0x7b, 0x41, 0x73], [0x31, 0x82, 0xbd],
-];
+// A note is at least this many pixels wide.
+const NARROWEST = 3;
 
 const reader = new FileReaderSync();
 
@@ -123,7 +118,8 @@ function walkNotes(body, note, meta) {
 
 function picture({ id, file, width, height }) {
   const { header, bodies, words } = read(file);
-  const pixels = new Uint8ClampedArray(width * height * 4);
+  // Each pixel's channel + 1 (0 where no note is): the page colours them.
+  const pixels = new Uint8Array(width * height);
   const channels = {};
   let low = 127;
   let high = 0;
@@ -180,21 +176,15 @@ function picture({ id, file, width, height }) {
       bodies.forEach((body, index) => {
         if (faulty.has(index)) return;
         walkNotes(body, (start, end, key, channel) => {
-          const x0 = Math.min(width - 1, Math.floor((seconds(start) / span) * width));
-          const x1 = Math.max(x0 + 1, Math.min(width, Math.ceil((seconds(end) / span) * width)));
+          const x0 = Math.min(width - NARROWEST, Math.floor((seconds(start) / span) * width));
+          const x1 = Math.max(x0 + NARROWEST, Math.min(width, Math.ceil((seconds(end) / span) * width)));
           const slot = channel * 128 + key;
           if (last.get(slot) === x0 * 65536 + x1) return;
           last.set(slot, x0 * 65536 + x1);
-          const [red, green, blue] = COLOURS[channel];
           const y0 = Math.floor(((top - key) / rows) * height);
           const y1 = Math.max(y0 + 1, Math.floor(((top - key + 1) / rows) * height) - 1);
           for (let y = y0; y < y1 && y < height; ++y) {
-            for (let x = x0, at = (y * width + x0) * 4; x < x1; ++x, at += 4) {
-              pixels[at] = red;
-              pixels[at + 1] = green;
-              pixels[at + 2] = blue;
-              pixels[at + 3] = 255;
-            }
+            pixels.fill(channel + 1, y * width + x0, y * width + x1);
           }
         });
       });

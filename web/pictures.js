@@ -1,8 +1,11 @@
-// Each track's piano-roll picture on the page, drawn in the pictures' worker
+// Each track's piano-roll picture on the page, with its keys' octaves, its
+// time and a legend of its channels, drawn in the pictures' worker
 // (picture.js, loaded with the page; picture_worker.js), which the page
 // starts at the first picture asked for; it draws them one after the other.
 import { sayFailure } from "./failure_note.js";
+import { channelColour, onSchemeChange, paint } from "./picture_colours.js";
 import { PICTURES, failureOf, startWorker } from "./protocol.js";
+import { clockTime } from "./words.js";
 
 const WIDTH = 600;
 const HEIGHT = 96;
@@ -40,6 +43,50 @@ function restart() {
   watch();
 }
 
+// The keys' octaves beside the picture, its time below, and a legend of its
+// channels, for the keys from `bottom` to `top`.
+function labels(figure, message, bottom, top) {
+  const frame = figure.querySelector(".frame");
+  for (const label of frame.querySelectorAll(".key-label")) label.remove();
+  const rows = top - bottom + 1;
+  for (let key = Math.ceil(bottom / 12) * 12; key <= top; key += 12) {
+    const label = document.createElement("span");
+    label.className = "key-label";
+    label.textContent = "C" + (key / 12 - 1);
+    label.style.top = (100 * (top - key + 0.5)) / rows + "%";
+    frame.append(label);
+  }
+  const axis = figure.querySelector(".axis");
+  axis.replaceChildren(...[0, 0.25, 0.5, 0.75, 1].map((share) => {
+    const label = document.createElement("span");
+    label.textContent = clockTime(share * message.duration);
+    label.style.left = 100 * share + "%";
+    return label;
+  }));
+  const legend = figure.querySelector(".legend");
+  legend.replaceChildren(...Object.keys(message.channels).map((channel) => {
+    const item = document.createElement("li");
+    const swatch = document.createElement("span");
+    swatch.className = "swatch";
+    swatch.dataset.channel = channel;
+    item.append(swatch, "Channel " + (Number(channel) + 1) + (Number(channel) === 9 ? " (drums)" : ""));
+    return item;
+  }));
+}
+
+// The picture and its legend in the colours of the scheme shown.
+function colour(figure) {
+  if (!figure.pixels) return;
+  paint(figure.querySelector("canvas"), figure.pixels);
+  for (const swatch of figure.querySelectorAll(".swatch")) {
+    swatch.style.background = channelColour(Number(swatch.dataset.channel));
+  }
+}
+
+onSchemeChange(() => {
+  for (const figure of document.querySelectorAll("figure.roll")) colour(figure);
+});
+
 function drawn(message) {
   const asked = waiting.get(message.id);
   waiting.delete(message.id);
@@ -47,8 +94,7 @@ function drawn(message) {
   if (!asked || !asked.figure.isConnected) return;
   const { figure } = asked;
   const canvas = figure.querySelector("canvas");
-  canvas.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(message.pixels), message.width,
-                                                     message.height), 0, 0);
+  figure.pixels = new Uint8Array(message.pixels);
   const words = [...message.words];
   if (!message.parsed) words.push("It can still be saved as it is.");
   else if (message.notes === 0) words.unshift("This track holds no notes.");
@@ -58,7 +104,9 @@ function drawn(message) {
   said.textContent = words.join(" ");
   caption.replaceChildren(said);
   caption.hidden = words.length === 0;
-  figure.querySelector(".frame").hidden = message.notes === 0;
+  for (const part of figure.querySelectorAll(".frame, .axis, .legend")) part.hidden = message.notes === 0;
+  if (message.notes > 0) labels(figure, message, Math.max(0, message.low - 1), Math.min(127, message.high + 1));
+  colour(figure);
   Object.assign(figure.dataset, {
     channels: JSON.stringify(message.channels),
     notes: String(message.notes),
@@ -77,7 +125,7 @@ function drawn(message) {
 function failedFigure(figure, failure) {
   sayFailure(figure.querySelector("figcaption"), "The picture could not be drawn: ", failure,
              "The track can still be saved as it is.");
-  figure.querySelector(".frame").hidden = true;
+  for (const part of figure.querySelectorAll(".frame, .axis, .legend")) part.hidden = true;
   figure.dataset.state = "failed";
 }
 
@@ -117,9 +165,15 @@ export function pictureOf(file) {
   playhead.className = "playhead";
   playhead.hidden = true;
   frame.append(canvas, playhead);
+  const axis = document.createElement("div");
+  axis.className = "axis";
+  axis.setAttribute("aria-hidden", "true");
+  const legend = document.createElement("ul");
+  legend.className = "legend";
+  legend.setAttribute("aria-label", "Channels");
   const caption = document.createElement("figcaption");
   caption.textContent = "Reading the track for its picture …";
-  figure.append(frame, caption);
+  figure.append(frame, axis, legend, caption);
   figure.dataset.asked = String(performance.now());
   ask(figure, file);
   return figure;

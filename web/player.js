@@ -11,6 +11,7 @@ import { sayFailure } from "./failure_note.js";
 import { trackTime } from "./loop_rule.js";
 import { failureOf } from "./protocol.js";
 import { startSynthesizer } from "./synth_start.js";
+import { clockTime } from "./words.js";
 
 // The sound is queued this far ahead of what is heard (in seconds).
 const LEAD = 1;
@@ -40,13 +41,6 @@ let synth = null;  // a promise of the synthesizer's worker, once the bank is in
 let playing = null;
 let nextId = 1;
 let watchdog = null;
-
-function seconds(value) {
-  const whole = Math.max(0, value);
-  const minutes = Math.floor(whole / 60);
-  const rest = whole - minutes * 60;
-  return minutes + ":" + (rest < 10 ? "0" : "") + rest.toFixed(1);
-}
 
 // The synthesizer's worker with the bank in it (synth_start.js). A failure
 // of the worker itself lets it go: the next play starts a new one.
@@ -254,7 +248,7 @@ function setLength(now, duration) {
 }
 
 function lengthWords(now) {
-  return Number.isFinite(now.duration) ? seconds(now.duration) : "without end";
+  return Number.isFinite(now.duration) ? clockTime(now.duration) : "without end";
 }
 
 // The track's own time as its picture spans it.
@@ -271,7 +265,7 @@ function markLoop(now) {
   for (const [time, words] of [[now.loop.start, "loop start"], [now.loop.end, "loop end"]]) {
     const mark = document.createElement("div");
     mark.className = "loop-mark";
-    mark.title = words + " " + seconds(time);
+    mark.title = words + " " + clockTime(time);
     mark.style.left = 100 * pictureShare(now, time) + "%";
     frame.append(mark);
   }
@@ -281,7 +275,7 @@ function markLoop(now) {
 function shown(now, elapsed) {
   const time = trackTime(now.loop, elapsed);
   if (!now.dragging) position.value = Number.isFinite(now.duration) ? elapsed : time;
-  const words = seconds(elapsed) + " / " + lengthWords(now);
+  const words = clockTime(elapsed) + " / " + lengthWords(now);
   elapsedText.textContent = words;
   position.setAttribute("aria-valuetext", words.replace(" / ", " of "));
   player.dataset.elapsed = elapsed.toFixed(3);
@@ -329,7 +323,7 @@ function play(track, startAt = 0) {
   playerName.textContent = track.name;
   position.value = 0;
   position.max = 1;
-  elapsedText.textContent = seconds(0) + " / …";
+  elapsedText.textContent = clockTime(0) + " / …";
   player.dataset.state = "loading";
   for (const key of ["peak", "heard", "elapsed", "soundMs", "duration"]) delete player.dataset[key];
   if (!synth) {
@@ -366,7 +360,7 @@ stopButton.addEventListener("click", stopPlaying);
 position.addEventListener("input", () => {
   if (!playing) return;
   playing.dragging = true;
-  elapsedText.textContent = seconds(Number(position.value)) + " / " + lengthWords(playing);
+  elapsedText.textContent = clockTime(Number(position.value)) + " / " + lengthWords(playing);
 });
 position.addEventListener("change", () => {
   if (!playing) return;

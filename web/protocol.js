@@ -37,7 +37,8 @@
 //     picture   { id, file: Blob, width, height }   read and draw one track
 //   Worker to page:
 //     picture   { id, pixels, width, height, duration, channels, low, high, notes, words, parsed }
-//               the picture's RGBA pixels (an ArrayBuffer), the track's length in
+//               the picture's pixels (an ArrayBuffer of a byte each: the channel + 1 of the
+//               note drawn there, 0 where none is), the track's length in
 //               seconds, its notes per channel ({ channel: count }), its lowest and
 //               highest key, how many notes in all, what could not be read (a list
 //               of sentences), and whether any of it parsed as MIDI

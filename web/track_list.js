@@ -56,6 +56,6 @@ export function showTracks(tracks, links, saved) {
 
 // Whether every track of the list has been saved.
 export function allSaved() {
-  const items = list.querySelectorAll("li");
+  const items = list.querySelectorAll(":scope > li");
   return items.length > 0 && [...items].every((item) => item.dataset.saved === "yes");
 }

@@ -5,6 +5,14 @@ export function count(number, one, many) {
   return number.toLocaleString("en") + " " + (number === 1 ? one : many);
 }
 
+// Seconds as a clock shows them: "1:05.3".
+export function clockTime(value) {
+  const whole = Math.max(0, value);
+  const minutes = Math.floor(whole / 60);
+  const rest = whole - minutes * 60;
+  return minutes + ":" + (rest < 10 ? "0" : "") + rest.toFixed(1);
+}
+
 // An error in words, whatever was thrown: its name (where it is not plain
 // "Error") and its message, or the thrown value as text.
 export function describe(error) {

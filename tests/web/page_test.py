@@ -292,11 +292,11 @@ def page_run(driver, downloads, archive_bytes, case, previous_report_link=None):
     report_link = next(link for link in links if link.get_attribute("download").endswith(".txt"))
     files["links"] = names
     files["entries"] = [(int(item.get_attribute("data-entry")), item.find_element(By.CSS_SELECTOR, "a[download]")
-                         .get_attribute("download")) for item in driver.find_elements(By.CSS_SELECTOR, "#tracks li")]
+                         .get_attribute("download")) for item in driver.find_elements(By.CSS_SELECTOR, "#tracks > li")]
     files["outcome after saving"] = driver.find_element(By.ID, "outcome").text
     files["outcome colour"] = driver.find_element(By.ID, "outcome").value_of_css_property("color")
     files["zip above the tracks"] = driver.execute_script(
-        "const zip = document.querySelector(\"a[download$='.zip']\"), track = document.querySelector('#tracks li');"
+        "const zip = document.querySelector(\"a[download$='.zip']\"), track = document.querySelector('#tracks > li');"
         "return !zip || !track || zip.getBoundingClientRect().bottom <= track.getBoundingClientRect().top;")
     files["chooser"] = driver.execute_script("const files = document.getElementById('archive').files;"
                                              "return files.length > 0 ? files[0].name : '';")
@@ -553,7 +553,7 @@ def midi_notes(track):
 def figures(driver, case):
     """Each track's picture once drawn, by the track's name: its data and
     its caption."""
-    items = driver.find_elements(By.CSS_SELECTOR, "#tracks li")
+    items = driver.find_elements(By.CSS_SELECTOR, "#tracks > li")
     shown = {}
     for item in items:
         figure = item.find_element(By.CSS_SELECTOR, "figure")
@@ -609,6 +609,49 @@ def press(driver, element):
     scrolls to what the player's bar would cover."""
     driver.execute_script("arguments[0].scrollIntoView({ block: 'center' });", element)
     element.click()
+
+
+def check_picture_colours(case, driver):
+    """Every picture's notes, in the light and the dark scheme: each colour
+    drawn stands 3:1 against the picture's ground and is its channel's in the
+    legend, which names each channel the picture has notes on; the time axis
+    ends at the track's length."""
+    for scheme in ("light", "dark"):
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme",
+                                                                            "value": scheme}]})
+        time.sleep(0.2)
+        pictures = driver.execute_script("""
+            return [...document.querySelectorAll('#tracks figure.roll')].filter((figure) => figure.dataset.notes > 0)
+              .map((figure) => {
+                const canvas = figure.querySelector('canvas');
+                const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+                const drawn = new Set();
+                for (let i = 0; i < data.length; i += 4) {
+                  if (data[i + 3] > 0) drawn.add('rgb(' + data[i] + ', ' + data[i + 1] + ', ' + data[i + 2] + ')');
+                }
+                const legend = [...figure.querySelectorAll('.legend li')].map((item) =>
+                  [item.textContent, getComputedStyle(item.querySelector('.swatch')).backgroundColor]);
+                const axis = [...figure.querySelectorAll('.axis span')].map((label) => label.textContent);
+                return { name: figure.parentElement.querySelector('a[download]').download, drawn: [...drawn], legend,
+                         axis, channels: Object.keys(JSON.parse(figure.dataset.channels)),
+                         duration: Number(figure.dataset.duration),
+                         ground: getComputedStyle(canvas).backgroundColor };
+              });""")
+        for picture in pictures:
+            name, legend = picture["name"], dict((colour, words) for words, colour in picture["legend"])
+            ratios = [contrast(colour, picture["ground"]) for colour in picture["drawn"]]
+            check(f"{case}: {name}: in the {scheme} scheme every note's colour stands 3:1 against the picture",
+                  picture["drawn"] and min(ratios) >= 3, f"{picture['drawn']} on {picture['ground']}: {ratios}")
+            check(f"{case}: {name}: in the {scheme} scheme the legend names each channel and its colour",
+                  [words for words, _ in picture["legend"]] == [
+                      f"Channel {int(channel) + 1}" + (" (drums)" if channel == "9" else "")
+                      for channel in picture["channels"]] and set(picture["drawn"]) <= set(legend) and
+                  len(set(legend)) == len(picture["legend"]), f"{picture['legend']}, drawn {picture['drawn']}")
+            # (Tenths rounded half up, as the page's toFixed rounds them.)
+            minutes, rest = divmod(picture["duration"], 60)
+            check(f"{case}: {name}: the time axis ends at the track's length", picture["axis"][-1] ==
+                  f"{int(minutes)}:{int(rest * 10 + 0.5) / 10:04.1f}", f"{picture['axis']} against {picture['duration']}")
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
 
 
 def check_playing(case, driver, shown, name):
@@ -905,7 +948,7 @@ def check_hostile(case, driver, expected):
     answering within 100 ms after each; then the ordinary tune plays."""
     player = driver.find_element(By.ID, "player")
     items = {item.find_element(By.CSS_SELECTOR, "a[download]").get_attribute("download"): item
-             for item in driver.find_elements(By.CSS_SELECTOR, "#tracks li")}
+             for item in driver.find_elements(By.CSS_SELECTOR, "#tracks > li")}
     for name, item in items.items():
         figure = item.find_element(By.CSS_SELECTOR, "figure")
         try:
@@ -1086,6 +1129,7 @@ def main():
         choose(driver, downloads, sample)
         settled(driver, case)
         shown = check_pictures(case, driver, native_run(sample)[2])
+        check_picture_colours(case, driver)
         check(f"{case}: the synthesizer and the sound bank are not loaded with the page",
               not {"/synth.js", "/bank.js"} & set(Requests.seen), str(Requests.seen))
         check_playing(case, driver, shown, "MARCH.MID")
@@ -1187,7 +1231,7 @@ def main():
         choose(driver, downloads, archive([(b"GMID", b"LOOPED", looped_tune())]))
         settled(driver, case)
         check_loops(case, driver, driver.find_element(By.CSS_SELECTOR, "#tracks button.play"))
-        check_wav(case + ", saved as sound", driver, downloads, driver.find_element(By.CSS_SELECTOR, "#tracks li"), 14.0)
+        check_wav(case + ", saved as sound", driver, downloads, driver.find_element(By.CSS_SELECTOR, "#tracks > li"), 14.0)
         # Saving as sound cancelled, and refused for a track longer than a
         # render may be (one delta of 120 beats of 16.8 s: 33.6 minutes).
         case = "saving as sound"
@@ -1195,7 +1239,7 @@ def main():
                                            (b"GMID", b"SLOW", smf(b"\0\xff\x51\x03\xff\xff\xff\0\x90\x3c\x40"
                                                                    b"\xda\x00\x80\x3c\x40\0\xff\x2f\0"))]))
         settled(driver, case)
-        items = driver.find_elements(By.CSS_SELECTOR, "#tracks li")
+        items = driver.find_elements(By.CSS_SELECTOR, "#tracks > li")
         press(driver, items[0].find_element(By.CSS_SELECTOR, "button.save-sound"))
         items[0].find_element(By.CSS_SELECTOR, ".sound-save button").click()
         place = items[0].find_element(By.CSS_SELECTOR, ".sound-save")
