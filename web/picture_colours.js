@@ -28,8 +28,12 @@ export function channelColour(channel) {
   return "rgb(" + red + ", " + green + ", " + blue + ")";
 }
 
-// `canvas` painted from `pixels` (a byte each: the channel + 1, 0 for none).
-export function paint(canvas, pixels) {
+// A channel muted in the mixer is drawn this opaque.
+const FADED = 64;
+
+// `canvas` painted from `pixels` (a byte each: the channel + 1, 0 for none),
+// the channels `muted` (16 booleans) faded.
+export function paint(canvas, pixels, muted = []) {
   const colours = dark.matches ? DARK : LIGHT;
   const image = new ImageData(canvas.width, canvas.height);
   const data = image.data;
@@ -39,7 +43,7 @@ export function paint(canvas, pixels) {
     data[4 * i] = red;
     data[4 * i + 1] = green;
     data[4 * i + 2] = blue;
-    data[4 * i + 3] = 255;
+    data[4 * i + 3] = muted[pixels[i] - 1] ? FADED : 255;
   }
   canvas.getContext("2d").putImageData(image, 0, 0);
 }

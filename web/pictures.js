@@ -74,10 +74,11 @@ function labels(figure, message, bottom, top) {
   }));
 }
 
-// The picture and its legend in the colours of the scheme shown.
+// The picture and its legend in the colours of the scheme shown, the
+// channels muted in the mixer faded.
 function colour(figure) {
   if (!figure.pixels) return;
-  paint(figure.querySelector("canvas"), figure.pixels);
+  paint(figure.querySelector("canvas"), figure.pixels, figure.muted || []);
   for (const swatch of figure.querySelectorAll(".swatch")) {
     swatch.style.background = channelColour(Number(swatch.dataset.channel));
   }
@@ -86,6 +87,12 @@ function colour(figure) {
 onSchemeChange(() => {
   for (const figure of document.querySelectorAll("figure.roll")) colour(figure);
 });
+
+// The channels `muted` (16 booleans) faded in the track's picture.
+export function fadeChannels(figure, muted) {
+  figure.muted = muted;
+  colour(figure);
+}
 
 function drawn(message) {
   const asked = waiting.get(message.id);

@@ -9,6 +9,8 @@
 // changes it.
 import { sayFailure } from "./failure_note.js";
 import { trackTime } from "./loop_rule.js";
+import { hideMixer, mutedChannels, showInstruments, showMixer } from "./mixer.js";
+import { fadeChannels } from "./pictures.js";
 import { failureOf } from "./protocol.js";
 import { startSynthesizer } from "./synth_start.js";
 import { clockTime } from "./words.js";
@@ -49,6 +51,7 @@ function startSynth() {
     started: heard,
     length: heard,
     block: heard,
+    instruments: heard,
     ended: heard,
     failure(failure) {
       if (failure.id === undefined) {
@@ -169,16 +172,22 @@ function heard(message) {
     const source = context.createBufferSource();
     source.buffer = buffer;
     source.connect(gain);
-    source.start(Math.max(now.next, context.currentTime));
+    now.lastBlock = Math.max(now.next, context.currentTime);
+    source.start(now.lastBlock);
     source.onended = () => now.sources.delete(source);
     now.sources.add(source);
     now.next = Math.max(now.next, context.currentTime) + buffer.duration;
     now.peak = Math.max(now.peak, message.peak);
     player.dataset.peak = String(now.peak);
+    player.dataset.blockPeak = String(message.peak);
     if (now.peak > 0 && !player.dataset.soundMs) {
       player.dataset.soundMs = String(Math.round(performance.now() - now.pressed));
     }
     askAhead(now);
+  } else if (message.kind === "instruments") {
+    // As the block before it is heard.
+    const delay = Math.max(0, now.lastBlock - context.currentTime) * 1000;
+    setTimeout(() => playing === now && showInstruments(message.names), delay);
   } else if (message.kind === "length") {
     setLength(now, message.duration);
   } else if (message.kind === "ended") {
@@ -325,7 +334,13 @@ function play(track, startAt = 0) {
   position.max = 1;
   elapsedText.textContent = clockTime(0) + " / …";
   player.dataset.state = "loading";
-  for (const key of ["peak", "heard", "elapsed", "soundMs", "duration"]) delete player.dataset[key];
+  for (const key of ["peak", "blockPeak", "heard", "elapsed", "soundMs", "duration"]) delete player.dataset[key];
+  const used = now.figure.dataset.channels ? Object.keys(JSON.parse(now.figure.dataset.channels)).map(Number)
+                                           : Array.from({ length: 16 }, (_, channel) => channel);
+  showMixer(now.file, used, (muted) => {
+    fadeChannels(now.figure, muted);
+    if (playing === now && synth) synth.then((worker) => worker.send("mix", { id: now.id, muted }));
+  });
   if (!synth) {
     soundState.textContent = "Loading the synthesizer and its sound bank (23 MB) …";
     synth = startSynth();
@@ -336,7 +351,8 @@ function play(track, startAt = 0) {
   synth.then((worker) => {
     if (playing !== now) return;
     soundState.textContent = "";
-    worker.send("play", { id: now.id, file: now.file, sampleRate: context.sampleRate, endless: endless.checked });
+    worker.send("play", { id: now.id, file: now.file, sampleRate: context.sampleRate, endless: endless.checked,
+                          muted: mutedChannels(now.file) });
     watch(now, START_MS);
   }).catch((error) => {
     if (playing === now) {
@@ -410,6 +426,7 @@ export function playButton(file, name, figure, note) {
 // A new run: whatever plays stops.
 export function resetPlayer() {
   stopPlaying();
+  hideMixer();
   player.hidden = true;
   document.documentElement.classList.remove("listening");
   soundState.textContent = "";

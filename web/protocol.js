@@ -46,15 +46,17 @@
 // The synthesizer's worker (synth_worker.js), one for the page, from the first play:
 //   Page to worker:
 //     bank      { base64 }                 the sound bank (SoundFont 2 or 3) in base64, once
-//     play      { id, file: Blob, sampleRate, endless }   start the track `file` from its start,
-//               looping without end where `endless` (loop_rule.js)
+//     play      { id, file: Blob, sampleRate, endless, muted }   start the track `file` from its
+//               start, looping without end where `endless` (loop_rule.js), the channels
+//               muted where `muted` (16 booleans) says
+//     mix       { id, muted }              the channels muted from now on
 //     more      { id }                     render the next block of the track `id`
 //     seek      { id, time }               go on from `time` seconds of playing the
 //               track playing, known from now on as `id`
 //     endless   { id, on }                 loop without end, or by the loop rule again
 //     stop      {}                         forget the track playing
-//     render    { id, file: Blob }         render the track to a WAV file by the loop
-//               rule (a worker of its own for each: the page ends it to cancel)
+//     render    { id, file: Blob, muted }  render the track to a WAV file by the loop
+//               rule and the mixer (a worker of its own for each: the page ends it to cancel)
 //   Worker to page:
 //     ready     {}                         the bank is loaded
 //     started   { id, duration, loop, trackLength }   the track parsed: how long it plays
@@ -63,6 +65,8 @@
 //     length    { id, duration }           how long it plays, changed by `endless`
 //     block     { id, left, right, time, peak }   the next block of sound (Float32Arrays),
 //               the track's position at its end, and its loudest sample
+//     instruments { id, names }            each channel's instrument, as the bank names
+//               it, whenever one changes
 //     ended     { id }                     the track and its last notes have sounded
 //     rendering { id, done, total }        how many seconds of the render are made
 //     wav       { id, file: Blob, seconds }   the track rendered, as a WAV file
@@ -77,8 +81,9 @@ function protocol(name, toWorker, fromWorker) {
 
 export const EXTRACTION = protocol("extraction", ["run"], ["report", "progress", "end", "screen", "zip"]);
 export const PICTURES = protocol("pictures", ["picture"], ["picture"]);
-export const SYNTHESIZER = protocol("synthesizer", ["bank", "play", "more", "seek", "endless", "stop", "render"],
-                                    ["ready", "started", "length", "block", "ended", "rendering", "wav"]);
+export const SYNTHESIZER = protocol("synthesizer", ["bank", "play", "more", "seek", "endless", "mix", "stop", "render"],
+                                    ["ready", "started", "length", "block", "instruments", "ended", "rendering",
+                                     "wav"]);
 
 // The failure's fields for `error` (anything thrown) at `stage`, for the
 // request `id` where there is one.

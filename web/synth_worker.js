@@ -56,9 +56,28 @@ async function trackState(file, sampleRate, endless) {
            fadeFrom: loop ? fadeStart(loop) : Infinity, trackLength: midi.duration };
 }
 
-async function play({ id, file, sampleRate, endless }) {
+// The mixer: channels muted (a solo mutes the others), for the track
+// playing and each render.
+function mix(state, muted) {
+  state.synth.midiChannels.forEach((channel, index) => {
+    channel.setSystemParameter("isMuted", Boolean(muted[index % 16]));
+  });
+}
+
+// Each channel's instrument as the bank names it (its program's preset; an
+// empty name where it has none), posted for the track `id` when one changes.
+function instruments(state, id) {
+  const names = state.synth.midiChannels.slice(0, 16).map((channel) => (channel.preset ? channel.preset.name : ""));
+  const said = names.join("\n");
+  if (said === state.instruments) return;
+  state.instruments = said;
+  synthesizer.post("instruments", { id, names });
+}
+
+async function play({ id, file, sampleRate, endless, muted }) {
   playing = null;
   const state = await trackState(file, sampleRate, endless);
+  mix(state, muted || []);
   playing = { ...state, id };
   synthesizer.post("started", { id, duration: lengthOf(playing), loop: state.loop, trackLength: state.trackLength });
 }
@@ -136,6 +155,7 @@ function more({ id }) {
   const { left, right, peak, ended } = step(playing, Math.round(playing.synth.sampleRate * BLOCK_SECONDS));
   const time = Math.min(playing.sequencer.currentTime, playing.trackLength);
   synthesizer.post("block", { id, left, right, time, peak }, [left.buffer, right.buffer]);
+  instruments(playing, id);
   if (ended) {
     playing = null;
     synthesizer.post("ended", { id });
@@ -165,8 +185,9 @@ function wavHeader(frames) {
 // The track rendered to a WAV file by the loop rule (never without end), a
 // second of sound at a time, with its progress; the sound is kept in the
 // file's parts, not in one buffer. The page ends the worker to cancel.
-async function render({ id, file }) {
+async function render({ id, file, muted }) {
   const state = await trackState(file, WAV_RATE, false);
+  mix(state, muted || []);
   const total = lengthOf(state);
   if (!(total <= MOST_WAV_SECONDS)) {
     throw new Refusal("it plays for " + (total / 60).toFixed(1) + " minutes, and the page saves up to " +
@@ -220,6 +241,9 @@ const synthesizer = serve(SYNTHESIZER, {
     playing.endless = on;
     if (!on) playing.fadeFrom = Math.max(fadeStart(playing.loop), playing.played);
     synthesizer.post("length", { id, duration: lengthOf(playing) });
+  },
+  mix({ id, muted }) {
+    if (playing && playing.id === id) mix(playing, muted);
   },
   stop() {
     playing = null;

@@ -856,6 +856,85 @@ def check_wav(case, driver, downloads, item, seconds):
           f"{loudest(0, seconds - 8)}, {loudest(seconds - 9, seconds - 8)}, {loudest(seconds - 1, seconds)}")
 
 
+def two_channels():
+    """A tune of two channels each holding a note for 20 s, the first
+    changing its program (from 0 to 40) after 1 s, the second an organ's (19),
+    which does not die away."""
+    return smf(b"\0\xff\x51\x03\x07\xa1\x20\0\xc0\x00\0\xc1\x13\0\x90\x3c\x50\0\x91\x48\x50"
+               b"\x60\xc0\x28\x87\x0f\x80\x3c\x40\0\x81\x48\x40\0\xff\x2f\0")
+
+
+def check_mixer(case, driver, downloads, item):
+    """The mixer on two_channels(): a row for each channel with its
+    instrument following the program change, a solo and a mute that change
+    the sound, the muted channels faded in the picture, and the track saved
+    as sound in silence with every channel muted."""
+    player = driver.find_element(By.ID, "player")
+    press(driver, item.find_element(By.CSS_SELECTOR, "button.play"))
+    try:
+        wait_for(case + ": playing", lambda: player.get_attribute("data-state") == "playing", 60)
+    except TimeoutError:
+        check(f"{case}: the track plays", False, player.get_attribute("data-state"))
+        return
+    driver.find_element(By.CSS_SELECTOR, "#mixer summary").click()
+    rows = lambda: [row.find_element(By.CSS_SELECTOR, ".instrument").text
+                    for row in driver.find_elements(By.CSS_SELECTOR, "#mixer-channels li")]
+    try:
+        wait_for(case + ": the instruments", lambda: all(": " in row for row in rows()), 5)
+    except TimeoutError:
+        pass
+    first = rows()
+    wait_for(case + ": past the program change", lambda: float(player.get_attribute("data-elapsed") or 0) > 1.6, 10)
+    later = rows()
+    check(f"{case}: a row for each channel, its instrument following the program change",
+          len(first) == 2 and first[0].startswith("Channel 1: ") and first[1].startswith("Channel 2: ") and
+          later[0] != first[0] and later[1] == first[1], f"{first}, then {later}")
+    quiet = lambda: float(player.get_attribute("data-block-peak") or 1)
+
+    heard = []
+
+    # (A channel muted stops its notes; the reverb's tail dies away after
+    # them, so silence is a block 40 times below the sound before it.)
+    def after(what, act, silent):
+        act()
+        time.sleep(2 if silent else 0.8)
+        peak = quiet()
+        check(f"{case}: {what}: " + ("silence" if silent else "sound"), peak < heard[-1] / 40 if silent else peak > 1e-3,
+              f"the last block's peak {peak}, before {heard}")
+        heard.append(peak)
+
+    buttons = lambda channel, words: driver.find_element(By.CSS_SELECTOR, f"#mixer-channels li[data-channel='{channel}']"
+                                                         f" button[aria-label='{words} channel {channel + 1}']")
+    after("channel 2 soloed", lambda: buttons(1, "Solo").click(), False)
+    after("channel 2 soloed and muted", lambda: buttons(1, "Mute").click(), True)
+    alphas = driver.execute_script(
+        "const canvas = arguments[0].querySelector('canvas');"
+        "const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;"
+        "const seen = new Set(); for (let i = 3; i < data.length; i += 4) if (data[i] > 0) seen.add(data[i]);"
+        "return [...seen];", item.find_element(By.CSS_SELECTOR, "figure"))
+    check(f"{case}: every muted channel faded in the picture", alphas and max(alphas) < 255, str(alphas))
+    driver.find_element(By.ID, "stop").click()
+    state, words = save_as_sound(driver, item)
+    link = item.find_elements(By.CSS_SELECTOR, ".sound-save a[download]")
+    if state == "made" and link:
+        link[0].click()
+        name = link[0].get_attribute("download")
+        data = saved(downloads, [name])[name]
+        check(f"{case}: saved as sound with every channel muted: silence", len(data) > 44 + 4 * 44100 and
+              not any(data[44:]), f"{len(data)} bytes")
+    else:
+        check(f"{case}: saved as sound", False, f"{state}: {words}")
+    buttons(1, "Mute").click()
+    buttons(1, "Solo").click()
+    press(driver, item.find_element(By.CSS_SELECTOR, "button.play"))
+    try:
+        wait_for(case + ": playing again", lambda: float(player.get_attribute("data-elapsed") or 0) > 0.8, 60)
+        check(f"{case}: unmuted, it sounds again", quiet() > 1e-3, str(quiet()))
+    except TimeoutError:
+        check(f"{case}: unmuted, it plays again", False, player.get_attribute("data-state"))
+    driver.find_element(By.ID, "stop").click()
+
+
 def refused(case, driver, button):
     """Presses the play button of a track that cannot be played: the words
     beside the track (in the error colour, the play button back to "Play")
@@ -1232,6 +1311,12 @@ def main():
         settled(driver, case)
         check_loops(case, driver, driver.find_element(By.CSS_SELECTOR, "#tracks button.play"))
         check_wav(case + ", saved as sound", driver, downloads, driver.find_element(By.CSS_SELECTOR, "#tracks > li"), 14.0)
+        case = "the mixer"
+        choose(driver, downloads, archive([(b"GMID", b"TWO", two_channels())]))
+        settled(driver, case)
+        item = driver.find_element(By.CSS_SELECTOR, "#tracks > li")
+        wait_for(case + ": the picture", lambda: item.find_element(By.CSS_SELECTOR, "figure").get_attribute("data-state"))
+        check_mixer(case, driver, downloads, item)
         # Saving as sound cancelled, and refused for a track longer than a
         # render may be (one delta of 120 beats of 16.8 s: 33.6 minutes).
         case = "saving as sound"
