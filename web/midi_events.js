@@ -32,8 +32,8 @@ export function headerOf(head) {
 
 // Walks `body` (a track chunk's bytes). `visitor.channel(tick, status, first,
 // second)` hears each channel event (its status, running status undone) and
-// `visitor.meta(tick, type, body, at, length)` each meta event; either may be
-// left out. Gives { events, lastTick, end, cut, fault }: how many whole
+// `visitor.meta(tick, type, body, at, length)` each meta event and
+// `visitor.sysex(tick, body, at, length)` each SysEx; any may be left out. Gives { events, lastTick, end, cut, fault }: how many whole
 // events, the tick of the last one, where it ends in `body`, whether an event
 // ran past the chunk's end, and why the walk ended early (null where it did
 // not). `most` events at the most are walked: `events` is then `most + 1`.
@@ -41,6 +41,7 @@ export function walkTrack(body, visitor = {}, most = Infinity) {
   const length = body.length;
   const channel = visitor.channel;
   const meta = visitor.meta;
+  const sysex = visitor.sysex;
   let at = 0;
   let tick = 0;
   let running = 0;
@@ -80,6 +81,7 @@ export function walkTrack(body, visitor = {}, most = Infinity) {
     } else if (status === SYSEX || status === SYSEX_ESCAPE) {
       const size = number();
       if (size < 0 || size > length - at) return result(true, null);
+      if (sysex) sysex(tick + delta, body, at, size);
       at += size;
     } else if (status >= 0xf0) {
       return result(false, NO_EVENT);

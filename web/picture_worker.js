@@ -14,6 +14,7 @@
 import { HEADER_TAG, TRACK_TAG, be32, chunks, tag } from "./midi_chunks.js";
 import { MOST_TEMPI, TEMPO, clockOf, headerOf, tempoOf, walkTrack } from "./midi_events.js";
 import { PICTURES, serve } from "./protocol.js";
+import { TrackSummary } from "./track_summary.js";
 import { count } from "./words.js";
 
 // At most this many bytes of the track are read for one picture.
@@ -90,14 +91,16 @@ function read(file) {
 // key (first on, first off; a note-on of velocity 0 is an off): calls
 // `note(start, end, key, channel)` in ticks as each ends. A note still held
 // at the chunk's last event ends there; where MOST_HELD notes of one key and
-// channel are held, the oldest ends as the next begins. `meta` hears the meta
-// events. Gives the walk's result (midi_events.js).
-function walkNotes(body, note, meta) {
+// channel are held, the oldest ends as the next begins. `summary` (a visitor
+// of midi_events.js's walk) hears the rest. Gives the walk's result.
+function walkNotes(body, note, summary = null) {
   const held = new Map();
   const walked = walkTrack(body, {
-    meta,
+    meta: summary && summary.meta,
+    sysex: summary && summary.sysex,
     channel(tick, status, key, velocity) {
       const kind = status >> 4;
+      if (kind === 0xb && summary) summary.control(tick, key, velocity);
       if (kind !== 8 && kind !== 9) return;
       const slot = (status & 15) * 128 + key;
       let starts = held.get(slot);
@@ -125,11 +128,13 @@ function picture({ id, file, width, height }) {
   let high = 0;
   let duration = 0;
   let notes = 0;
+  let about = [];
   if (header) {
     // First the tempo map, each chunk's length, its notes per channel and
     // keys; a chunk that does not parse is said, and gives no notes.
     const changes = [];
     const ends = [];
+    const summary = new TrackSummary();
     const faulty = new Set();
     let tempiLeftOut = false;
     bodies.forEach((body, index) => {
@@ -140,10 +145,16 @@ function picture({ id, file, width, height }) {
         ++counted[channel];
         lowest = Math.min(lowest, key);
         highest = Math.max(highest, key);
-      }, (tick, type, bytes, at, length) => {
-        if (type !== TEMPO || length < 3) return;
-        if (changes.length + tempi.length < MOST_TEMPI) tempi.push([tick, tempoOf(bytes, at)]);
-        else tempiLeftOut = true;
+        summary.note(end);
+      }, {
+        meta(tick, type, bytes, at, length) {
+          summary.meta(tick, type, bytes, at, length);
+          if (type !== TEMPO || length < 3) return;
+          if (changes.length + tempi.length < MOST_TEMPI) tempi.push([tick, tempoOf(bytes, at)]);
+          else tempiLeftOut = true;
+        },
+        sysex: (...args) => summary.sysex(...args),
+        control: (...args) => summary.control(...args),
       });
       if (walked.fault) {
         faulty.add(index);
@@ -165,6 +176,7 @@ function picture({ id, file, width, height }) {
     }
     const seconds = clockOf(header, changes);
     for (const tick of ends) duration = Math.max(duration, seconds(tick));
+    about = summary.lines(seconds, duration, notes, header.named, bodies.length);
     if (notes > 0) {
       // The keys from the lowest to the highest, with a key's room either
       // side; a note drawn over the last one of its key and channel is not
@@ -191,7 +203,7 @@ function picture({ id, file, width, height }) {
     }
   }
   pictures.post("picture", { id, pixels: pixels.buffer, width, height, duration, channels, low, high, notes,
-                             words, parsed: header !== null }, [pixels.buffer]);
+                             words, about, parsed: header !== null }, [pixels.buffer]);
 }
 
 const pictures = serve(PICTURES, { picture });

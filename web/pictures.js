@@ -74,6 +74,21 @@ function labels(figure, message, bottom, top) {
   }));
 }
 
+// What the track holds, folded under its picture.
+function about(figure, lines) {
+  const folded = figure.querySelector(".about");
+  folded.hidden = lines.length === 0;
+  const list = document.createElement("dl");
+  for (const [what, words] of lines) {
+    const term = document.createElement("dt");
+    term.textContent = what;
+    const said = document.createElement("dd");
+    said.textContent = words;
+    list.append(term, said);
+  }
+  folded.replaceChildren(folded.querySelector("summary"), list);
+}
+
 // The picture and its legend in the colours of the scheme shown, the
 // channels muted in the mixer faded.
 function colour(figure) {
@@ -113,6 +128,7 @@ function drawn(message) {
   caption.hidden = words.length === 0;
   for (const part of figure.querySelectorAll(".frame, .axis, .legend")) part.hidden = message.notes === 0;
   if (message.notes > 0) labels(figure, message, Math.max(0, message.low - 1), Math.min(127, message.high + 1));
+  about(figure, message.about);
   colour(figure);
   Object.assign(figure.dataset, {
     channels: JSON.stringify(message.channels),
@@ -180,7 +196,13 @@ export function pictureOf(file) {
   legend.setAttribute("aria-label", "Channels");
   const caption = document.createElement("figcaption");
   caption.textContent = "Reading the track for its picture …";
-  figure.append(frame, axis, legend, caption);
+  const folded = document.createElement("details");
+  folded.className = "about";
+  folded.hidden = true;
+  const summary = document.createElement("summary");
+  summary.textContent = "What this track holds";
+  folded.append(summary);
+  figure.append(frame, axis, legend, caption, folded);
   figure.dataset.asked = String(performance.now());
   ask(figure, file);
   return figure;

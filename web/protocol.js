@@ -36,12 +36,13 @@
 //   Page to worker:
 //     picture   { id, file: Blob, width, height }   read and draw one track
 //   Worker to page:
-//     picture   { id, pixels, width, height, duration, channels, low, high, notes, words, parsed }
+//     picture   { id, pixels, width, height, duration, channels, low, high, notes, words, about, parsed }
 //               the picture's pixels (an ArrayBuffer of a byte each: the channel + 1 of the
 //               note drawn there, 0 where none is), the track's length in
 //               seconds, its notes per channel ({ channel: count }), its lowest and
 //               highest key, how many notes in all, what could not be read (a list
-//               of sentences), and whether any of it parsed as MIDI
+//               of sentences), what it holds ([what, words] lines, track_summary.js), and
+//               whether any of it parsed as MIDI
 //
 // The synthesizer's worker (synth_worker.js), one for the page, from the first play:
 //   Page to worker:

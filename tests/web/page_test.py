@@ -935,6 +935,24 @@ def check_mixer(case, driver, downloads, item):
     driver.find_element(By.ID, "stop").click()
 
 
+def described_tune():
+    """A track of every kind of thing its summary says, and the lines the
+    summary must give: two tempi, a time and a key signature, a name, a text,
+    GM and GS resets, a loop from controller 111 to a "loopEnd" marker, four
+    notes, and a header naming two track chunks before one."""
+    body = (b"\0\xff\x51\x03\x07\xa1\x20\0\xff\x58\x04\x03\x02\x18\x08\0\xff\x59\x02\xfe\x01"
+            b"\0\xff\x03\x05Theme\0\xff\x01\x05Hello\0\xf0\x05\x7e\x7f\x09\x01\xf7"
+            b"\0\xf0\x0a\x41\x10\x42\x12\x40\x00\x7f\x00\x41\xf7"
+            b"\0\x90\x3c\x50\x60\x80\x3c\x40\0\xb0\x6f\x00\0\x90\x3e\x50\x60\x80\x3e\x40"
+            b"\0\x90\x40\x50\x60\x80\x40\x40\0\xff\x06\x07loopEnd\0\x90\x41\x50"
+            b"\x60\xff\x51\x03\x0f\x42\x40\0\x80\x41\x40\x60\xff\x2f\0")
+    lines = [["Length", "0:02.0 to its last note, 0:03.0 to its end"], ["Tempo", "60 to 120 BPM (2 tempi)"],
+             ["Time signature", "3/4"], ["Key", "G minor"], ["Track names", "Theme"],
+             ["Text", "Hello"], ["Loop", "from 0:00.5 to 0:01.5"], ["Notes", "4"], ["Resets", "GM, GS"],
+             ["Track chunks", "2 named, 1 held"]]
+    return smf(body, named=2), lines
+
+
 def refused(case, driver, button):
     """Presses the play button of a track that cannot be played: the words
     beside the track (in the error colour, the play button back to "Play")
@@ -1317,6 +1335,16 @@ def main():
         item = driver.find_element(By.CSS_SELECTOR, "#tracks > li")
         wait_for(case + ": the picture", lambda: item.find_element(By.CSS_SELECTOR, "figure").get_attribute("data-state"))
         check_mixer(case, driver, downloads, item)
+        case = "a track's summary"
+        described, lines = described_tune()
+        choose(driver, downloads, archive([(b"GMID", b"ABOUT", described)]))
+        settled(driver, case)
+        figure = driver.find_element(By.CSS_SELECTOR, "#tracks > li figure")
+        wait_for(case + ": the picture", lambda: figure.get_attribute("data-state"))
+        about = driver.execute_script(
+            "return [...arguments[0].querySelectorAll('.about dt')].map((term) => [term.textContent,"
+            " term.nextElementSibling.textContent]);", figure)
+        check(f"{case}: what it holds, said beside its picture", about == lines, f"{about}")
         # Saving as sound cancelled, and refused for a track longer than a
         # render may be (one delta of 120 beats of 16.8 s: 33.6 minutes).
         case = "saving as sound"
