@@ -68,7 +68,13 @@ function startSynth() {
 
 function audioOut() {
   if (!audio) {
+    // Sound as a player's, which a phone's silent switch does not mute.
+    if (navigator.audioSession) navigator.audioSession.type = "playback";
     const context = new AudioContext();
+    // A context that a call or a lock interrupted goes on once it may.
+    context.addEventListener("statechange", () => {
+      if (context.state !== "running" && playing && !playing.paused) context.resume().catch(() => {});
+    });
     const gain = context.createGain();
     const analyser = context.createAnalyser();
     gain.gain.value = Number(volume.value) / 100;
@@ -115,6 +121,7 @@ function stuck(now, ms) {
 function stopPlaying() {
   unwatch();
   if (!playing) return;
+  mediaState(null);
   const was = playing;
   playing = null;
   for (const source of was.sources) {
@@ -174,7 +181,12 @@ function heard(message) {
     source.connect(gain);
     now.lastBlock = Math.max(now.next, context.currentTime);
     source.start(now.lastBlock);
-    source.onended = () => now.sources.delete(source);
+    // Each block's end asks for more by the audio clock, which a background
+    // tab does not slow down as it slows its timers.
+    source.onended = () => {
+      now.sources.delete(source);
+      if (playing === now) askAhead(now);
+    };
     now.sources.add(source);
     now.next = Math.max(now.next, context.currentTime) + buffer.duration;
     now.peak = Math.max(now.peak, message.peak);
@@ -245,6 +257,52 @@ function togglePause() {
   }
   if (now.started) player.dataset.state = now.paused ? "paused" : "playing";
   showPaused(now);
+  mediaState(now);
+}
+
+// The system's media controls (the lock screen, the media keys): the track's
+// name, play, pause, stop and seeking.
+function mediaState(now) {
+  if (!("mediaSession" in navigator)) return;
+  const session = navigator.mediaSession;
+  if (!now) {
+    session.playbackState = "none";
+    session.metadata = null;
+    return;
+  }
+  session.playbackState = now.paused ? "paused" : "playing";
+  if (!session.metadata || session.metadata.title !== now.name) {
+    session.metadata = new MediaMetadata({ title: now.name, artist: "orvantis-extract" });
+  }
+}
+
+function mediaPosition(now, elapsed) {
+  if (!("mediaSession" in navigator) || !Number.isFinite(now.duration) || now.duration <= 0) return;
+  try {
+    navigator.mediaSession.setPositionState({ duration: now.duration, position: Math.min(elapsed, now.duration),
+                                              playbackRate: 1 });
+  } catch (error) {
+    // A browser that takes no position.
+  }
+}
+
+if ("mediaSession" in navigator) {
+  const session = navigator.mediaSession;
+  const actions = {
+    play: () => playing && playing.paused && togglePause(),
+    pause: () => playing && !playing.paused && togglePause(),
+    stop: () => stopPlaying(),
+    seekto: (details) => playing && seekTo(playing, details.seekTime),
+    seekbackward: () => playing && seekTo(playing, Number(player.dataset.elapsed || 0) - KEY_STEP),
+    seekforward: () => playing && seekTo(playing, Number(player.dataset.elapsed || 0) + KEY_STEP),
+  };
+  for (const [action, handler] of Object.entries(actions)) {
+    try {
+      session.setActionHandler(action, handler);
+    } catch (error) {
+      // An action this browser does not know.
+    }
+  }
 }
 
 // How long the track plays (Infinity where it loops without end): the
@@ -299,6 +357,8 @@ function moved(now) {
   const { context, analyser, samples } = audio;
   const elapsed = Math.min(now.duration, Math.max(0, context.currentTime - now.start));
   shown(now, elapsed);
+  if (Math.floor(elapsed) !== Math.floor(now.told || -1)) mediaPosition(now, elapsed);
+  now.told = elapsed;
   analyser.getFloatTimeDomainData(samples);
   let loudest = Number(player.dataset.heard || 0);
   for (const sample of samples) loudest = Math.max(loudest, Math.abs(sample));
@@ -325,6 +385,7 @@ function play(track, startAt = 0) {
                 trackLength: 0 };
   playing = now;
   showPaused(now);
+  mediaState(now);
   document.documentElement.classList.add("listening");
   track.note.hidden = true;
   track.note.classList.remove("failed");

@@ -714,9 +714,14 @@ def check_player(case, driver, button, duration):
                                 "return box.bottom <= innerHeight + 1 && box.top >= 0 && box.bottom > innerHeight - 2;",
                                 player) and driver.find_element(By.ID, "player-name").text ==
           button.get_attribute("aria-label").split(" ", 1)[1])
+    media = lambda: driver.execute_script("const session = navigator.mediaSession;"
+                                          "return [session.metadata && session.metadata.title, session.playbackState];")
+    name = button.get_attribute("aria-label").split(" ", 1)[1]
+    check(f"{case}: the system's media controls name the track, playing", media() == [name, "playing"], str(media()))
     pause = driver.find_element(By.ID, "pause")
     pause.click()
     time.sleep(0.3)
+    check(f"{case}: the system's media controls say paused", media() == [name, "paused"], str(media()))
     held = elapsed()
     time.sleep(0.5)
     check(f"{case}: paused, the position holds still and both buttons say Play",
