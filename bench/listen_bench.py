@@ -3,7 +3,8 @@
 seeing tracks in the page: the site's size with and without its sound bank,
 the time from the first press of play to sound, and the time to draw the
 picture of a track of SIZE MiB (1 by default), and the browser's memory
-beyond the idle page while that picture is drawn and while the tune plays.
+beyond the idle page while that picture is drawn and while the tune plays,
+and how fast a minute of notes is saved as sound.
 
 The page is served on 127.0.0.1 and driven in Debian's Chromium, headless.
 Each round loads the page afresh and chooses an archive of two music
@@ -138,7 +139,8 @@ def main():
     work = Path(tempfile.mkdtemp(prefix="orvantis-listen-"))
     big = tune(int(arguments.mib * (1 << 20)))
     chosen = work / "archive.bin"
-    chosen.write_bytes(archive([(b"GMID", b"SHORT", tune(200)), (b"GMID", b"BIG", big)]))
+    # A minute of eighth notes, saved as sound in each round.
+    chosen.write_bytes(archive([(b"GMID", b"SHORT", tune(200)), (b"GMID", b"BIG", big), (b"GMID", b"MINUTE", tune(2000))]))
     class Quiet(http.server.SimpleHTTPRequestHandler):
         def log_message(self, *arguments):
             pass
@@ -155,6 +157,7 @@ def main():
     # Memory beyond the idle page (MiB): the highest while the big track's
     # picture is drawn, and while the tune plays (the bank loaded).
     drawing_memory, playing_memory = [], []
+    renders = []  # (seconds of sound, seconds taken)
     sampler = MemorySampler()
     try:
         for _ in range(arguments.rounds):
@@ -176,11 +179,22 @@ def main():
             button = by_name["SHORT.MID"].find_element(By.CSS_SELECTOR, "button.play")
             for times, stalls in ((first, first_stall), (again, again_stall)):
                 driver.execute_script(WATCH_LONG_TASKS)
+                # A user's click (the browser lets a page sound only after one), the
+                # button scrolled clear of the player's bar that a play leaves.
+                driver.execute_script("arguments[0].scrollIntoView({ block: 'center' });", button)
                 button.click()
                 times.append(int(wait_for("sound", lambda: player.get_attribute("data-sound-ms"))))
                 stalls.append(driver.execute_script("return [Math.round(self.longestTask), Math.round(self.longTasksMs)];"))
                 wait_for("the end", lambda: player.get_attribute("data-state") == "ended", 30)
             playing_memory.append(round((sampler.stop() - idle) / 1024))
+            minute = by_name["MINUTE.MID"]
+            place = minute.find_element(By.CSS_SELECTOR, ".sound-save")
+            started = time.perf_counter()
+            driver.execute_script("arguments[0].click();", minute.find_element(By.CSS_SELECTOR, "button.save-sound"))
+            wait_for("the render", lambda: place.get_attribute("data-state") == "made", 300)
+            taken = time.perf_counter() - started
+            sound = float(place.text.rsplit(", ", 1)[1].split(" s)")[0])
+            renders.append((sound, taken))
     finally:
         sampler.stop()
         driver.quit()
@@ -195,6 +209,9 @@ def main():
     print(f"  the page held up meanwhile: {stall_figures(again_stall)}")
     print(f"memory beyond the idle page while the tune plays, the bank loaded: median "
           f"{statistics.median(playing_memory)} MiB (rounds: {playing_memory})")
+    speeds = [round(sound / taken, 1) for sound, taken in renders]
+    print(f"saving {renders[0][0]:.1f} s of sound as a WAV file (from the press, a synthesizer's worker started with "
+          f"its bank): median {statistics.median(speeds)} times real time (rounds: {speeds})")
 
 
 if __name__ == "__main__":
