@@ -32,10 +32,14 @@ export function channelColour(channel) {
 const FADED = 64;
 
 // `canvas` painted from `pixels` (a byte each: the channel + 1, 0 for none),
-// the channels `muted` (16 booleans) faded.
-export function paint(canvas, pixels, muted = []) {
+// the channels `muted` (16 booleans) faded, and the notes under the column
+// `lit` (where it is not null) lit: each run of a channel's pixels across it,
+// darker in the light scheme and lighter in the dark one, so that a lit note
+// stands out as much against its ground.
+export function paint(canvas, pixels, muted = [], lit = null) {
   const colours = dark.matches ? DARK : LIGHT;
-  const image = new ImageData(canvas.width, canvas.height);
+  const width = canvas.width;
+  const image = new ImageData(width, canvas.height);
   const data = image.data;
   for (let i = 0; i < pixels.length; ++i) {
     if (pixels[i] === 0) continue;
@@ -44,6 +48,22 @@ export function paint(canvas, pixels, muted = []) {
     data[4 * i + 1] = green;
     data[4 * i + 2] = blue;
     data[4 * i + 3] = muted[pixels[i] - 1] ? FADED : 255;
+  }
+  if (lit !== null) {
+    const toward = dark.matches ? 255 : 0;
+    for (let y = 0; y < canvas.height; ++y) {
+      const row = y * width;
+      const channel = pixels[row + lit];
+      if (channel === 0) continue;
+      let from = lit;
+      let to = lit;
+      while (from > 0 && pixels[row + from - 1] === channel) --from;
+      while (to < width - 1 && pixels[row + to + 1] === channel) ++to;
+      for (let x = from; x <= to; ++x) {
+        const at = 4 * (row + x);
+        for (let part = 0; part < 3; ++part) data[at + part] = (data[at + part] + toward) >> 1;
+      }
+    }
   }
   canvas.getContext("2d").putImageData(image, 0, 0);
 }

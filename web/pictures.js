@@ -93,7 +93,7 @@ function about(figure, lines) {
 // channels muted in the mixer faded.
 function colour(figure) {
   if (!figure.pixels) return;
-  paint(figure.querySelector("canvas"), figure.pixels, figure.muted || []);
+  paint(figure.querySelector("canvas"), figure.pixels, figure.muted || [], figure.lit === undefined ? null : figure.lit);
   for (const swatch of figure.querySelectorAll(".swatch")) {
     swatch.style.background = channelColour(Number(swatch.dataset.channel));
   }
@@ -102,6 +102,15 @@ function colour(figure) {
 onSchemeChange(() => {
   for (const figure of document.querySelectorAll("figure.roll")) colour(figure);
 });
+
+// The notes at the share `share` of the picture's time lit, as they sound
+// (null: none).
+export function lightAt(figure, share) {
+  const column = share === null ? null : Math.min(WIDTH - 1, Math.max(0, Math.floor(share * WIDTH)));
+  if (column === (figure.lit === undefined ? null : figure.lit)) return;
+  figure.lit = column;
+  colour(figure);
+}
 
 // The channels `muted` (16 booleans) faded in the track's picture.
 export function fadeChannels(figure, muted) {

@@ -10,7 +10,7 @@
 import { sayFailure } from "./failure_note.js";
 import { trackTime } from "./loop_rule.js";
 import { hideMixer, mutedChannels, showInstruments, showMixer } from "./mixer.js";
-import { fadeChannels } from "./pictures.js";
+import { fadeChannels, lightAt } from "./pictures.js";
 import { failureOf } from "./protocol.js";
 import { startSynthesizer } from "./synth_start.js";
 import { clockTime } from "./words.js";
@@ -32,6 +32,13 @@ const soundState = document.getElementById("sound-state");
 const pauseButton = document.getElementById("pause");
 const stopButton = document.getElementById("stop");
 const endless = document.getElementById("endless");
+const transposition = document.getElementById("transpose");
+
+// The semitones that every channel but the drums' is shifted by.
+export function semitones() {
+  const value = Math.round(Number(transposition.value));
+  return Number.isFinite(value) ? Math.max(-12, Math.min(12, value)) : 0;
+}
 // A seek by the keys, in seconds.
 const KEY_STEP = 5;
 
@@ -133,6 +140,7 @@ function stopPlaying() {
   }
   setButton(was.button, "Play", was.name);
   was.figure.querySelector(".playhead").hidden = true;
+  lightAt(was.figure, null);
   player.dataset.state = "stopped";
   if (audio && was.paused) audio.context.resume();
   if (synth) synth.then((worker) => worker.send("stop")).catch(() => {});
@@ -349,6 +357,7 @@ function shown(now, elapsed) {
   const playhead = now.figure.querySelector(".playhead");
   playhead.hidden = false;
   playhead.style.left = 100 * pictureShare(now, time) + "%";
+  lightAt(now.figure, pictureShare(now, time));
 }
 
 // The position bar, the time and the playhead, once a frame while playing.
@@ -413,7 +422,7 @@ function play(track, startAt = 0) {
     if (playing !== now) return;
     soundState.textContent = "";
     worker.send("play", { id: now.id, file: now.file, sampleRate: context.sampleRate, endless: endless.checked,
-                          muted: mutedChannels(now.file) });
+                          muted: mutedChannels(now.file), semitones: semitones() });
     watch(now, START_MS);
   }).catch((error) => {
     if (playing === now) {
@@ -427,6 +436,11 @@ volume.addEventListener("input", () => {
   if (audio) audio.gain.gain.value = Number(volume.value) / 100;
 });
 pauseButton.addEventListener("click", togglePause);
+transposition.addEventListener("change", () => {
+  if (!playing || !synth) return;
+  const { id } = playing;
+  synth.then((worker) => worker.send("transpose", { id, semitones: semitones() }));
+});
 endless.addEventListener("change", () => {
   if (!playing || !playing.loop) return;
   const { id } = playing;

@@ -50,13 +50,15 @@
 //     play      { id, file: Blob, sampleRate, endless, muted }   start the track `file` from its
 //               start, looping without end where `endless` (loop_rule.js), the channels
 //               muted where `muted` (16 booleans) says
+//               and every channel but the drums' `semitones` up
 //     mix       { id, muted }              the channels muted from now on
+//     transpose { id, semitones }          every channel but the drums' shifted from now on
 //     more      { id }                     render the next block of the track `id`
 //     seek      { id, time }               go on from `time` seconds of playing the
 //               track playing, known from now on as `id`
 //     endless   { id, on }                 loop without end, or by the loop rule again
 //     stop      {}                         forget the track playing
-//     render    { id, file: Blob, muted }  render the track to a WAV file by the loop
+//     render    { id, file: Blob, muted, semitones }   render the track to a WAV file by the loop
 //               rule and the mixer (a worker of its own for each: the page ends it to cancel)
 //   Worker to page:
 //     ready     {}                         the bank is loaded
@@ -82,7 +84,8 @@ function protocol(name, toWorker, fromWorker) {
 
 export const EXTRACTION = protocol("extraction", ["run"], ["report", "progress", "end", "screen", "zip"]);
 export const PICTURES = protocol("pictures", ["picture"], ["picture"]);
-export const SYNTHESIZER = protocol("synthesizer", ["bank", "play", "more", "seek", "endless", "mix", "stop", "render"],
+export const SYNTHESIZER = protocol("synthesizer", ["bank", "play", "more", "seek", "endless", "mix", "transpose", "stop",
+                                                     "render"],
                                     ["ready", "started", "length", "block", "instruments", "ended", "rendering",
                                      "wav"]);
 

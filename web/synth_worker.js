@@ -64,6 +64,13 @@ function mix(state, muted) {
   });
 }
 
+// Every channel but the drums' `semitones` up (or down).
+function transpose(state, semitones) {
+  state.synth.midiChannels.forEach((channel, index) => {
+    if (index % 16 !== 9) channel.setSystemParameter("keyShift", semitones);
+  });
+}
+
 // Each channel's instrument as the bank names it (its program's preset; an
 // empty name where it has none), posted for the track `id` when one changes.
 function instruments(state, id) {
@@ -74,10 +81,11 @@ function instruments(state, id) {
   synthesizer.post("instruments", { id, names });
 }
 
-async function play({ id, file, sampleRate, endless, muted }) {
+async function play({ id, file, sampleRate, endless, muted, semitones }) {
   playing = null;
   const state = await trackState(file, sampleRate, endless);
   mix(state, muted || []);
+  transpose(state, semitones || 0);
   playing = { ...state, id };
   synthesizer.post("started", { id, duration: lengthOf(playing), loop: state.loop, trackLength: state.trackLength });
 }
@@ -185,9 +193,10 @@ function wavHeader(frames) {
 // The track rendered to a WAV file by the loop rule (never without end), a
 // second of sound at a time, with its progress; the sound is kept in the
 // file's parts, not in one buffer. The page ends the worker to cancel.
-async function render({ id, file, muted }) {
+async function render({ id, file, muted, semitones }) {
   const state = await trackState(file, WAV_RATE, false);
   mix(state, muted || []);
+  transpose(state, semitones || 0);
   const total = lengthOf(state);
   if (!(total <= MOST_WAV_SECONDS)) {
     throw new Refusal("it plays for " + (total / 60).toFixed(1) + " minutes, and the page saves up to " +
@@ -244,6 +253,9 @@ const synthesizer = serve(SYNTHESIZER, {
   },
   mix({ id, muted }) {
     if (playing && playing.id === id) mix(playing, muted);
+  },
+  transpose({ id, semitones }) {
+    if (playing && playing.id === id) transpose(playing, semitones);
   },
   stop() {
     playing = null;

@@ -758,6 +758,12 @@ def check_player(case, driver, button, duration):
     before = elapsed()
     seeks("the right arrow key in the player", lambda: pause.send_keys(Keys.ARROW_RIGHT), min(duration, before + 5))
     seeks("the Home key in the player", lambda: pause.send_keys(Keys.HOME), 0)
+    colours = lambda: driver.execute_script(
+        "const canvas = arguments[0].querySelector('canvas');"
+        "const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;"
+        "const seen = new Set(); for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 0)"
+        " seen.add(data[i] + ',' + data[i + 1] + ',' + data[i + 2]); return seen.size;", frame)
+    check(f"{case}: the notes under the playhead are lit", colours() == 2, f"{colours()} colours drawn")
     driver.execute_script("arguments[0].focus();", slider)
     ActionChains(driver).send_keys(" ").perform()
     time.sleep(0.2)
@@ -765,6 +771,7 @@ def check_player(case, driver, button, duration):
           player.get_attribute("data-state"))
     driver.find_element(By.ID, "stop").click()
     check(f"{case}: stop stops", player.get_attribute("data-state") == "stopped" and button.text == "Play")
+    check(f"{case}: stopped, no note is lit", colours() == 1, f"{colours()} colours drawn")
 
 
 def looped_tune():
@@ -863,10 +870,10 @@ def check_wav(case, driver, downloads, item, seconds):
 
 def two_channels():
     """A tune of two channels each holding a note for 20 s, the first
-    changing its program (from 0 to 40) after 1 s, the second an organ's (19),
+    changing its program (from 0 to 40) after 2 s, the second an organ's (19),
     which does not die away."""
     return smf(b"\0\xff\x51\x03\x07\xa1\x20\0\xc0\x00\0\xc1\x13\0\x90\x3c\x50\0\x91\x48\x50"
-               b"\x60\xc0\x28\x87\x0f\x80\x3c\x40\0\x81\x48\x40\0\xff\x2f\0")
+               b"\x83\x00\xc0\x28\x9b\x00\x80\x3c\x40\0\x81\x48\x40\0\xff\x2f\0")
 
 
 def check_mixer(case, driver, downloads, item):
@@ -889,11 +896,24 @@ def check_mixer(case, driver, downloads, item):
     except TimeoutError:
         pass
     first = rows()
-    wait_for(case + ": past the program change", lambda: float(player.get_attribute("data-elapsed") or 0) > 1.6, 10)
+    wait_for(case + ": past the program change", lambda: float(player.get_attribute("data-elapsed") or 0) > 2.6, 10)
     later = rows()
     check(f"{case}: a row for each channel, its instrument following the program change",
           len(first) == 2 and first[0].startswith("Channel 1: ") and first[1].startswith("Channel 2: ") and
           later[0] != first[0] and later[1] == first[1], f"{first}, then {later}")
+    # A seek sets the programs as they stand at that point: before the change,
+    # then after it.
+    pause = driver.find_element(By.ID, "pause")
+    pause.send_keys(Keys.HOME)
+    time.sleep(0.8)
+    back = rows()
+    pause.send_keys(Keys.ARROW_RIGHT)
+    pause.send_keys(Keys.ARROW_RIGHT)
+    time.sleep(0.8)
+    on = rows()
+    check(f"{case}: seeks set the programs as at that point", back == first and on == later, f"{back}, then {on}")
+    # (Back to the start: a seek does not sound again the notes begun before it.)
+    pause.send_keys(Keys.HOME)
     quiet = lambda: float(player.get_attribute("data-block-peak") or 1)
 
     heard = []
@@ -930,6 +950,34 @@ def check_mixer(case, driver, downloads, item):
     else:
         check(f"{case}: saved as sound", False, f"{state}: {words}")
     buttons(1, "Mute").click()
+
+    name = "TWO.WAV"
+
+    def period(semitones):
+        """The organ of channel 2 alone saved as sound, transposed: the
+        period of its first channel in its second second, in samples (the
+        shortest lag at which it is nearly as like itself as it is at all)."""
+        if (Path(downloads) / name).exists():
+            os.remove(Path(downloads) / name)
+        driver.execute_script("arguments[0].value = arguments[1];"
+                              "arguments[0].dispatchEvent(new Event('change', { bubbles: true }));",
+                              driver.find_element(By.ID, "transpose"), semitones)
+        state, words = save_as_sound(driver, item)
+        link = item.find_elements(By.CSS_SELECTOR, ".sound-save a[download]")
+        if state != "made" or not link:
+            return 0
+        link[0].click()
+        data = saved(downloads, [name])[name]
+        left = struct.unpack(f"<{4096 * 2}h", data[44 + 44100 * 4:44 + 44100 * 4 + 4096 * 4])[::2]
+        likeness = {lag: sum(a * b for a, b in zip(left, left[lag:])) / (len(left) - lag) for lag in range(20, 400)}
+        best = max(likeness.values())
+        return min(lag for lag, value in likeness.items() if value >= 0.9 * best) if best > 0 else 0
+
+    plain, octave = period(0), period(12)
+    check(f"{case}: transposed up an octave, the saved sound is an octave higher",
+          octave > 0 and 1.8 < plain / octave < 2.2, f"a period of {plain} samples, then {octave}")
+    driver.execute_script("arguments[0].value = 0; arguments[0].dispatchEvent(new Event('change', { bubbles: true }));",
+                          driver.find_element(By.ID, "transpose"))
     buttons(1, "Solo").click()
     press(driver, item.find_element(By.CSS_SELECTOR, "button.play"))
     try:
