@@ -34,19 +34,20 @@ const stopButton = document.getElementById("stop");
 const endless = document.getElementById("endless");
 const transposition = document.getElementById("transpose");
 
+// A seek by the keys, in seconds.
+const KEY_STEP = 5;
+
 // The semitones that every channel but the drums' is shifted by.
 export function semitones() {
   const value = Math.round(Number(transposition.value));
   return Number.isFinite(value) ? Math.max(-12, Math.min(12, value)) : 0;
 }
-// A seek by the keys, in seconds.
-const KEY_STEP = 5;
 
 let audio = null;  // { context, gain, analyser, samples }
 let synth = null;  // a promise of the synthesizer's worker, once the bank is in it
 // The track playing: { id, file, button, name, figure, note, sources, start, next, duration, ended, peak,
-// pressed, started, asked, paused, startAt, dragging }; a seek gives it a new id, so that the blocks of
-// before are not queued.
+// pressed, started, asked, paused, startAt, dragging, loop, trackLength, lastBlock }; a seek gives it a
+// new id, so that the blocks of before are not queued.
 let playing = null;
 let nextId = 1;
 let watchdog = null;

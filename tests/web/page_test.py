@@ -843,9 +843,11 @@ def save_as_sound(driver, item):
     return place.get_attribute("data-state"), place.text
 
 
-def check_wav(case, driver, downloads, item, seconds):
+def check_wav(case, driver, downloads, item, seconds, looped_after=None):
     """The track saved as sound: a WAV file of 16-bit stereo PCM at 44.1 kHz,
-    `seconds` long to the frame, not silence, and fading out at its end."""
+    `seconds` long to the frame, not silence, and fading out at its end; and
+    sounding from `looped_after` seconds on, where the track's own end is but
+    its loop plays again."""
     state, words = save_as_sound(driver, item)
     if state != "made":
         check(f"{case}: saved as sound", False, f"{state}: {words}")
@@ -866,6 +868,9 @@ def check_wav(case, driver, downloads, item, seconds):
     check(f"{case}: {name}: it sounds, and fades out at its end",
           loudest(0, seconds - 8) > 1000 and loudest(seconds - 1, seconds) < loudest(seconds - 9, seconds - 8) / 4,
           f"{loudest(0, seconds - 8)}, {loudest(seconds - 9, seconds - 8)}, {loudest(seconds - 1, seconds)}")
+    if looped_after is not None:
+        again = loudest(looped_after + 0.5, looped_after + 1.8)
+        check(f"{case}: {name}: past the track's own end its loop sounds again", again > 1000, str(again))
 
 
 def two_channels():
@@ -1381,7 +1386,8 @@ def main():
         choose(driver, downloads, archive([(b"GMID", b"LOOPED", looped_tune())]))
         settled(driver, case)
         check_loops(case, driver, driver.find_element(By.CSS_SELECTOR, "#tracks button.play"))
-        check_wav(case + ", saved as sound", driver, downloads, driver.find_element(By.CSS_SELECTOR, "#tracks > li"), 14.0)
+        check_wav(case + ", saved as sound", driver, downloads, driver.find_element(By.CSS_SELECTOR, "#tracks > li"), 14.0,
+                  looped_after=4.0)
         case = "the mixer"
         choose(driver, downloads, archive([(b"GMID", b"TWO", two_channels())]))
         settled(driver, case)
