@@ -1,6 +1,6 @@
 // The synthesizer's worker: a General MIDI synthesizer (spessasynth_core)
 // that plays one track at a time into blocks of samples, which the page
-// queues on its audio context. The build bundles this file with the library
+// queues on its audio context, or renders a track to a WAV file. The build bundles this file with the library
 // into synth.js, which the page loads at the first play; protocol.js gives
 // its messages.
 import { BasicMIDI, SoundBankLoader, SpessaSynthProcessor, SpessaSynthSequencer } from "spessasynth_core";
@@ -21,10 +21,10 @@ const MOST_PLAYED = 64 << 20;
 // The loudest sample sent: a block that would pass it is turned down at once,
 // and the gain comes back up by RELEASE a block (1 dB) where it may.
 const CEILING = 0.98;
+const RELEASE = 10 ** (1 / 20);
 // A track saved as sound: 16-bit stereo PCM at this rate, up to this long.
 const WAV_RATE = 44100;
 const MOST_WAV_SECONDS = 30 * 60;
-const RELEASE = 10 ** (1 / 20);
 
 let bank = null;
 let playing = null;  // the track playing, a track's state (below) with its `id`
