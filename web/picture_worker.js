@@ -91,16 +91,17 @@ function read(file) {
 // key (first on, first off; a note-on of velocity 0 is an off): calls
 // `note(start, end, key, channel)` in ticks as each ends. A note still held
 // at the chunk's last event ends there; where MOST_HELD notes of one key and
-// channel are held, the oldest ends as the next begins. `summary` (a visitor
-// of midi_events.js's walk) hears the rest. Gives the walk's result.
-function walkNotes(body, note, summary = null) {
+// channel are held, the oldest ends as the next begins. `others` hears the
+// rest: `meta` and `sysex` as midi_events.js's walk calls them, and
+// `control(tick, controller, value)`. Gives the walk's result.
+function walkNotes(body, note, others = {}) {
   const held = new Map();
   const walked = walkTrack(body, {
-    meta: summary && summary.meta,
-    sysex: summary && summary.sysex,
+    meta: others.meta,
+    sysex: others.sysex,
     channel(tick, status, key, velocity) {
       const kind = status >> 4;
-      if (kind === 0xb && summary) summary.control(tick, key, velocity);
+      if (kind === 0xb && others.control) others.control(tick, key, velocity);
       if (kind !== 8 && kind !== 9) return;
       const slot = (status & 15) * 128 + key;
       let starts = held.get(slot);

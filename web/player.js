@@ -56,11 +56,7 @@ let watchdog = null;
 // of the worker itself lets it go: the next play starts a new one.
 function startSynth() {
   const started = startSynthesizer({
-    started: heard,
-    length: heard,
-    block: heard,
-    instruments: heard,
-    ended: heard,
+    ...heard,
     failure(failure) {
       if (failure.id === undefined) {
         started.then((worker) => worker.stop()).catch(() => {});
@@ -126,19 +122,25 @@ function stuck(now, ms) {
                                 ", so it was stopped (the next play starts it afresh)" });
 }
 
+// The blocks of `now` queued on the audio context, dropped.
+function dropQueued(now) {
+  for (const source of now.sources) {
+    try {
+      source.stop();
+    } catch (error) {
+      // A source not yet started.
+    }
+  }
+  now.sources.clear();
+}
+
 function stopPlaying() {
   unwatch();
   if (!playing) return;
   mediaState(null);
   const was = playing;
   playing = null;
-  for (const source of was.sources) {
-    try {
-      source.stop();
-    } catch (error) {
-      // A source not yet started when the context was made.
-    }
-  }
+  dropQueued(was);
   setButton(was.button, "Play", was.name);
   was.figure.querySelector(".playhead").hidden = true;
   lightAt(was.figure, null);
@@ -162,12 +164,21 @@ function more(now) {
   synth.then((worker) => worker.send("more", { id: now.id }));
 }
 
-function heard(message) {
-  const now = playing;
-  if (!now || message.id !== now.id) return;
-  const { context, gain } = audio;
-  unwatch();
-  if (message.kind === "started") {
+// A handler of the worker's messages about the track playing: those about
+// another (before a seek, or a track stopped) are dropped, and any answer
+// ends the wait for one.
+function forPlaying(handle) {
+  return (message) => {
+    const now = playing;
+    if (!now || message.id !== now.id) return;
+    unwatch();
+    handle(now, message, audio.context);
+  };
+}
+
+// The synthesizer's messages about the track playing, by kind.
+const heard = {
+  started: forPlaying((now, message, context) => {
     now.started = true;
     now.loop = message.loop;
     now.trackLength = message.trackLength;
@@ -180,14 +191,15 @@ function heard(message) {
     if (now.startAt > 0) seekTo(now, now.startAt * now.duration);
     else for (let i = 0; i < 3; ++i) more(now);
     requestAnimationFrame(() => moved(now));
-  } else if (message.kind === "block") {
+  }),
+  block: forPlaying((now, message, context) => {
     if (--now.asked > 0) watch(now, BLOCK_MS);
     const buffer = context.createBuffer(2, message.left.length, context.sampleRate);
     buffer.copyToChannel(message.left, 0);
     buffer.copyToChannel(message.right, 1);
     const source = context.createBufferSource();
     source.buffer = buffer;
-    source.connect(gain);
+    source.connect(audio.gain);
     now.lastBlock = Math.max(now.next, context.currentTime);
     source.start(now.lastBlock);
     // Each block's end asks for more by the audio clock, which a background
@@ -197,7 +209,7 @@ function heard(message) {
       if (playing === now) askAhead(now);
     };
     now.sources.add(source);
-    now.next = Math.max(now.next, context.currentTime) + buffer.duration;
+    now.next = now.lastBlock + buffer.duration;
     now.peak = Math.max(now.peak, message.peak);
     player.dataset.peak = String(now.peak);
     player.dataset.blockPeak = String(message.peak);
@@ -205,16 +217,17 @@ function heard(message) {
       player.dataset.soundMs = String(Math.round(performance.now() - now.pressed));
     }
     askAhead(now);
-  } else if (message.kind === "instruments") {
-    // As the block before it is heard.
+  }),
+  // Shown as the block before them is heard.
+  instruments: forPlaying((now, message, context) => {
     const delay = Math.max(0, now.lastBlock - context.currentTime) * 1000;
     setTimeout(() => playing === now && showInstruments(message.names), delay);
-  } else if (message.kind === "length") {
-    setLength(now, message.duration);
-  } else if (message.kind === "ended") {
+  }),
+  length: forPlaying((now, message) => setLength(now, message.duration)),
+  ended: forPlaying((now) => {
     now.ended = true;
-  }
-}
+  }),
+};
 
 // The next block asked for while less than LEAD seconds are queued, else
 // once they are (a paused track asks when it goes on).
@@ -234,14 +247,7 @@ function seekTo(now, time) {
     return;
   }
   const at = Math.min(Math.max(0, time), now.duration);
-  for (const source of now.sources) {
-    try {
-      source.stop();
-    } catch (error) {
-      // Not started yet.
-    }
-  }
-  now.sources.clear();
+  dropQueued(now);
   now.id = nextId++;
   now.ended = false;
   now.asked = 0;
