@@ -1,6 +1,6 @@
 // The pictures' worker: reads each track as a MIDI file and draws its notes
-// by time and pitch into a picture of the size the page shows, each pixel
-// its note's channel, which the page colours. protocol.js gives its messages; the build bundles this file
+// by time and pitch into a picture as high as the page shows it and as wide as
+// the track is long, each pixel its note's channel, which the page colours. protocol.js gives its messages; the build bundles this file
 // into picture.js.
 //
 // A track is the archive's bytes from its "MThd" to its resource's end, so
@@ -120,10 +120,12 @@ function walkNotes(body, note, others = {}) {
   return walked;
 }
 
-function picture({ id, file, width, height }) {
+// A picture `height` pixels high, and wide by the track's length: `perSecond`
+// pixels a second, but no narrower than `width` and no wider than `widest`.
+function picture({ id, file, width: narrowest, widest, perSecond, height }) {
   const { header, bodies, words } = read(file);
-  // Each pixel's channel + 1 (0 where no note is): the page colours them.
-  const pixels = new Uint8Array(width * height);
+  let width = narrowest;
+  let pixels = new Uint8Array(width * height);
   const channels = {};
   let low = 127;
   let high = 0;
@@ -178,6 +180,9 @@ function picture({ id, file, width, height }) {
     const seconds = clockOf(header, changes);
     for (const tick of ends) duration = Math.max(duration, seconds(tick));
     about = summary.lines(seconds, duration, notes, header.named, bodies.length);
+    width = Math.max(narrowest, Math.min(widest, Math.ceil(duration * perSecond)));
+    // Each pixel's channel + 1 (0 where no note is): the page colours them.
+    pixels = new Uint8Array(width * height);
     if (notes > 0) {
       // The keys from the lowest to the highest, with a key's room either
       // side; a note drawn over the last one of its key and channel is not

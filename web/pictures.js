@@ -7,7 +7,13 @@ import { channelColour, onSchemeChange, paint } from "./picture_colours.js";
 import { PICTURES, failureOf, startWorker } from "./protocol.js";
 import { clockTime } from "./words.js";
 
+// A picture is PER_SECOND pixels a second of its track, so that its notes
+// stand apart, but no narrower than WIDTH (the view's width, to which a
+// short track's picture is stretched) and no wider than WIDEST; one wider
+// than the view scrolls sideways in it.
 const WIDTH = 600;
+const PER_SECOND = 16;
+const WIDEST = 4800;
 const HEIGHT = 96;
 
 // A picture not drawn within this long is given up, and its worker ended,
@@ -46,21 +52,23 @@ function restart() {
 // The keys' octaves beside the picture, its time below, and a legend of its
 // channels, for the keys from `bottom` to `top`.
 function labels(figure, message, bottom, top) {
-  const frame = figure.querySelector(".frame");
-  for (const label of frame.querySelectorAll(".key-label")) label.remove();
+  const keys = figure.querySelector(".keys");
+  keys.replaceChildren();
   const rows = top - bottom + 1;
   for (let key = Math.ceil(bottom / 12) * 12; key <= top; key += 12) {
     const label = document.createElement("span");
     label.className = "key-label";
     label.textContent = "C" + (key / 12 - 1);
     label.style.top = (100 * (top - key + 0.5)) / rows + "%";
-    frame.append(label);
+    keys.append(label);
   }
+  // A time about every 150 pixels, four at the least.
+  const steps = Math.max(4, Math.round(message.width / 150));
   const axis = figure.querySelector(".axis");
-  axis.replaceChildren(...[0, 0.25, 0.5, 0.75, 1].map((share) => {
+  axis.replaceChildren(...Array.from({ length: steps + 1 }, (_, step) => {
     const label = document.createElement("span");
-    label.textContent = clockTime(share * message.duration);
-    label.style.left = 100 * share + "%";
+    label.textContent = clockTime((step / steps) * message.duration);
+    label.style.left = (100 * step) / steps + "%";
     return label;
   }));
   const legend = figure.querySelector(".legend");
@@ -106,10 +114,21 @@ onSchemeChange(() => {
 // The notes at the share `share` of the picture's time lit, as they sound
 // (null: none).
 export function lightAt(figure, share) {
-  const column = share === null ? null : Math.min(WIDTH - 1, Math.max(0, Math.floor(share * WIDTH)));
+  const { width } = figure.querySelector("canvas");
+  const column = share === null ? null : Math.min(width - 1, Math.max(0, Math.floor(share * width)));
   if (column === (figure.lit === undefined ? null : figure.lit)) return;
   figure.lit = column;
   colour(figure);
+}
+
+// A picture wider than its view scrolled to keep the share `share` of its
+// time in view, a view at a time.
+export function keepInView(figure, share) {
+  const scroller = figure.querySelector(".scroller");
+  const view = scroller.clientWidth;
+  if (scroller.scrollWidth <= view) return;
+  const x = share * scroller.scrollWidth;
+  if (x < scroller.scrollLeft || x > scroller.scrollLeft + view - 16) scroller.scrollLeft = x - view / 8;
 }
 
 // The channels `muted` (16 booleans) faded in the track's picture.
@@ -125,6 +144,15 @@ function drawn(message) {
   if (!asked || !asked.figure.isConnected) return;
   const { figure } = asked;
   const canvas = figure.querySelector("canvas");
+  canvas.width = message.width;
+  const wide = message.width > WIDTH;
+  figure.querySelector(".frame").style.width = wide ? message.width + "px" : "";
+  const scroller = figure.querySelector(".scroller");
+  if (wide) {
+    scroller.tabIndex = 0;
+    scroller.setAttribute("role", "region");
+    scroller.setAttribute("aria-label", "The picture, " + message.width + " pixels wide: scroll it sideways");
+  }
   figure.pixels = new Uint8Array(message.pixels);
   const words = [...message.words];
   if (!message.parsed) words.push("It can still be saved as it is.");
@@ -135,7 +163,7 @@ function drawn(message) {
   said.textContent = words.join(" ");
   caption.replaceChildren(said);
   caption.hidden = words.length === 0;
-  for (const part of figure.querySelectorAll(".frame, .axis, .legend")) part.hidden = message.notes === 0;
+  for (const part of figure.querySelectorAll(".view, .legend")) part.hidden = message.notes === 0;
   if (message.notes > 0) labels(figure, message, Math.max(0, message.low - 1), Math.min(127, message.high + 1));
   about(figure, message.about);
   colour(figure);
@@ -145,6 +173,7 @@ function drawn(message) {
     low: String(message.low),
     high: String(message.high),
     duration: String(message.duration),
+    width: String(message.width),
     drawMs: String(Math.round(performance.now() - Number(figure.dataset.asked))),
     state: message.parsed ? "drawn" : "unparsed",
   });
@@ -157,7 +186,7 @@ function drawn(message) {
 function failedFigure(figure, failure) {
   sayFailure(figure.querySelector("figcaption"), "The picture could not be drawn: ", failure,
              "The track can still be saved as it is.");
-  for (const part of figure.querySelectorAll(".frame, .axis, .legend")) part.hidden = true;
+  for (const part of figure.querySelectorAll(".view, .legend")) part.hidden = true;
   figure.dataset.state = "failed";
 }
 
@@ -187,6 +216,13 @@ function workerOf() {
 export function pictureOf(file) {
   const figure = document.createElement("figure");
   figure.className = "roll";
+  const view = document.createElement("div");
+  view.className = "view";
+  const keys = document.createElement("div");
+  keys.className = "keys";
+  keys.setAttribute("aria-hidden", "true");
+  const scroller = document.createElement("div");
+  scroller.className = "scroller";
   const frame = document.createElement("div");
   frame.className = "frame";
   const canvas = document.createElement("canvas");
@@ -200,6 +236,8 @@ export function pictureOf(file) {
   const axis = document.createElement("div");
   axis.className = "axis";
   axis.setAttribute("aria-hidden", "true");
+  scroller.append(frame, axis);
+  view.append(keys, scroller);
   const legend = document.createElement("ul");
   legend.className = "legend";
   legend.setAttribute("aria-label", "Channels");
@@ -211,7 +249,7 @@ export function pictureOf(file) {
   const summary = document.createElement("summary");
   summary.textContent = "What this track holds";
   folded.append(summary);
-  figure.append(frame, axis, legend, caption, folded);
+  figure.append(view, legend, caption, folded);
   figure.dataset.asked = String(performance.now());
   ask(figure, file);
   return figure;
@@ -222,7 +260,7 @@ function ask(figure, file) {
   waiting.set(id, { figure, file });
   if (waiting.size === 1) watch();
   try {
-    workerOf().send("picture", { id, file, width: WIDTH, height: HEIGHT });
+    workerOf().send("picture", { id, file, width: WIDTH, widest: WIDEST, perSecond: PER_SECOND, height: HEIGHT });
   } catch (error) {
     failed(failureOf("worker", error));
   }

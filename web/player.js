@@ -4,13 +4,14 @@
 // play by script elements, which a page opened as a local file can still
 // load. The sound comes back in blocks, queued on an audio context; the
 // player's bar at the bottom of the window names the track and holds pause,
-// stop, a position slider that seeks and the volume, and a click on the
+// stop, a position slider that seeks, the volume, the transposition, the speed
+// and the loop switch, and a click on the
 // track's picture seeks there. Playing reads a track's Blob and never
 // changes it.
 import { sayFailure } from "./failure_note.js";
 import { trackTime } from "./loop_rule.js";
 import { hideMixer, mutedChannels, showInstruments, showMixer } from "./mixer.js";
-import { fadeChannels, lightAt } from "./pictures.js";
+import { fadeChannels, keepInView, lightAt } from "./pictures.js";
 import { failureOf } from "./protocol.js";
 import { startSynthesizer } from "./synth_start.js";
 import { clockTime } from "./words.js";
@@ -33,6 +34,7 @@ const pauseButton = document.getElementById("pause");
 const stopButton = document.getElementById("stop");
 const endless = document.getElementById("endless");
 const transposition = document.getElementById("transpose");
+const speedChoice = document.getElementById("speed");
 
 // A seek by the keys, in seconds.
 const KEY_STEP = 5;
@@ -43,11 +45,18 @@ export function semitones() {
   return Number.isFinite(value) ? Math.max(-12, Math.min(12, value)) : 0;
 }
 
+// How many times as fast as written the track plays (its pitch kept).
+export function speed() {
+  const value = Number(speedChoice.value);
+  return Number.isFinite(value) && value > 0 ? value : 1;
+}
+
 let audio = null;  // { context, gain, analyser, samples }
 let synth = null;  // a promise of the synthesizer's worker, once the bank is in it
 // The track playing: { id, file, button, name, figure, note, sources, start, next, duration, ended, peak,
-// pressed, started, asked, paused, startAt, dragging, loop, trackLength, lastBlock }; a seek gives it a
-// new id, so that the blocks of before are not queued.
+// pressed, started, asked, paused, startAt, dragging, loop, trackLength, lastBlock, speed }; a seek gives
+// it a new id, so that the blocks of before are not queued. Its times are the track's own seconds, which
+// pass `speed` times as fast as the audio clock's from `start` on.
 let playing = null;
 let nextId = 1;
 let watchdog = null;
@@ -184,6 +193,8 @@ const heard = {
     now.trackLength = message.trackLength;
     setLength(now, message.duration);
     markLoop(now);
+    // A speed chosen while the track was starting.
+    if (now.speed !== now.startedSpeed) synth.then((worker) => worker.send("speed", { speed: now.speed }));
     now.start = context.currentTime + 0.1;
     now.next = now.start;
     player.dataset.state = now.paused ? "paused" : "playing";
@@ -254,7 +265,7 @@ function seekTo(now, time) {
   unwatch();
   const { context } = audio;
   now.next = context.currentTime + 0.05;
-  now.start = now.next - at;
+  now.start = now.next - at / now.speed;
   synth.then((worker) => worker.send("seek", { id: now.id, time: at }));
   if (!now.paused) for (let i = 0; i < 3; ++i) more(now);
   shown(now, at);
@@ -295,7 +306,7 @@ function mediaPosition(now, elapsed) {
   if (!("mediaSession" in navigator) || !Number.isFinite(now.duration) || now.duration <= 0) return;
   try {
     navigator.mediaSession.setPositionState({ duration: now.duration, position: Math.min(elapsed, now.duration),
-                                              playbackRate: 1 });
+                                              playbackRate: now.speed });
   } catch (error) {
     // A browser that takes no position.
   }
@@ -363,15 +374,17 @@ function shown(now, elapsed) {
   player.dataset.elapsed = elapsed.toFixed(3);
   const playhead = now.figure.querySelector(".playhead");
   playhead.hidden = false;
-  playhead.style.left = 100 * pictureShare(now, time) + "%";
-  lightAt(now.figure, pictureShare(now, time));
+  const share = pictureShare(now, time);
+  playhead.style.left = 100 * share + "%";
+  lightAt(now.figure, share);
+  if (!now.dragging) keepInView(now.figure, share);
 }
 
 // The position bar, the time and the playhead, once a frame while playing.
 function moved(now) {
   if (playing !== now) return;
   const { context, analyser, samples } = audio;
-  const elapsed = Math.min(now.duration, Math.max(0, context.currentTime - now.start));
+  const elapsed = Math.min(now.duration, Math.max(0, (context.currentTime - now.start) * now.speed));
   shown(now, elapsed);
   if (Math.floor(elapsed) !== Math.floor(now.told || -1)) mediaPosition(now, elapsed);
   now.told = elapsed;
@@ -398,7 +411,7 @@ function play(track, startAt = 0) {
   context.resume();
   const now = { ...track, id: nextId++, sources: new Set(), start: 0, next: 0, duration: 0, ended: false, peak: 0,
                 pressed: performance.now(), started: false, asked: 0, paused: false, startAt, dragging: false, loop: null,
-                trackLength: 0 };
+                trackLength: 0, speed: speed() };
   playing = now;
   showPaused(now);
   mediaState(now);
@@ -428,8 +441,9 @@ function play(track, startAt = 0) {
   synth.then((worker) => {
     if (playing !== now) return;
     soundState.textContent = "";
+    now.startedSpeed = now.speed;
     worker.send("play", { id: now.id, file: now.file, sampleRate: context.sampleRate, endless: endless.checked,
-                          muted: mutedChannels(now.file), semitones: semitones() });
+                          muted: mutedChannels(now.file), semitones: semitones(), speed: now.speed });
     watch(now, START_MS);
   }).catch((error) => {
     if (playing === now) {
@@ -447,6 +461,18 @@ transposition.addEventListener("change", () => {
   if (!playing || !synth) return;
   const { id } = playing;
   synth.then((worker) => worker.send("transpose", { id, semitones: semitones() }));
+});
+// A new speed from where the track is heard: what was queued at the old one
+// is dropped.
+speedChoice.addEventListener("change", () => {
+  const now = playing;
+  if (!now) return;
+  const elapsed = Number(player.dataset.elapsed || 0);
+  now.speed = speed();
+  if (!now.started || !synth) return;
+  synth.then((worker) => worker.send("speed", { speed: now.speed }));
+  seekTo(now, elapsed);
+  mediaPosition(now, elapsed);
 });
 endless.addEventListener("change", () => {
   if (!playing || !playing.loop) return;

@@ -34,11 +34,12 @@
 //
 // The pictures' worker (picture_worker.js), one for the page:
 //   Page to worker:
-//     picture   { id, file: Blob, width, height }   read and draw one track
+//     picture   { id, file: Blob, width, widest, perSecond, height }   read and draw one track,
+//               `perSecond` pixels a second but from `width` to `widest` pixels wide
 //   Worker to page:
 //     picture   { id, pixels, width, height, duration, channels, low, high, notes, words, about, parsed }
 //               the picture's pixels (an ArrayBuffer of a byte each: the channel + 1 of the
-//               note drawn there, 0 where none is), the track's length in
+//               note drawn there, 0 where none is) and the width it was drawn, the track's length in
 //               seconds, its notes per channel ({ channel: count }), its lowest and
 //               highest key, how many notes in all, what could not be read (a list
 //               of sentences), what it holds ([what, words] lines, track_summary.js), and
@@ -47,23 +48,27 @@
 // The synthesizer's worker (synth_worker.js), one for the page, from the first play:
 //   Page to worker:
 //     bank      { base64 }                 the sound bank (SoundFont 2 or 3) in base64, once
-//     play      { id, file: Blob, sampleRate, endless, muted }   start the track `file` from its
-//               start, looping without end where `endless` (loop_rule.js), the channels
-//               muted where `muted` (16 booleans) says
-//               and every channel but the drums' `semitones` up
+//     play      { id, file: Blob, sampleRate, endless, muted, semitones, speed }   start the
+//               track `file` from its start, looping without end where `endless`
+//               (loop_rule.js), the channels muted where `muted` (16 booleans) says,
+//               every channel but the drums' `semitones` up, at `speed` times its pace
 //     mix       { id, muted }              the channels muted from now on
 //     transpose { id, semitones }          every channel but the drums' shifted from now on
+//     speed     { speed }                  the track playing at this pace from now on (a seek
+//               follows, to where it is heard)
 //     more      { id }                     render the next block of the track `id`
-//     seek      { id, time }               go on from `time` seconds of playing the
+//     seek      { id, time }               go on from `time` seconds (the track's own) of playing the
 //               track playing, known from now on as `id`
 //     endless   { id, on }                 loop without end, or by the loop rule again
 //     stop      {}                         forget the track playing
-//     render    { id, file: Blob, muted, semitones }   render the track to a WAV file by the loop
-//               rule and the mixer (a worker of its own for each: the page ends it to cancel)
+//     render    { id, file: Blob, muted, semitones, speed }   render the track to a WAV file by
+//               the loop rule, the mixer, the transposition and the speed (a worker of its own
+//               for each: the page ends it to cancel)
 //   Worker to page:
 //     ready     {}                         the bank is loaded
 //     started   { id, duration, loop, trackLength }   the track parsed: how long it plays
-//               (seconds; Infinity where it loops without end), its loop points
+//               (the track's own seconds, whatever the speed; Infinity where it loops without
+//               end), its loop points
 //               ({ start, end } seconds, or null), and its own length
 //     length    { id, duration }           how long it plays, changed by `endless`
 //     block     { id, left, right, time, peak }   the next block of sound (Float32Arrays),
@@ -84,8 +89,8 @@ function protocol(name, toWorker, fromWorker) {
 
 export const EXTRACTION = protocol("extraction", ["run"], ["report", "progress", "end", "screen", "zip"]);
 export const PICTURES = protocol("pictures", ["picture"], ["picture"]);
-export const SYNTHESIZER = protocol("synthesizer", ["bank", "play", "more", "seek", "endless", "mix", "transpose", "stop",
-                                                     "render"],
+export const SYNTHESIZER = protocol("synthesizer", ["bank", "play", "more", "seek", "endless", "mix", "transpose", "speed",
+                                                     "stop", "render"],
                                     ["ready", "started", "length", "block", "instruments", "ended", "rendering",
                                      "wav"]);
 

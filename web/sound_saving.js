@@ -1,12 +1,12 @@
 // Saving a track as sound: a "Save as sound" button for each track, which
 // renders it to a WAV file (16-bit stereo PCM, 44.1 kHz) by the loop rule, the
-// mixer and the transposition in
+// mixer, the transposition and the speed in
 // a synthesizer's worker of its own (synth_start.js), so that the page and
 // the player go on meanwhile. Its progress is said beside the track with a
 // Cancel button, which ends that worker; then a link saves NAME.WAV.
 import { sayFailure, sayPlainly } from "./failure_note.js";
 import { mutedChannels } from "./mixer.js";
-import { semitones } from "./player.js";
+import { semitones, speed } from "./player.js";
 import { failureOf } from "./protocol.js";
 import { saveLink } from "./save_links.js";
 import { startSynthesizer } from "./synth_start.js";
@@ -83,7 +83,7 @@ function render(file, name, place, button) {
       return;
     }
     worker = started;
-    worker.send("render", { id: 1, file, muted: mutedChannels(file), semitones: semitones() });
+    worker.send("render", { id: 1, file, muted: mutedChannels(file), semitones: semitones(), speed: speed() });
   }).catch((error) => {
     if (renders.has(job)) failed(error && error.stage ? error : failureOf("bank", error));
   });

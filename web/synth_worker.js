@@ -31,7 +31,7 @@ let playing = null;  // the track playing, a track's state (below) with its `id`
 
 // A track's state for rendering it: the library's synthesizer and sequencer
 // at its start, the loop points and how far it has played.
-async function trackState(file, sampleRate, endless) {
+async function trackState(file, sampleRate, endless, speed) {
   if (file.size > MOST_PLAYED) {
     throw new Refusal("it is " + (file.size / (1 << 20)).toFixed(1) + " MiB long, and the page plays tracks of up to " +
                       (MOST_PLAYED >> 20) + " MiB");
@@ -48,11 +48,14 @@ async function trackState(file, sampleRate, endless) {
   // the loop rule's times are the track's.
   sequencer.skipToFirstNoteOn = false;
   sequencer.loadNewSongList([midi]);
+  sequencer.playbackRate = speed;
   const loop = loopOf(midi);
   // A looped track is ended by the rule's time, not by its own end.
   sequencer.loopCount = loop ? Infinity : 0;
   sequencer.play();
-  return { synth, sequencer, samples: 0, finishedAt: null, gain: 1, loop, played: 0, endless: Boolean(endless),
+  // `played` is in the track's own seconds (the loop rule's), which pass
+  // `speed` times as fast as the sound's.
+  return { synth, sequencer, samples: 0, finishedAt: null, gain: 1, loop, played: 0, endless: Boolean(endless), speed,
            fadeFrom: loop ? fadeStart(loop) : Infinity, trackLength: midi.duration };
 }
 
@@ -81,9 +84,15 @@ function instruments(state, id) {
   synthesizer.post("instruments", { id, names });
 }
 
-async function play({ id, file, sampleRate, endless, muted, semitones }) {
+// The speeds the player offers: the track's time passes this many times as
+// fast as the sound's (its pitch kept).
+function speedOf(speed) {
+  return Number.isFinite(speed) ? Math.min(4, Math.max(0.25, speed)) : 1;
+}
+
+async function play({ id, file, sampleRate, endless, muted, semitones, speed }) {
   playing = null;
-  const state = await trackState(file, sampleRate, endless);
+  const state = await trackState(file, sampleRate, endless, speedOf(speed));
   mix(state, muted || []);
   transpose(state, semitones || 0);
   playing = { ...state, id };
@@ -101,9 +110,9 @@ function lengthOf(state) {
 // `played` seconds on.
 function fade(left, right, state, played) {
   if (!state.loop || state.endless) return;
-  const rate = state.synth.sampleRate;
+  const step = state.speed / state.synth.sampleRate;
   for (let i = 0; i < left.length; ++i) {
-    const into = played + i / rate - state.fadeFrom;
+    const into = played + i * step - state.fadeFrom;
     if (into <= 0) continue;
     const gain = Math.max(0, 1 - into / FADE_SECONDS);
     left[i] *= gain;
@@ -145,7 +154,7 @@ function step(state, length) {
   }
   state.samples += length;
   fade(left, right, state, state.played);
-  state.played += length / synth.sampleRate;
+  state.played += (length / synth.sampleRate) * state.speed;
   const peak = limit(left, right, state);
   let ended;
   if (state.loop) {
@@ -193,11 +202,12 @@ function wavHeader(frames) {
 // The track rendered to a WAV file by the loop rule (never without end), a
 // second of sound at a time, with its progress; the sound is kept in the
 // file's parts, not in one buffer. The page ends the worker to cancel.
-async function render({ id, file, muted, semitones }) {
-  const state = await trackState(file, WAV_RATE, false);
+async function render({ id, file, muted, semitones, speed }) {
+  const state = await trackState(file, WAV_RATE, false, speedOf(speed));
   mix(state, muted || []);
   transpose(state, semitones || 0);
-  const total = lengthOf(state);
+  // The sound's own length, which the speed shortens or draws out.
+  const total = lengthOf(state) / state.speed;
   if (!(total <= MOST_WAV_SECONDS)) {
     throw new Refusal("it plays for " + (total / 60).toFixed(1) + " minutes, and the page saves up to " +
                       MOST_WAV_SECONDS / 60 + " minutes of sound");
@@ -256,6 +266,13 @@ const synthesizer = serve(SYNTHESIZER, {
   },
   transpose({ id, semitones }) {
     if (playing && playing.id === id) transpose(playing, semitones);
+  },
+  // The page seeks to where the track is heard after this, so that what was
+  // queued at the speed before is not heard.
+  speed({ speed }) {
+    if (!playing) return;
+    playing.speed = speedOf(speed);
+    playing.sequencer.playbackRate = playing.speed;
   },
   stop() {
     playing = null;

@@ -23,6 +23,7 @@ import functools
 import http.server
 import io
 import json
+import math
 import os
 import re
 import shutil
@@ -774,6 +775,66 @@ def check_player(case, driver, button, duration):
     check(f"{case}: stopped, no note is lit", colours() == 1, f"{colours()} colours drawn")
 
 
+def check_long_picture(case, driver, keys):
+    """The picture of melody(0, keys) (half a second a note): 16 pixels a
+    second, wider than its view, which scrolls; each note drawn at its time
+    and key, as long as it lasts, in its channel's colour, with nothing
+    drawn between it and the next; while it plays, the view follows the
+    playhead."""
+    item = driver.find_element(By.CSS_SELECTOR, "#tracks > li")
+    figure = item.find_element(By.CSS_SELECTOR, "figure")
+    wait_for(case + ": the picture", lambda: figure.get_attribute("data-state"), 60)
+    drawn = driver.execute_script("""
+        const figure = arguments[0], canvas = figure.querySelector('canvas');
+        const scroller = figure.querySelector('.scroller');
+        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        const lit = []; for (let i = 3; i < data.length; i += 4) lit.push(data[i] > 0 ? 1 : 0);
+        const swatch = getComputedStyle(figure.querySelector('.swatch')).backgroundColor;
+        const at = (x, y) => { const i = 4 * (y * canvas.width + x);
+                               return 'rgb(' + data[i] + ', ' + data[i + 1] + ', ' + data[i + 2] + ')'; };
+        return { width: canvas.width, height: canvas.height, lit, swatch,
+                 colours: [...new Set(lit.map((on, i) => on ? at(i % canvas.width, Math.floor(i / canvas.width)) : '')
+                                  .filter(Boolean))],
+                 scrolls: scroller.scrollWidth > scroller.clientWidth + 100, focusable: scroller.tabIndex === 0,
+                 low: Number(figure.dataset.low), high: Number(figure.dataset.high) };""", figure)
+    seconds = len(keys) / 2
+    width, height = drawn["width"], drawn["height"]
+    check(f"{case}: the picture is 16 pixels a second, wider than its view, which scrolls and takes the focus",
+          width == math.ceil(seconds * 16) and drawn["scrolls"] and drawn["focusable"],
+          f"{width} pixels for {seconds} s; scrolls {drawn['scrolls']}, focusable {drawn['focusable']}")
+    top, bottom = min(127, drawn["high"] + 1), max(0, drawn["low"] - 1)
+    rows = top - bottom + 1
+    lit = lambda x, y: 0 <= x < width and drawn["lit"][y * width + x]
+    wrong = []
+    for index, key in enumerate(keys):
+        x0, x1 = math.floor(index / 2 / seconds * width), math.ceil((index + 1) / 2 / seconds * width)
+        y = math.floor((top - key) / rows * height)
+        run = [x for x in range(x0 - 2, x1 + 3) if lit(x, y)]
+        if run != list(range(x0, x1)) or len(run) < 3:
+            wrong.append(f"note {index} (key {key}): drawn at {run[:2]}…{run[-1:]} of row {y}, not {x0} to {x1 - 1}")
+    check(f"{case}: each note drawn at its time and key, as long as it lasts, 3 pixels or more",
+          not wrong and sum(drawn["lit"]) > 0, "; ".join(wrong[:4]) + f" ({len(wrong)} of {len(keys)})")
+    check(f"{case}: the notes in the colour of their channel in the legend", drawn["colours"] == [drawn["swatch"]],
+          f"{drawn['colours']} against {drawn['swatch']}")
+    player = driver.find_element(By.ID, "player")
+    press(driver, item.find_element(By.CSS_SELECTOR, "button.play"))
+    try:
+        wait_for(case + ": playing", lambda: player.get_attribute("data-state") == "playing", 60)
+        driver.execute_script("arguments[0].value = arguments[1];"
+                              "arguments[0].dispatchEvent(new Event('change', { bubbles: true }));",
+                              driver.find_element(By.ID, "position"), seconds * 3 / 4)
+        time.sleep(1)
+        view = driver.execute_script(
+            "const scroller = arguments[0].querySelector('.scroller'), frame = arguments[0].querySelector('.frame');"
+            "const playhead = arguments[0].querySelector('.playhead').getBoundingClientRect();"
+            "const box = scroller.getBoundingClientRect();"
+            "return [box.left <= playhead.left && playhead.right <= box.right, scroller.scrollLeft];", figure)
+        check(f"{case}: played from three quarters, the view follows the playhead", view[0] and view[1] > 0, str(view))
+    except TimeoutError:
+        check(f"{case}: it plays", False, player.get_attribute("data-state"))
+    driver.find_element(By.ID, "stop").click()
+
+
 def looped_tune():
     """A tune of a 2 s intro and a 2 s loop between "loopStart" and "loopEnd"
     markers: by the loop rule it plays 2 + 2 * 2 s and a fade of 8 s."""
@@ -843,11 +904,11 @@ def save_as_sound(driver, item):
     return place.get_attribute("data-state"), place.text
 
 
-def check_wav(case, driver, downloads, item, seconds, looped_after=None):
+def check_wav(case, driver, downloads, item, seconds, looped_after=None, fade=8.0):
     """The track saved as sound: a WAV file of 16-bit stereo PCM at 44.1 kHz,
-    `seconds` long to the frame, not silence, and fading out at its end; and
-    sounding from `looped_after` seconds on, where the track's own end is but
-    its loop plays again."""
+    `seconds` long to the frame, not silence, and fading out over its last
+    `fade` seconds; and sounding from `looped_after` seconds on, where the
+    track's own end is but its loop plays again."""
     state, words = save_as_sound(driver, item)
     if state != "made":
         check(f"{case}: saved as sound", False, f"{state}: {words}")
@@ -865,12 +926,55 @@ def check_wav(case, driver, downloads, item, seconds, looped_after=None):
           length == frames * 4 and len(data) == 44 + length, f"{riff, wave, kind, channels, rate, bits}, {length} bytes")
     samples = struct.unpack(f"<{len(data[44:]) // 2}h", data[44:])
     loudest = lambda start, end: max((abs(value) for value in samples[int(start * 88200):int(end * 88200)]), default=0)
+    tail = fade / 8
     check(f"{case}: {name}: it sounds, and fades out at its end",
-          loudest(0, seconds - 8) > 1000 and loudest(seconds - 1, seconds) < loudest(seconds - 9, seconds - 8) / 4,
-          f"{loudest(0, seconds - 8)}, {loudest(seconds - 9, seconds - 8)}, {loudest(seconds - 1, seconds)}")
+          loudest(0, seconds - fade) > 1000 and
+          loudest(seconds - tail, seconds) < loudest(seconds - fade - tail, seconds - fade) / 4,
+          f"{loudest(0, seconds - fade)}, {loudest(seconds - fade - tail, seconds - fade)}, "
+          f"{loudest(seconds - tail, seconds)}")
     if looped_after is not None:
         again = loudest(looped_after + 0.5, looped_after + 1.8)
         check(f"{case}: {name}: past the track's own end its loop sounds again", again > 1000, str(again))
+
+
+def choose_speed(driver, value):
+    driver.execute_script("arguments[0].value = arguments[1];"
+                          "arguments[0].dispatchEvent(new Event('change', { bubbles: true }));",
+                          driver.find_element(By.ID, "speed"), value)
+
+
+def check_speed(case, driver, downloads, item):
+    """The speed on looped_tune(): at 2x the track's time passes twice as fast
+    as the clock and at 0.5x half as fast, changed while it plays, its length
+    still the rule's 14 s of the track's time; saved as sound at 2x, it is 7 s
+    long, its loop heard again from 2 s and its fade 4 s long."""
+    player = driver.find_element(By.ID, "player")
+    elapsed = lambda: float(player.get_attribute("data-elapsed") or 0)
+    choose_speed(driver, "2")
+    press(driver, item.find_element(By.CSS_SELECTOR, "button.play"))
+
+    def pace():
+        """The track's seconds per second of the clock, over 1.5 s."""
+        start, clock = elapsed(), time.monotonic()
+        time.sleep(1.5)
+        return (elapsed() - start) / (time.monotonic() - clock)
+
+    try:
+        wait_for(case + ": playing", lambda: player.get_attribute("data-state") == "playing" and elapsed() > 0.2, 60)
+        fast = pace()
+        choose_speed(driver, "0.5")
+        time.sleep(0.3)
+        slow = pace()
+        check(f"{case}: at 2x the track's time passes twice as fast, at 0.5x half as fast, its length the same",
+              1.6 < fast < 2.4 and 0.35 < slow < 0.65 and
+              driver.find_element(By.ID, "elapsed").text.endswith("/ 0:14.0"),
+              f"{fast:.2f}, then {slow:.2f}; {driver.find_element(By.ID, 'elapsed').text}")
+    except TimeoutError:
+        check(f"{case}: it plays", False, player.get_attribute("data-state"))
+    driver.find_element(By.ID, "stop").click()
+    choose_speed(driver, "2")
+    check_wav(case + ", saved as sound at 2x", driver, downloads, item, 7.0, looped_after=2.0, fade=4.0)
+    choose_speed(driver, "1")
 
 
 def two_channels():
@@ -1382,12 +1486,19 @@ def main():
         choose(driver, downloads, archive([(b"GMID", b"LONGER", smf(melody(0, list(range(40, 80)))))]))
         settled(driver, case)
         check_player(case, driver, driver.find_element(By.CSS_SELECTOR, "#tracks button.play"), 20.0)
+        case = "a long track's picture"
+        long_keys = list(range(40, 80)) * 7
+        choose(driver, downloads, archive([(b"GMID", b"LONG", smf(melody(0, long_keys)))]))
+        settled(driver, case)
+        check_long_picture(case, driver, long_keys)
         case = "the loop rule"
         choose(driver, downloads, archive([(b"GMID", b"LOOPED", looped_tune())]))
         settled(driver, case)
         check_loops(case, driver, driver.find_element(By.CSS_SELECTOR, "#tracks button.play"))
         check_wav(case + ", saved as sound", driver, downloads, driver.find_element(By.CSS_SELECTOR, "#tracks > li"), 14.0,
                   looped_after=4.0)
+        os.remove(Path(downloads) / "LOOPED.WAV")
+        check_speed("the speed", driver, downloads, driver.find_element(By.CSS_SELECTOR, "#tracks > li"))
         case = "the mixer"
         choose(driver, downloads, archive([(b"GMID", b"TWO", two_channels())]))
         settled(driver, case)
