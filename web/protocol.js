@@ -47,7 +47,8 @@
 //
 // The synthesizer's worker (synth_worker.js), one for the page, from the first play:
 //   Page to worker:
-//     bank      { base64 }                 the sound bank (SoundFont 2 or 3) in base64, once
+//     bank      { base64 } or { url }      the sound bank (SoundFont 2 or 3) in base64, or the
+//               address of bank.js, the script that holds it (a page served over HTTP), once
 //     play      { id, file: Blob, sampleRate, endless, muted, semitones, speed }   start the
 //               track `file` from its start, looping without end where `endless`
 //               (loop_rule.js), the channels muted where `muted` (16 booleans) says,

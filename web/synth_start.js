@@ -2,8 +2,11 @@
 // bank.js (the sound bank) put in the page as script elements the first time,
 // which a page opened as a local file can still load, then a worker made from
 // the source, given the bank's base64 text (the worker decodes it: the page
-// goes on meanwhile). The player has one worker; each save as sound has one
-// of its own.
+// goes on meanwhile). A page served over HTTP leaves bank.js to the worker,
+// which loads it itself, so that the page never holds the bank's 31.5 MB of
+// text (a worker may not load a local file's script: a page opened as a
+// local file loads it and hands the text over). The player has one worker;
+// each save as sound has one of its own.
 import { SYNTHESIZER, startWorker } from "./protocol.js";
 
 function script(source, name) {
@@ -25,7 +28,8 @@ function script(source, name) {
 // rejects the promise (with the failure's fields). `stage` names what it is
 // for, for its failures.
 export async function startSynthesizer(handlers, stage) {
-  await Promise.all([script("synth.js", "orvantisSynthWorker"), script("bank.js", "orvantisBank")]);
+  const served = location.protocol === "http:" || location.protocol === "https:";
+  await Promise.all([script("synth.js", "orvantisSynthWorker"), served ? null : script("bank.js", "orvantisBank")]);
   return new Promise((resolve, reject) => {
     let ready = false;
     const worker = startWorker(self.orvantisSynthWorker, SYNTHESIZER, {
@@ -39,6 +43,7 @@ export async function startSynthesizer(handlers, stage) {
         else reject(failure);
       },
     }, () => (ready ? stage : "bank"));
-    worker.send("bank", { base64: self.orvantisBank });
+    if (served) worker.send("bank", { url: new URL("bank.js", location.href).href });
+    else worker.send("bank", { base64: self.orvantisBank });
   });
 }

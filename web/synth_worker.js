@@ -238,8 +238,18 @@ async function render({ id, file, muted, semitones, speed }) {
 }
 
 const synthesizer = serve(SYNTHESIZER, {
-  bank({ base64 }) {
-    bank = SoundBankLoader.fromArrayBuffer(base64Bytes(base64).buffer);
+  // The bank's base64 text, or the address of the script that holds it.
+  // (The script is read as text, its one string taken out: quicker than
+  // running it.)
+  async bank({ base64, url }) {
+    let text = base64;
+    if (url) {
+      const response = await fetch(url);
+      if (!response.ok) throw new Error(url + " could not be loaded (" + response.status + ")");
+      const script = await response.text();
+      text = script.slice(script.indexOf('"') + 1, script.lastIndexOf('"'));
+    }
+    bank = SoundBankLoader.fromArrayBuffer(base64Bytes(text).buffer);
     synthesizer.post("ready");
   },
   play,

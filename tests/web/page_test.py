@@ -1658,6 +1658,8 @@ def main():
         names = page_globals(driver)
         check("after a run and a play, the page's scripts give the global scope no name but the data scripts'",
               names <= DATA_NAMES, str(sorted(names - DATA_NAMES)))
+        check("served over HTTP, the sound bank was loaded by the synthesizer's worker, never held by the page",
+              "/bank.js" in Requests.seen and "orvantisBank" not in names, f"{sorted(names)}, {sorted(Requests.seen)}")
         for worker, names in sorted(worker_globals(driver).items()):
             check(f"the {worker} worker's script gives its worker's scope no global name", names == [], str(names))
         for entry in driver.get_log("browser"):
