@@ -54,7 +54,7 @@ export function speed() {
 let audio = null;  // { context, gain, analyser, samples }
 let synth = null;  // a promise of the synthesizer's worker, once the bank is in it
 // The track playing: { id, file, button, name, figure, note, sources, start, next, duration, ended, peak,
-// pressed, started, asked, paused, startAt, dragging, loop, trackLength, lastBlock, speed }; a seek gives
+// pressed, started, asked, paused, startAt, dragging, loop, trackLength, lastBlock, speed, blocks }; a seek gives
 // it a new id, so that the blocks of before are not queued. Its times are the track's own seconds, which
 // pass `speed` times as fast as the audio clock's from `start` on.
 let playing = null;
@@ -211,6 +211,11 @@ const heard = {
     const source = context.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.gain);
+    // A block that comes after the one before has ended leaves a gap in the
+    // sound (none is expected, even in a background tab).
+    const late = context.currentTime - now.next;
+    if (late > 0 && now.blocks > 0) player.dataset.gapMs = String(Number(player.dataset.gapMs || 0) + late * 1000);
+    ++now.blocks;
     now.lastBlock = Math.max(now.next, context.currentTime);
     source.start(now.lastBlock);
     // Each block's end asks for more by the audio clock, which a background
@@ -262,6 +267,7 @@ function seekTo(now, time) {
   now.id = nextId++;
   now.ended = false;
   now.asked = 0;
+  now.blocks = 0;
   unwatch();
   const { context } = audio;
   now.next = context.currentTime + 0.05;
@@ -411,7 +417,7 @@ function play(track, startAt = 0) {
   context.resume();
   const now = { ...track, id: nextId++, sources: new Set(), start: 0, next: 0, duration: 0, ended: false, peak: 0,
                 pressed: performance.now(), started: false, asked: 0, paused: false, startAt, dragging: false, loop: null,
-                trackLength: 0, speed: speed() };
+                trackLength: 0, speed: speed(), blocks: 0 };
   playing = now;
   showPaused(now);
   mediaState(now);
@@ -424,7 +430,9 @@ function play(track, startAt = 0) {
   position.max = 1;
   elapsedText.textContent = clockTime(0) + " / …";
   player.dataset.state = "loading";
-  for (const key of ["peak", "blockPeak", "heard", "elapsed", "soundMs", "duration"]) delete player.dataset[key];
+  for (const key of ["peak", "blockPeak", "heard", "elapsed", "soundMs", "duration", "gapMs"]) {
+    delete player.dataset[key];
+  }
   const used = now.figure.dataset.channels ? Object.keys(JSON.parse(now.figure.dataset.channels)).map(Number)
                                            : Array.from({ length: 16 }, (_, channel) => channel);
   showMixer(now.file, used, (muted) => {

@@ -759,6 +759,24 @@ def check_player(case, driver, button, duration):
     before = elapsed()
     seeks("the right arrow key in the player", lambda: pause.send_keys(Keys.ARROW_RIGHT), min(duration, before + 5))
     seeks("the Home key in the player", lambda: pause.send_keys(Keys.HOME), 0)
+    # In a background tab, which browsers slow the timers of, the sound goes
+    # on without a gap: the blocks are asked for by the audio clock.
+    driver.execute_script("document.addEventListener('visibilitychange', () => {"
+                          " if (document.hidden) document.documentElement.dataset.hiddenSeen = 'yes'; });")
+    gaps = lambda: float(player.get_attribute("data-gap-ms") or 0)
+    gaps_before, before = gaps(), elapsed()
+    shown = driver.current_window_handle
+    driver.switch_to.new_window("tab")
+    time.sleep(8)
+    driver.close()
+    driver.switch_to.window(shown)
+    hidden = driver.execute_script("return document.documentElement.dataset.hiddenSeen || '';")
+    if hidden:
+        check(f"{case}: in a background tab for 8 s it played on without a gap",
+              elapsed() > before + 7 and player.get_attribute("data-state") == "playing" and gaps() - gaps_before < 20,
+              f"{before:.1f} s, then {elapsed():.1f} s; {gaps() - gaps_before:.0f} ms of gaps")
+    else:
+        print(f"skipped: {case}: a background tab: the browser never hid the page's tab")
     colours = lambda: driver.execute_script(
         "const canvas = arguments[0].querySelector('canvas');"
         "const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;"
