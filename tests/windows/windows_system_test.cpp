@@ -266,7 +266,7 @@ TEST(WindowsFolder, WordsRedirectedToAFileAreUtf8WithCrLf) {
   version.arguments = {"--version"};
   EXPECT_EQ(run_extractor(folder.path(), version).standard_output, "orvantis-extract 1.0\r\n");
   RunOptions refused;
-  refused.arguments = {"N\xC3\xB6t h\xC3\xA8re \xF0\x9F\x8E\xB5"};
+  refused.command_line_tail = "\"N\xC3\xB6t h\xC3\xA8re \xF0\x9F\x8E\xB5\"";  // UTF-8, as a shell passes it
   ProgramRun run = run_extractor(folder.path(), refused);
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.standard_error,
