@@ -165,7 +165,7 @@ TEST(RefusedCommand, RefusalAndPromptAreWrittenAsTheSystemsText) {
   EXPECT_EQ(end_refused_command(system, "orvantis-extract: \"N\xC3\xB6t\" why\nUsage: u\n"), EXIT_RUN_ERROR);
   EXPECT_EQ(system.standard_error,
             "orvantis-extract: \"N\xC3\xB6t\" why\r\nUsage: u\r\n\r\nHit any key to return to system\r\n");
-  EXPECT_EQ(system.texts_written, 4);
+  EXPECT_EQ(system.words, system.standard_error);  // every byte of it went out as words
   EXPECT_EQ(system.standard_output, "");
 }
 

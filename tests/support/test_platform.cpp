@@ -68,8 +68,9 @@ Screen* TestPlatform::screen() {
 }
 
 void TestPlatform::write_text(int handle, std::string_view text) {
-  ++texts_written;
-  write_all(*this, handle, style_of_paths == PathStyle::WINDOWS ? stream_bytes(text) : std::string(text));
+  const std::string bytes = style_of_paths == PathStyle::WINDOWS ? stream_bytes(text) : std::string(text);
+  words += bytes;
+  write_all(*this, handle, bytes);
 }
 
 std::string TestPlatform::environment(const char* name) {

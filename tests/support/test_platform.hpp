@@ -184,9 +184,9 @@ class TestPlatform : public Platform {
   // Words (Platform::write_text) go out as the system of `style_of_paths`
   // writes them to a file or a pipe: as they are where its paths are
   // POSIX's, with CR LF where they are Windows' (the standard handles here
-  // are no consoles). Each call is counted.
+  // are no consoles). `words` gathers what went out so, on any handle.
   void write_text(int handle, std::string_view text) override;
-  int texts_written = 0;
+  std::string words;
   void set_signal_exit_bytes(std::string_view bytes) override { signal_exit_bytes = bytes; }
   [[noreturn]] void exit(int status) override { throw ProcessEnded{status}; }
 
