@@ -54,8 +54,9 @@ std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
-std::string usage_line() {
-  return std::string("Usage: orvantis-extract [--help | --version | FOLDER | FOLDER/") + ARCHIVE_NAME + "]\n";
+std::string usage_line(PathStyle style) {
+  const char* separator = style == PathStyle::WINDOWS ? "\\" : "/";
+  return std::string("Usage: orvantis-extract [--help | --version | FOLDER | FOLDER") + separator + ARCHIVE_NAME + "]\n";
 }
 
 Command read_command_line(const std::vector<std::string>& arguments, PathStyle style) {
@@ -69,18 +70,18 @@ Command read_command_line(const std::vector<std::string>& arguments, PathStyle s
   return Command{Command::Kind::RUN_AT, style == PathStyle::WINDOWS ? typed_windows_path(argument) : argument};
 }
 
-std::string refusal_text(const std::vector<std::string>& arguments) {
+std::string refusal_text(const std::vector<std::string>& arguments, PathStyle style) {
   std::string text = "orvantis-extract: ";
   if (arguments.size() > 1) {
     text += "one argument at the most";
   } else {
     text += "\"" + arguments.front() + "\" is neither --help, --version, a folder nor a file named " + ARCHIVE_NAME;
   }
-  return text + "; nothing was done.\n" + usage_line();
+  return text + "; nothing was done.\n" + usage_line(style);
 }
 
-std::string refusal_text(const std::string& reason) {
-  return "orvantis-extract: " + reason + "; nothing was done.\n" + usage_line();
+std::string refusal_text(const std::string& reason, PathStyle style) {
+  return "orvantis-extract: " + reason + "; nothing was done.\n" + usage_line(style);
 }
 
 std::optional<std::string> archive_folder(std::string_view path, PathStyle style) {

@@ -11,8 +11,9 @@
 
 namespace orvantis {
 
-// The first line of the usage text, also under a refusal.
-std::string usage_line();
+// The first line of the usage text, also under a refusal, with the archive's
+// path written as `style` writes paths (FOLDER\orvantis.lfd on Windows).
+std::string usage_line(PathStyle style);
 
 struct Command {
   enum class Kind {
@@ -36,12 +37,13 @@ struct Command {
 // drops them.
 Command read_command_line(const std::vector<std::string>& arguments, PathStyle style);
 
-// The text for standard error when the command line `arguments` is refused.
-std::string refusal_text(const std::vector<std::string>& arguments);
+// The text for standard error when the command line `arguments` is refused;
+// its usage line writes paths in `style`.
+std::string refusal_text(const std::vector<std::string>& arguments, PathStyle style);
 
 // The text for standard error when the run cannot happen where the path
 // argument says, for `reason` (as enter_run_folder gives it).
-std::string refusal_text(const std::string& reason);
+std::string refusal_text(const std::string& reason, PathStyle style);
 
 // The folder that holds the archive where `path`, written in `style`, ends
 // in the archive's name (letter case aside): "" for the current folder, a

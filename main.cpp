@@ -13,7 +13,9 @@
 
 namespace {
 
-// The usage text after its first line, usage_line().
+// The usage text after its first line, usage_line(). Like every word the
+// program writes that is not the report, it goes out through write_text, as
+// the system's user reads text (UTF-16 in a Windows console).
 std::string help_text() {
   return std::string("\n") +
          "Writes the music of the resource archive " + orvantis::ARCHIVE_NAME + " (in any letter case) in\n"
@@ -38,16 +40,16 @@ int main(int argc, char* argv[]) {
   const orvantis::Command command = orvantis::read_command_line(arguments, system.path_style());
   switch (command.kind) {
     case orvantis::Command::Kind::HELP:
-      orvantis::write_all(system, 1, orvantis::usage_line() + help_text());
+      system.write_text(1, orvantis::usage_line(system.path_style()) + help_text());
       return 0;
-    case orvantis::Command::Kind::VERSION: orvantis::write_all(system, 1, VERSION); return 0;
+    case orvantis::Command::Kind::VERSION: system.write_text(1, VERSION); return 0;
     case orvantis::Command::Kind::RUN_AT: {
       const std::string refused = orvantis::enter_run_folder(system, command.path);
       if (refused.empty()) break;
-      return orvantis::end_refused_command(system, orvantis::refusal_text(refused));
+      return orvantis::end_refused_command(system, orvantis::refusal_text(refused, system.path_style()));
     }
     case orvantis::Command::Kind::REFUSED:
-      return orvantis::end_refused_command(system, orvantis::refusal_text(arguments));
+      return orvantis::end_refused_command(system, orvantis::refusal_text(arguments, system.path_style()));
     case orvantis::Command::Kind::RUN: break;
   }
   orvantis::begin_run(system);

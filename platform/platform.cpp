@@ -31,6 +31,8 @@ void write_all(Platform& system, int handle, std::string_view bytes) {
   }
 }
 
+void Platform::write_text(int handle, std::string_view text) { write_all(*this, handle, text); }
+
 void use_platform(Platform& system) { current_platform = &system; }
 
 }  // namespace orvantis

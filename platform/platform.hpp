@@ -170,6 +170,14 @@ class Platform {
   virtual SysResult pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) = 0;
   virtual SysResult read(int handle, void* buffer, std::size_t count) = 0;
   virtual SysResult write(int handle, const void* buffer, std::size_t count) = 0;
+  // Writes words that are not the report (a refusal, the usage text, the
+  // version, the end prompt after a refusal) to `handle`, 1 or 2: `text` is
+  // UTF-8, its lines ended by LF, and is written as this system's user reads
+  // text there. POSIX writes its bytes as they are; Windows writes UTF-16 to
+  // a console, so that every character shows whatever the console's code
+  // page, and UTF-8 with CR LF to a file or a pipe
+  // (platform/windows/console_text.hpp). Stops silently at a failure.
+  virtual void write_text(int handle, std::string_view text);
   virtual SysResult copy_file_range(int from_handle, std::int64_t from_offset, int to_handle,
                                     std::int64_t to_offset, std::size_t count) = 0;
   // The system's copy beats a copy through a buffer where the source's and

@@ -33,6 +33,7 @@ class PlatformWrapper : public Platform {
   SysResult write(int handle, const void* buffer, std::size_t count) override {
     return target_.write(handle, buffer, count);
   }
+  void write_text(int handle, std::string_view text) override { target_.write_text(handle, text); }
   SysResult copy_file_range(int from_handle, std::int64_t from_offset, int to_handle, std::int64_t to_offset,
                             std::size_t count) override {
     return target_.copy_file_range(from_handle, from_offset, to_handle, to_offset, count);

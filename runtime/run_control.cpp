@@ -20,16 +20,28 @@ void append_hex4(std::string& text, std::uint16_t value) {
 // Time between the end prompt and the moment from which a key counts.
 constexpr int END_PROMPT_PAUSE_MILLISECONDS = 250;
 
+// How the end prompt's words go out: as the report's bytes, on standard
+// output after a run; as words of their own (Platform::write_text) under a
+// refusal, which is no report.
+enum class PromptWords { REPORT_BYTES, TEXT };
+
 // After a run-time error, with a user at the terminal, and at every end in a
 // console that goes away with the run (started from Explorer), so that the
 // report can be read: every file is closed by now, and the prompt waits for
 // one key typed after it appeared.
-void end_prompt(Platform& system, int handle) {
-  write_all(system, handle, "\r\n");
-  write_all(system, handle, message_text(MESSAGE_END_PROMPT));
+void end_prompt(Platform& system, int handle, PromptWords words) {
+  auto say = [&](std::string_view text) {
+    if (words == PromptWords::TEXT) {
+      system.write_text(handle, text);
+    } else {
+      write_all(system, handle, text);
+    }
+  };
+  say("\r\n");
+  say(message_text(MESSAGE_END_PROMPT));
   system.sleep_milliseconds(END_PROMPT_PAUSE_MILLISECONDS);
   system.wait_for_key();
-  write_all(system, handle, "\r\n");
+  say("\r\n");
 }
 
 // Shared by both ends: every file still open is closed, and a refused close
@@ -44,7 +56,7 @@ void end_prompt(Platform& system, int handle) {
   }
   const ConsoleState& console = console_state();
   const bool user_at_console = console.stdin_is_console && !console.stdout_redirected;
-  if (user_at_console && (run_time_error || console.console_is_own)) end_prompt(platform(), 1);
+  if (user_at_console && (run_time_error || console.console_is_own)) end_prompt(platform(), 1, PromptWords::REPORT_BYTES);
   finish_console();
   platform().restore_interrupts();
   platform().exit(run_time_error ? EXIT_RUN_ERROR : exit_status);
@@ -79,8 +91,15 @@ void begin_run(Platform& system) {
 }
 
 int end_refused_command(Platform& system, std::string_view refusal) {
-  write_all(system, 2, refusal);
-  if (system.console_is_own() && system.is_interactive(0) && system.is_interactive(2)) end_prompt(system, 2);
+  system.write_text(2, refusal);
+  if (system.console_is_own() && system.is_interactive(0) && system.is_interactive(2)) {
+    // Ctrl-C at the prompt ends the wait as any key does, as it does at a
+    // run's end: the system's own handling, which would end the process at
+    // once (with status 0 on some systems), is off before the prompt shows.
+    system.ignore_interrupts();
+    end_prompt(system, 2, PromptWords::TEXT);
+    system.restore_interrupts();
+  }
   return EXIT_RUN_ERROR;
 }
 

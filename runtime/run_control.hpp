@@ -28,7 +28,9 @@ void begin_run(Platform& system);
 // standard error, and where a person sees a console made for this run alone
 // (a start from Explorer, an archive dropped on the program), which goes
 // away with the run, waits at the end prompt for a key, so that the reason
-// can be read. Gives EXIT_RUN_ERROR.
+// can be read; Ctrl-C there is a key, as at a run's end. The refusal and
+// the prompt's words go out as words, not report bytes
+// (Platform::write_text). Gives EXIT_RUN_ERROR.
 int end_refused_command(Platform& system, std::string_view refusal);
 
 // Calls `walk`, which gives the exit status of its ordinary end, and ends the

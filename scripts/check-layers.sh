@@ -25,7 +25,8 @@ report() {
 }
 
 per_system='^(platform|tests)/(posix|windows|web)/'
-portable=(platform/windows/console_presence.hpp platform/windows/windows_device_names.cpp
+portable=(platform/windows/console_presence.hpp platform/windows/console_text.cpp
+  platform/windows/console_text.hpp platform/windows/windows_device_names.cpp
   platform/windows/windows_device_names.hpp platform/windows/windows_error_codes.hpp
   platform/windows/windows_error_table.cpp platform/windows/windows_file_identity.hpp
   platform/windows/windows_folder_path.hpp

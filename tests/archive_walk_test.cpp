@@ -120,6 +120,13 @@ TEST_F(ArchiveWalk, PositionBelowOneIsBadRecordNumber) {
   }
 }
 
+// The usage line, the archive's path written with the separator of the
+// program's system.
+std::string usage_words() {
+  return std::string("Usage: orvantis-extract [--help | --version | FOLDER | FOLDER") +
+         (program_path_style() == PathStyle::WINDOWS ? "\\" : "/") + "orvantis.lfd]\n";
+}
+
 // Anything but --help, --version, a folder or the archive in its folder is
 // refused on standard error with status 2, before any file is touched: no
 // archive is made where the program happened to be started.
@@ -147,9 +154,8 @@ TEST_F(ArchiveWalk, OtherArgumentsAreRefusedAndTouchNothing) {
     ProgramRun run = run_extractor(folder_.path(), options);
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.standard_output, "");
-    EXPECT_EQ(run.standard_error.rfind("orvantis-extract: " + c.says, 0), 0u) << run.standard_error;
-    EXPECT_NE(run.standard_error.find("\nUsage: orvantis-extract [--help | --version | FOLDER | FOLDER/orvantis.lfd]\n"),
-              std::string::npos)
+    EXPECT_EQ(run.standard_error.rfind(words_as_written("orvantis-extract: " + c.says), 0), 0u) << run.standard_error;
+    EXPECT_TRUE(run.standard_error.ends_with(words_as_written("\n" + usage_words())))
         << run.standard_error;
     EXPECT_EQ(folder_.files(), (std::map<std::string, std::string>{{"NOTES.TXT", "notes"}}));
   }
@@ -213,9 +219,7 @@ TEST(CommandLine, HelpAndVersionAnswerAndTouchNoFile) {
     std::vector<std::string> lines;  // lines the answer holds; the first one opens it
   };
   const std::string manual = "The manual: " ORVANTIS_MANUAL "\n";
-  for (const Case& c : {Case{"--help",
-                             {"Usage: orvantis-extract [--help | --version | FOLDER | FOLDER/orvantis.lfd]\n", "orvantis.lfd",
-                              "Exit status: 0", manual}},
+  for (const Case& c : {Case{"--help", {usage_words(), "orvantis.lfd", "Exit status: 0", manual}},
                         Case{"--version", {"orvantis-extract 1.0\n"}}}) {
     SCOPED_TRACE(c.argument);
     TempFolder empty;
@@ -223,8 +227,10 @@ TEST(CommandLine, HelpAndVersionAnswerAndTouchNoFile) {
     options.arguments = {c.argument};
     ProgramRun run = run_extractor(empty.path(), options);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.standard_output.rfind(c.lines.front(), 0), 0u) << run.standard_output;
-    for (const std::string& line : c.lines) EXPECT_NE(run.standard_output.find(line), std::string::npos) << line;
+    EXPECT_EQ(run.standard_output.rfind(words_as_written(c.lines.front()), 0), 0u) << run.standard_output;
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(run.standard_output.find(words_as_written(line)), std::string::npos) << line;
+    }
     EXPECT_EQ(run.standard_error, "");
     EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
   }

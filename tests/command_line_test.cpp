@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_line.hpp"
@@ -149,8 +150,21 @@ TEST(EnterRunFolder, RefusalsSayWhatTheSystemSaid) {
   system.refused_folders = {{"far", EIO}};
   EXPECT_EQ(enter_run_folder(system, "far"),
             "the folder \"far\" cannot be entered (the system refused it, error " + std::to_string(EIO) + ")");
-  EXPECT_EQ(refusal_text("\"far\" was not found"),
-            "orvantis-extract: \"far\" was not found; nothing was done.\n" + usage_line());
+  EXPECT_EQ(refusal_text("\"far\" was not found", PathStyle::POSIX),
+            "orvantis-extract: \"far\" was not found; nothing was done.\n" + usage_line(PathStyle::POSIX));
+}
+
+// The usage line writes the archive's path as the system writes paths, under
+// --help and under every refusal alike.
+TEST(CommandLine, UsageLineShowsTheSystemsSeparator) {
+  const std::string posix = "Usage: orvantis-extract [--help | --version | FOLDER | FOLDER/orvantis.lfd]\n";
+  const std::string windows = "Usage: orvantis-extract [--help | --version | FOLDER | FOLDER\\orvantis.lfd]\n";
+  EXPECT_EQ(usage_line(PathStyle::POSIX), posix);
+  EXPECT_EQ(usage_line(PathStyle::WINDOWS), windows);
+  for (auto [style, usage] : {std::pair{PathStyle::POSIX, posix}, std::pair{PathStyle::WINDOWS, windows}}) {
+    EXPECT_TRUE(refusal_text(std::vector<std::string>{"a", "b"}, style).ends_with("nothing was done.\n" + usage));
+    EXPECT_TRUE(refusal_text("\"far\" was not found", style).ends_with("nothing was done.\n" + usage));
+  }
 }
 
 }  // namespace

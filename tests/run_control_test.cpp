@@ -144,9 +144,29 @@ TEST(RefusedCommand, PromptsOnlyInAConsoleOfTheRunsOwn) {
     const std::string prompt = "\r\nHit any key to return to system\r\n";
     EXPECT_EQ(system.standard_error, c.prompted ? "orvantis-extract: why\n" + prompt : "orvantis-extract: why\n");
     EXPECT_EQ(system.calls_of(Call::WAIT_FOR_KEY), c.prompted ? 1 : 0);
+    // Ctrl-C at the prompt is a key: the system's own handling, which would
+    // end the process, is off while it waits, and given back after.
+    EXPECT_EQ(system.keys_awaited_with_interrupts_ignored, c.prompted ? 1 : 0);
+    EXPECT_FALSE(system.interrupts_ignored);
     EXPECT_EQ(system.slept_milliseconds, c.prompted ? 250 : 0);
     EXPECT_EQ(system.standard_output, "");
   }
+}
+
+// A refusal and its end prompt are words, not the report: they go out as the
+// system writes text (on Windows, CR LF to a file; UTF-16 to a console,
+// shown under Wine), the prompt's own CR LF kept as it is.
+TEST(RefusedCommand, RefusalAndPromptAreWrittenAsTheSystemsText) {
+  MemoryPlatform system;
+  system.style_of_paths = PathStyle::WINDOWS;
+  system.console_of_own = true;
+  system.input_is_terminal = true;
+  system.error_is_terminal = true;
+  EXPECT_EQ(end_refused_command(system, "orvantis-extract: \"N\xC3\xB6t\" why\nUsage: u\n"), EXIT_RUN_ERROR);
+  EXPECT_EQ(system.standard_error,
+            "orvantis-extract: \"N\xC3\xB6t\" why\r\nUsage: u\r\n\r\nHit any key to return to system\r\n");
+  EXPECT_EQ(system.words, system.standard_error);  // every byte of it went out as words
+  EXPECT_EQ(system.standard_output, "");
 }
 
 // Ctrl-C is ignored from the run's start to its end, and given back then to

@@ -563,19 +563,23 @@ TEST(ExportInMemory, FilesToldApartByTheirWholeId) {
   EXPECT_EQ(system.contents("ONE.MID"), "MThd1");
 }
 
-// Where the system tells no file apart from another, no track is taken for
-// the archive, and a track made anew is not taken for another file: the
-// name checks alone decide, and the run writes every track.
+// Where the system tells no file apart from another (ids of all zeros, or of
+// all ones on a share that cannot establish them), no track is taken for the
+// archive, and a track made anew is not taken for another file: the name
+// checks alone decide, and the run writes every track.
 TEST(ExportInMemory, FilesThatTheSystemCannotTellApartAreNeverTheArchive) {
   const std::string archive =
       ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "TWO", "MThd2").add("GMID", "ONE", "MThd3").build();
-  MemoryPlatform system;
-  system.unknown_file_ids = true;
-  system.files["ORVANTIS.LFD"] = MemoryFile{archive, static_cast<std::int64_t>(archive.size())};
-  EXPECT_EQ(run_extraction(system), 0) << system.standard_output;
-  EXPECT_EQ(system.contents("ONE.MID"), "MThd3");
-  EXPECT_EQ(system.contents("TWO.MID"), "MThd2");
-  EXPECT_EQ(system.contents("ORVANTIS.LFD"), archive);
+  for (std::uint8_t id_byte : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
+    SCOPED_TRACE("every id byte " + std::to_string(id_byte));
+    MemoryPlatform system;
+    system.every_file_id_byte = id_byte;
+    system.files["ORVANTIS.LFD"] = MemoryFile{archive, static_cast<std::int64_t>(archive.size())};
+    EXPECT_EQ(run_extraction(system), 0) << system.standard_output;
+    EXPECT_EQ(system.contents("ONE.MID"), "MThd3");
+    EXPECT_EQ(system.contents("TWO.MID"), "MThd2");
+    EXPECT_EQ(system.contents("ORVANTIS.LFD"), archive);
+  }
 }
 
 // A track longer than the copy's buffer, at an offset that the system's copy

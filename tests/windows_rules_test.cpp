@@ -1,12 +1,16 @@
 // The rules of the Windows platform that Wine cannot show, tried on every
 // system apart from the calls that gather their facts: whether a person sees
-// a console, and where a run settles its current folder.
+// a console, how the program's words reach a console or a file, which ids
+// tell files apart, and where a run settles its current folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "platform/windows/console_presence.hpp"
+#include "platform/windows/console_text.hpp"
 #include "platform/windows/windows_file_identity.hpp"
 #include "platform/windows/windows_folder_path.hpp"
 
@@ -14,13 +18,22 @@ namespace orvantis {
 namespace {
 
 // A file's identity from its 128-bit id, else its 64-bit index; ids of 0
-// (a file system without them, a WebDAV drive) are no identity, and match
+// (a file system without them, a WebDAV drive) and of all ones (a share that
+// cannot establish a unique id for a file) are no identity, and match
 // nothing, not even themselves.
-TEST(WindowsFileIdentity, ZeroIdsMeanNoIdentity) {
+TEST(WindowsFileIdentity, ZeroAndAllOnesIdsMeanNoIdentity) {
+  constexpr std::uint64_t ALL_ONES = ~std::uint64_t{0};
   WideFileId wide{.volume = 0x1234, .id = {}};
   wide.id[0] = 0x01;
   wide.id[8] = 0x02;
   WideFileId zero{.volume = 0x1234, .id = {}};
+  WideFileId ones{.volume = 0x1234, .id = {}};
+  ones.id.fill(0xFF);
+  // Only the whole id of ones is none: each half alone is part of a real id.
+  WideFileId low_ones = zero;
+  std::fill(low_ones.id.begin(), low_ones.id.begin() + 8, std::uint8_t{0xFF});
+  WideFileId high_ones = ones;
+  high_ones.id[0] = 0xFE;
   struct Case {
     const char* what;
     std::optional<WideFileId> wide;
@@ -33,6 +46,14 @@ TEST(WindowsFileIdentity, ZeroIdsMeanNoIdentity) {
            Case{"no 128-bit id: the file index", std::nullopt, 9, 77, FileIdentity{9, 77, 0}},
            Case{"every id 0", zero, 0, 0, FileIdentity{.known = false}},
            Case{"no 128-bit id, an index of 0", std::nullopt, 9, 0, FileIdentity{.known = false}},
+           Case{"a 128-bit id of all ones: the file index", ones, 9, 77, FileIdentity{9, 77, 0}},
+           Case{"no 128-bit id, an index of all ones", std::nullopt, 9, ALL_ONES, FileIdentity{.known = false}},
+           Case{"every id all ones", ones, 9, ALL_ONES, FileIdentity{.known = false}},
+           Case{"a 128-bit id of all ones, an index of 0", ones, 9, 0, FileIdentity{.known = false}},
+           Case{"a 128-bit id of 0, an index of all ones", zero, 9, ALL_ONES, FileIdentity{.known = false}},
+           Case{"a 128-bit id whose low half is all ones", low_ones, 9, 77, FileIdentity{0x1234, ALL_ONES, 0}},
+           Case{"a 128-bit id all ones but one bit", high_ones, 9, 77,
+                FileIdentity{0x1234, ALL_ONES - 1, ALL_ONES}},
        }) {
     SCOPED_TRACE(c.what);
     const FileIdentity identity = windows_file_identity(c.wide, c.serial, c.index);
@@ -45,6 +66,85 @@ TEST(WindowsFileIdentity, ZeroIdsMeanNoIdentity) {
       EXPECT_FALSE(identity.is_other_file(FileIdentity{9, 77, 0}));
     }
   }
+}
+
+// Words reach a console as UTF-16, a file or a pipe as UTF-8 bytes; a
+// console that refuses UTF-16 outright is sent the bytes.
+TEST(ConsoleText, RouteByWhetherTheHandleIsAConsole) {
+  EXPECT_EQ(text_route(true, false), TextRoute::CONSOLE_UNITS);
+  EXPECT_EQ(text_route(true, true), TextRoute::STREAM_BYTES);
+  EXPECT_EQ(text_route(false, false), TextRoute::STREAM_BYTES);
+}
+
+// The console's UTF-16: every character as it is (accents, a character past
+// U+FFFF as its surrogate pair), each line ended by CR LF once, and every
+// byte that is no part of a well-formed character one U+FFFD, with nothing
+// after it lost.
+TEST(ConsoleText, ConsoleUnitsAreTheCharactersWithCrLf) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::u16string units;
+  };
+  for (const Case& c : {
+           Case{"plain lines", "one\ntwo\n", u"one\r\ntwo\r\n"},
+           Case{"a CR LF kept, empty lines", "a\r\n\n\nb", u"a\r\n\r\n\r\nb"},
+           Case{"a CR alone kept", "a\rb", u"a\rb"},
+           Case{"accents and an emoji", "N\xC3\xB6t h\xC3\xA8re \xF0\x9F\x8E\xB5\n",
+                u"N\u00F6t h\u00E8re \U0001F3B5\r\n"},
+           Case{"three bytes, and the last character", "\xE2\x82\xAC\xF4\x8F\xBF\xBF", u"\u20AC\U0010FFFF"},
+           Case{"a continuation byte alone", "a\x80" "b", u"a\uFFFDb"},
+           Case{"a character cut short by the end", "a\xE2\x82", u"a\uFFFD\uFFFD"},
+           Case{"a character cut short by another", "\xC3" "a", u"\uFFFDa"},
+           Case{"an overlong slash", "\xC0\xAF/", u"\uFFFD\uFFFD/"},
+           Case{"an overlong three-byte form", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
+           Case{"a surrogate's own form", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+           Case{"past U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+           Case{"a byte no character starts with", "\xFF\n", u"\uFFFD\r\n"},
+       }) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(console_units(c.text) == c.units);
+  }
+}
+
+// A file's bytes: UTF-8 as it is, each line ended by CR LF once.
+TEST(ConsoleText, StreamBytesAreUtf8WithCrLf) {
+  EXPECT_EQ(stream_bytes("one\ntwo\n"), "one\r\ntwo\r\n");
+  EXPECT_EQ(stream_bytes("\r\nHit any key\r\n"), "\r\nHit any key\r\n");
+  EXPECT_EQ(stream_bytes("\n\n"), "\r\n\r\n");
+  EXPECT_EQ(stream_bytes("N\xC3\xB6t \xF0\x9F\x8E\xB5\x80\n"), "N\xC3\xB6t \xF0\x9F\x8E\xB5\x80\r\n");
+  EXPECT_EQ(stream_bytes("a\rb"), "a\rb");
+}
+
+// A console takes a long text in pieces, each of whole characters: a
+// surrogate pair at a piece's edge goes whole into the next piece.
+TEST(ConsoleText, PiecesNeverSplitASurrogatePair) {
+  const std::u16string units = u"ab\U0001F3B5cd";  // a b, the pair at 2 and 3, c d
+  struct Case {
+    std::size_t start, most, end;
+  };
+  for (const Case& c : {
+           Case{0, 2, 2},
+           Case{0, 3, 2},  // the pair's first half would end the piece
+           Case{0, 4, 4},
+           Case{2, 2, 4},
+           Case{2, 3, 5},
+           Case{4, 2, 6},
+           Case{0, 6, 6},
+           Case{0, 100, 6},
+       }) {
+    SCOPED_TRACE(::testing::Message() << "from " << c.start << ", at most " << c.most);
+    EXPECT_EQ(console_piece_end(units, c.start, c.most), c.end);
+  }
+  // Every piece in turn covers the text once.
+  std::u16string joined;
+  for (std::size_t start = 0; start < units.size();) {
+    const std::size_t end = console_piece_end(units, start, 3);
+    ASSERT_GT(end, start);
+    joined += units.substr(start, end - start);
+    start = end;
+  }
+  EXPECT_TRUE(joined == units);
 }
 
 // Whether a person sees a Windows console, from what Windows says of it.

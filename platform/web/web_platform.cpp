@@ -169,6 +169,9 @@ class WebPlatform final : public PlatformWrapper {
     return SysResult{.value = static_cast<std::int64_t>(count)};
   }
 
+  // Words go out as POSIX writes them, through the write above.
+  void write_text(int handle, std::string_view text) override { write_all(*this, handle, text); }
+
   SysResult copy_file_range(int from_handle, std::int64_t from_offset, int to_handle, std::int64_t to_offset,
                             std::size_t count) override {
     const double noted = page_copy_piece(from_handle, static_cast<double>(from_offset), to_handle,

@@ -82,6 +82,7 @@ class Win32Platform final : public Platform {
   SysResult pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) override;
   SysResult read(int handle, void* buffer, std::size_t count) override;
   SysResult write(int handle, const void* buffer, std::size_t count) override;
+  void write_text(int handle, std::string_view text) override;  // windows_console.cpp
   SysResult copy_file_range(int, std::int64_t, int, std::int64_t, std::size_t) override;
   void make_sparse(int handle) override;
   SysResult ftruncate(int handle, std::int64_t length) override;
@@ -132,7 +133,7 @@ extern volatile LONG console_cursor_hidden;
 extern volatile LONG prompt_waiting;
 extern DWORD prompt_saved_mode;
 // Set by the console control handler at a Ctrl-C or Ctrl-Break while the end
-// prompt waits (made by prepare_signals; null before).
+// prompt waits (made with the handler, by ignore_interrupts; null before).
 extern HANDLE prompt_interrupted;
 
 }  // namespace orvantis::win32

@@ -7,6 +7,7 @@
 
 #include "platform/terminal_screen.hpp"
 #include "platform/windows/console_presence.hpp"
+#include "platform/windows/console_text.hpp"
 
 namespace orvantis::win32 {
 
@@ -218,6 +219,30 @@ int Win32Platform::terminal_columns(int handle) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (handle < 0 || handle > 2 || !::GetConsoleScreenBufferInfo(handle_of(handle), &info)) return 0;
   return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+// Words in a console go out as UTF-16 (platform/windows/console_text.hpp),
+// in pieces that older consoles take in one call; elsewhere as UTF-8 bytes.
+void Win32Platform::write_text(int handle, std::string_view text) {
+  constexpr std::size_t MOST_UNITS_PER_CALL = 8192;
+  HANDLE target = handle_of(handle);
+  DWORD mode = 0;
+  bool units_refused = false;
+  if (text_route(::GetConsoleMode(target, &mode) != 0, false) == TextRoute::CONSOLE_UNITS) {
+    const std::u16string units = console_units(text);
+    for (std::size_t start = 0; start < units.size();) {
+      const std::size_t end = console_piece_end(units, start, MOST_UNITS_PER_CALL);
+      DWORD written = 0;
+      const auto* piece = reinterpret_cast<const wchar_t*>(units.data() + start);
+      if (!::WriteConsoleW(target, piece, static_cast<DWORD>(end - start), &written, nullptr) || written == 0) {
+        units_refused = start == 0;
+        break;
+      }
+      start += written;
+    }
+    if (text_route(true, units_refused) == TextRoute::CONSOLE_UNITS) return;
+  }
+  write_all(*this, handle, stream_bytes(text));
 }
 
 void Win32Platform::sleep_milliseconds(int milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds)); }

@@ -36,7 +36,9 @@ SystemCondition windows_error_condition(int error_code) {
     case BAD_UNIT:
     case DEV_NOT_EXIST:
     case CLOUD_FILE_PROVIDER_NOT_RUNNING:
-    case CLOUD_FILE_PROVIDER_TERMINATED: return SystemCondition::NO_SUCH_UNIT;
+    case CLOUD_FILE_PROVIDER_TERMINATED:
+    case CLOUD_FILE_AUTHENTICATION_FAILED:  // the provider cannot sign in to the account
+      return SystemCondition::NO_SUCH_UNIT;
     case NOT_READY:
     case NO_MEDIA_IN_DRIVE:
     case DEVICE_NOT_CONNECTED:
@@ -44,6 +46,7 @@ SystemCondition windows_error_condition(int error_code) {
     case NETNAME_DELETED:
     case NETWORK_UNREACHABLE:
     case CLOUD_FILE_NETWORK_UNAVAILABLE:  // an online-only file, while offline
+    case CLOUD_FILE_REQUEST_CANCELED:     // its download cancelled by the user, as a drive left not ready
     case SEM_TIMEOUT: return SystemCondition::NOT_READY;  // the drive or the share went away
     case NOT_DOS_DISK:
     case UNRECOGNIZED_MEDIA: return SystemCondition::UNKNOWN_MEDIUM;
@@ -58,6 +61,7 @@ SystemCondition windows_error_condition(int error_code) {
     case DEVICE_HARDWARE_ERROR:
     case UNEXP_NET_ERR:
     case CLOUD_FILE_UNSUCCESSFUL:      // the provider could not bring the file's data
+    case CLOUD_FILE_REQUEST_ABORTED:   // the provider broke its transfer off
     case CLOUD_FILE_PROPERTY_CORRUPT:  // what the provider keeps of the file is damaged
     case FILE_INVALID: return SystemCondition::DEVICE_FAILURE;  // the volume changed under the open file
     default: return SystemCondition::OTHER;

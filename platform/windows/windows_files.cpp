@@ -204,10 +204,20 @@ SysResult Win32Platform::open(const std::string& name, const OpenRequest& reques
   if (request.access == Access::READ_ONLY) access = GENERIC_READ;
   DWORD disposition = !request.create ? OPEN_EXISTING : request.exclusive ? CREATE_NEW : OPEN_ALWAYS;
   DWORD flags = FILE_ATTRIBUTE_NORMAL | (request.no_follow ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  // The compatibility sharing of DOS: others may read and write the file too.
+  // The compatibility sharing of DOS: others may read and write the file
+  // too. An open that only reads also lets others delete or rename the file,
+  // so that a holder that opened it with delete access (and so shares
+  // nothing else of that kind) does not keep the run waiting: what is read
+  // comes through the handle, whatever becomes of the name, and the run
+  // holds no name it could lose by it. The archive is the one file a run
+  // reads; its name is used only for this open, and a track's name that
+  // comes to reach the archive's file meanwhile is told apart by the file's
+  // identity (a track that opens only for reading is refused at its first
+  // write). A file that the run writes shares no deletion, so that its name
+  // stays the file's while the run writes it.
+  DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | (request.access == Access::READ_ONLY ? FILE_SHARE_DELETE : 0);
   const std::wstring wide = wide_name(name);
-  HANDLE file = ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                              flags, nullptr);
+  HANDLE file = ::CreateFileW(wide.c_str(), access, sharing, nullptr, disposition, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return failed_open();
   BY_HANDLE_FILE_INFORMATION info{};
   if (request.no_follow && ::GetFileInformationByHandle(file, &info) &&
@@ -217,8 +227,7 @@ SysResult Win32Platform::open(const std::string& name, const OpenRequest& reques
     // is an ordinary file, opened through its file system's filter as every
     // program opens it; the file reached must be the one just looked at, as
     // far as the system can tell.
-    HANDLE plain = ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE plain = ::CreateFileW(wide.c_str(), access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD error = ::GetLastError();
     bool same = plain != INVALID_HANDLE_VALUE && same_file(file, plain);
     ::CloseHandle(file);

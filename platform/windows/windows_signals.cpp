@@ -67,13 +67,17 @@ void Win32Platform::prepare_signals(const std::string& division_error_report, in
   division_error_end.report.set(division_error_report);
   division_error_end.status = division_error_status;
   ::AddVectoredExceptionHandler(1, on_exception);
-  if (prompt_interrupted == nullptr) prompt_interrupted = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // A failing drive is reported to the program, never asked about in a
   // window of the system's own.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
-void Win32Platform::ignore_interrupts() { ::SetConsoleCtrlHandler(on_console_control, TRUE); }
+// The handler comes with the event through which it ends the end prompt's
+// wait: a run's end and a refusal's alike, where no run began.
+void Win32Platform::ignore_interrupts() {
+  if (prompt_interrupted == nullptr) prompt_interrupted = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ::SetConsoleCtrlHandler(on_console_control, TRUE);
+}
 
 void Win32Platform::restore_interrupts() { ::SetConsoleCtrlHandler(on_console_control, FALSE); }
 

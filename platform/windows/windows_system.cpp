@@ -53,8 +53,8 @@ static_assert(windows_error::SEM_TIMEOUT == ERROR_SEM_TIMEOUT);
 static_assert(windows_error::FILENAME_EXCED_RANGE == ERROR_FILENAME_EXCED_RANGE);
 static_assert(windows_error::DELETE_PENDING == ERROR_DELETE_PENDING);
 static_assert(windows_error::NETWORK_UNREACHABLE == ERROR_NETWORK_UNREACHABLE);
-// ERROR_VIRUS_INFECTED (225), ERROR_VIRUS_DELETED (226) and the cloud files' codes (362, 388, 389, 391, 394,
-// 395, 404) are missing from mingw-w64's winerror.h.
+// ERROR_VIRUS_INFECTED (225), ERROR_VIRUS_DELETED (226) and the cloud files' codes (362, 386, 388, 389, 391,
+// 393, 394, 395, 398, 404) are missing from mingw-w64's winerror.h.
 
 Platform& system_platform() {
   static win32::Win32Platform system;

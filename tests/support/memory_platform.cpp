@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/windows/windows_file_identity.hpp"
 
 namespace orvantis::testing {
 
@@ -106,7 +107,13 @@ SysResult MemoryPlatform::fstat(int handle, HandleStatus& status) {
   status.size = file.device ? 0 : file.size;
   const std::uint64_t id = std::hash<std::string>{}(open_handle->name) + file.id;
   status.identity = wide_file_ids ? FileIdentity{1, 7, id} : FileIdentity{1, id};
-  if (unknown_file_ids) status.identity = FileIdentity{.known = false};
+  if (every_file_id_byte) {
+    WideFileId given{.volume = 1, .id = {}};
+    given.id.fill(*every_file_id_byte);
+    std::uint64_t index = 0;
+    for (int byte = 0; byte < 8; ++byte) index = index << 8 | *every_file_id_byte;
+    status.identity = windows_file_identity(given, 1, index);
+  }
   status.modified_nanoseconds = file.changes;
   return {};
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,12 @@ class MemoryPlatform final : public TestPlatform {
   // Files' identities differ only beyond their first 64 bits, as ReFS's
   // 128-bit file ids can.
   bool wide_file_ids = false;
-  // The system gives nothing that tells files apart (ids of 0, as on a
-  // WebDAV drive): every identity is unknown.
-  bool unknown_file_ids = false;
+  // The system gives nothing that tells files apart: every file's 128-bit
+  // id and file index are this byte throughout, read through Windows'
+  // identity rule (platform/windows/windows_file_identity.hpp). 0x00 as a
+  // WebDAV drive gives them, 0xFF as a share that cannot establish a unique
+  // id for a file. Nothing: each file has an id of its own.
+  std::optional<std::uint8_t> every_file_id_byte;
   // Bytes that writes may store in all files together; -1 for no limit.
   std::int64_t disk_capacity = -1;
   // A write that does not fit in the room left is refused whole, as NTFS

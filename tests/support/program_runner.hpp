@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.hpp"
+
 namespace orvantis::testing {
 
 // Whether the program under test is the web build's program for node (the
@@ -64,5 +66,13 @@ ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& 
 
 // The path of the built program.
 std::string extractor_path();
+
+// The words that the program under test writes (a refusal, the usage text,
+// the version), given with LF line ends, as it writes them to a file or a
+// pipe: as they are on POSIX, every LF as CR LF on Windows.
+std::string words_as_written(const std::string& words);
+
+// How the program under test writes paths, as its usage line shows them.
+PathStyle program_path_style();
 
 }  // namespace orvantis::testing

@@ -6,6 +6,7 @@
 
 #include "extraction/archive_walk.hpp"
 #include "platform/ascii_letters.hpp"
+#include "platform/windows/console_text.hpp"
 #include "platform/windows/windows_device_names.hpp"
 #include "runtime/file_layer.hpp"
 #include "runtime/run_control.hpp"
@@ -64,6 +65,12 @@ Screen* TestPlatform::screen() {
   if (console != nullptr) return console;
   terminal_.screen.emplace(*this);
   return &*terminal_.screen;
+}
+
+void TestPlatform::write_text(int handle, std::string_view text) {
+  const std::string bytes = style_of_paths == PathStyle::WINDOWS ? stream_bytes(text) : std::string(text);
+  words += bytes;
+  write_all(*this, handle, bytes);
 }
 
 std::string TestPlatform::environment(const char* name) {

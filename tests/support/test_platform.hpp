@@ -173,10 +173,20 @@ class TestPlatform : public Platform {
   std::int64_t slept_milliseconds = 0;
   void keep_standard_handles_open() override {}
   void settle_current_folder() override {}
-  void wait_for_key() override { ++counts_[Call::WAIT_FOR_KEY]; }
+  void wait_for_key() override {
+    ++counts_[Call::WAIT_FOR_KEY];
+    if (interrupts_ignored) ++keys_awaited_with_interrupts_ignored;
+  }
   void ignore_interrupts() override { interrupts_ignored = true; }
   void restore_interrupts() override { interrupts_ignored = false; }
   bool interrupts_ignored = false;  // Ctrl-C, from the run's start to its end
+  int keys_awaited_with_interrupts_ignored = 0;  // so that Ctrl-C there is a key
+  // Words (Platform::write_text) go out as the system of `style_of_paths`
+  // writes them to a file or a pipe: as they are where its paths are
+  // POSIX's, with CR LF where they are Windows' (the standard handles here
+  // are no consoles). `words` gathers what went out so, on any handle.
+  void write_text(int handle, std::string_view text) override;
+  std::string words;
   void set_signal_exit_bytes(std::string_view bytes) override { signal_exit_bytes = bytes; }
   [[noreturn]] void exit(int status) override { throw ProcessEnded{status}; }
 

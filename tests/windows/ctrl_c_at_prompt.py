@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """ctrl_c_at_prompt.py WINE PROGRAM SAMPLE_MAKER: the end prompt, with a
 Ctrl-C typed on the terminal itself. Runs the program under Wine on a
-pseudo-terminal of 80 x 25 cells (Wine's console is then the terminal's),
-in a folder where a run-time error ends the run (a folder under the first
-track's name); once "Hit any key to return to system" shows, types on the
-terminal, as a person at it would, a letter, then in a second run the byte
-of Ctrl-C. Each wait must end with the error's status, 2, within ten
-seconds."""
+pseudo-terminal of 80 x 25 cells (Wine's console is then the terminal's, and
+the program's own), in a folder where a run-time error ends the run (a folder
+under the first track's name); once "Hit any key to return to system" shows,
+types on the terminal, as a person at it would, a letter, then in a second
+run the byte of Ctrl-C. A third run is given two arguments, which it refuses
+before any run begins, and is typed Ctrl-C at its refusal's prompt. Each
+wait must end with the error's status, 2, within ten seconds."""
 import fcntl
 import os
 import pty
@@ -46,12 +47,13 @@ try:
     subprocess.run([wine, sample_maker, "."], cwd=folder, check=True, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
     os.mkdir(os.path.join(folder, "INTRO.MID"))  # no track can be written there: error 75
-    for name, key in (("a letter", b"x"), ("Ctrl-C", b"\x03")):
+    for name, arguments, key in (("a letter", [], b"x"), ("Ctrl-C", [], b"\x03"),
+                                 ("Ctrl-C at a refusal's prompt", ["one", "two"], b"\x03")):
         pid, terminal = pty.fork()
         if pid == 0:
             os.chdir(folder)
             fcntl.ioctl(sys.stdout.fileno(), termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-            os.execvp(wine, [wine, program])
+            os.execvp(wine, [wine, program] + arguments)
         received = bytearray()
         if read_until(pid, terminal, received, time.monotonic() + 60, b"Hit any key to return to system") is not True:
             print("ctrl-c at prompt: no end prompt; the terminal showed:\n" + received.decode("latin-1"))

@@ -52,11 +52,13 @@ void blank_console() {
   screen->clear();
 }
 
-// Runs the extractor in `folder` on this console, without redirection.
+// Runs the extractor in `folder` on this console, without redirection, with
+// `argument` (quoted) where one is given.
 struct ConsoleRun {
-  explicit ConsoleRun(const std::filesystem::path& folder) {
+  explicit ConsoleRun(const std::filesystem::path& folder, const std::wstring& argument = L"") {
     std::wstring program = std::filesystem::path(extractor_path()).wstring();
     std::wstring command_line = L"\"" + program + L"\"";
+    if (!argument.empty()) command_line += L" \"" + argument + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
@@ -238,6 +240,28 @@ TEST(WindowsConsole, EndPromptWaitsForAKeyAndCtrlCIsOne) {
   ASSERT_TRUE(::GetConsoleMode(console_input(), &mode_after));
   EXPECT_EQ(mode_after, mode_before);
   EXPECT_TRUE(cursor_visible());
+}
+
+// A refusal's words show in the console as the characters they are,
+// whatever its output code page (437 here, whose bytes would turn UTF-8 into
+// other characters): a folder named with accents and an emoji, and the
+// usage line with Windows' separator.
+TEST(WindowsConsole, RefusalShowsTheFoldersOwnCharacters) {
+  const UINT code_page_before = ::GetConsoleOutputCP();
+  ASSERT_TRUE(::SetConsoleOutputCP(437));
+  TempFolder folder;
+  blank_console();
+  SHORT top = buffer_info().srWindow.Top;
+  const std::wstring name = L"N\u00F6t h\u00E8re \U0001F3B5";
+  ConsoleRun run(folder.path(), name);
+  const int status = run.wait(30);
+  const std::wstring first = row_text(top);
+  const std::wstring second = row_text(static_cast<SHORT>(top + 1));
+  ::SetConsoleOutputCP(code_page_before);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(first, L"orvantis-extract: \"" + name + L"\" was not found; nothing was done.");
+  EXPECT_EQ(second, L"Usage: orvantis-extract [--help | --version | FOLDER | FOLDER\\orvantis.lfd]");
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 // A division error ends the process with its report and exit status, the

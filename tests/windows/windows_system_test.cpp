@@ -10,6 +10,7 @@
 #include <iterator>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -78,6 +79,33 @@ TEST(WindowsFolder, ArchiveThatAnotherProgramReadsOpensForReading) {
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   ProgramRun run = run_extractor(folder.path());
   ::CloseHandle(reader);
+  EXPECT_EQ(run.exit_status, 0) << run.standard_output;
+  EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "ONE", 5) + skip_lines_from(2) + CLOSING_BANNER_LINE);
+  EXPECT_EQ(folder.read("ONE.MID"), "MThd1");
+  EXPECT_EQ(folder.read("ORVANTIS.LFD"), archive);
+}
+
+// An archive that another program holds with delete access (and so with
+// FILE_SHARE_DELETE asked of every later open), letting others read and
+// write it, is read at once: the program's reading open shares deletion too.
+TEST(WindowsFolder, ArchiveHeldByAReaderWithDeleteAccessIsReadAtOnce) {
+  const std::string archive = ArchiveBuilder().add("GMID", "ONE", "MThd1").build();
+  TempFolder folder;
+  folder.write("ORVANTIS.LFD", archive);
+  HANDLE holder = ::CreateFileW((folder / "ORVANTIS.LFD").c_str(), GENERIC_READ | DELETE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  // The holder's access must keep an open that shares no deletion out, as
+  // Windows' sharing rules say; else this system cannot show the case.
+  HANDLE without_delete_sharing = ::CreateFileW((folder / "ORVANTIS.LFD").c_str(), GENERIC_READ,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (without_delete_sharing != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(without_delete_sharing);
+    ::CloseHandle(holder);
+    GTEST_SKIP() << "this system lets an open that shares no deletion in beside a holder with delete access";
+  }
+  ProgramRun run = run_extractor(folder.path());
+  ::CloseHandle(holder);
   EXPECT_EQ(run.exit_status, 0) << run.standard_output;
   EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "ONE", 5) + skip_lines_from(2) + CLOSING_BANNER_LINE);
   EXPECT_EQ(folder.read("ONE.MID"), "MThd1");
@@ -199,9 +227,52 @@ TEST(WindowsFolder, SlashQuestionMarkIsHelp) {
   options.arguments = {"/?"};
   ProgramRun run = run_extractor(folder.path(), options);
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.standard_output.rfind("Usage: orvantis-extract [--help | --version | FOLDER | FOLDER/orvantis.lfd]", 0),
+  EXPECT_EQ(run.standard_output.rfind("Usage: orvantis-extract [--help | --version | FOLDER | FOLDER\\orvantis.lfd]", 0),
             0u)
       << run.standard_output;
+  EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// Every line that the program writes as words to a file ends in CR LF, as
+// Windows' text files' lines do: --help, /? and --version on standard
+// output, a refusal on standard error, its folder's name in UTF-8.
+TEST(WindowsFolder, WordsRedirectedToAFileAreUtf8WithCrLf) {
+  // No LF without its CR, no CR without its LF (nor a CR doubled).
+  auto every_line_ends_in_cr_lf = [](const std::string& text) {
+    std::string between_line_ends;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      if (text.compare(at, 2, "\r\n") == 0) {
+        ++at;
+      } else {
+        between_line_ends += text[at];
+      }
+    }
+    return text.ends_with("\r\n") && between_line_ends.find_first_of("\r\n") == std::string::npos;
+  };
+  TempFolder folder;
+  for (const char* asked : {"--help", "/?"}) {
+    SCOPED_TRACE(asked);
+    RunOptions options;
+    options.arguments = {asked};
+    ProgramRun run = run_extractor(folder.path(), options);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(every_line_ends_in_cr_lf(run.standard_output)) << ::testing::PrintToString(run.standard_output);
+    EXPECT_TRUE(run.standard_output.starts_with(
+        "Usage: orvantis-extract [--help | --version | FOLDER | FOLDER\\orvantis.lfd]\r\n\r\nWrites the music"))
+        << run.standard_output;
+    EXPECT_NE(run.standard_output.find("\r\nThe manual: orvantis-extract.txt, beside the program\r\n"), std::string::npos);
+  }
+  RunOptions version;
+  version.arguments = {"--version"};
+  EXPECT_EQ(run_extractor(folder.path(), version).standard_output, "orvantis-extract 1.0\r\n");
+  RunOptions refused;
+  refused.command_line_tail = "\"N\xC3\xB6t h\xC3\xA8re \xF0\x9F\x8E\xB5\"";  // UTF-8, as a shell passes it
+  ProgramRun run = run_extractor(folder.path(), refused);
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.standard_error,
+            "orvantis-extract: \"N\xC3\xB6t h\xC3\xA8re \xF0\x9F\x8E\xB5\" was not found; nothing was done.\r\n"
+            "Usage: orvantis-extract [--help | --version | FOLDER | FOLDER\\orvantis.lfd]\r\n");
+  EXPECT_EQ(run.standard_output, "");
   EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # windows_zip_test.sh BUILD_DIR SAMPLE_MAKER: makes the Windows zip with cpack
 # and checks it: the program, the readme for Windows, the licence and the
-# manual as text (CR LF, every message on one line, the Windows examples), a
+# manual as text (CR LF, every message on one line, the Windows examples:
+# .\ in PowerShell, its versions' redirection, Smart App Control, Extract
+# All, Controlled folder access), a
 # program that needs no DLL beyond Windows' own, has ASLR and DEP, its
 # manifest (long paths, run as the invoker) and its version resource, carries
 # no debugging sections (its symbols stay in the build beside it), and runs
@@ -31,12 +33,17 @@ for text in "$manual" "$(dirname "$program")/README.txt" "$(dirname "$program")/
 done
 grep -q "Permission is hereby granted" "$(dirname "$program")/LICENSE.txt" || fail "LICENSE.txt holds no licence"
 grep -q "Drop ORVANTIS.LFD" "$(dirname "$program")/README.txt" || fail "README.txt is not the readme for Windows"
-for words in "SmartScreen" "Run anyway" "Program Files" "backslash before the closing"; do
-  tr -d '\r' < "$(dirname "$program")/README.txt" | tr '\n' ' ' | grep -qF "$words" || fail "README.txt says nothing of \"$words\""
+for words in "SmartScreen" "Run anyway" "Program Files" "backslash before the closing" "Extract All" \
+  "creates an empty ORVANTIS.LFD" "Smart App Control" '.\orvantis-extract "C:\Games\Orvantis"' \
+  "Edit environment variables for your account" "Controlled folder access" "PowerShell 7.4 and later" \
+  "PowerShell 7.0 to 7.3" 'cmd /c "orvantis-extract > report.txt"' "-RedirectStandardOutput report.txt"; do
+  tr -d '\r' < "$(dirname "$program")/README.txt" | tr '\n' ' ' | tr -s ' ' | grep -qF -- "$words" ||
+    fail "README.txt says nothing of \"$words\""
 done
 # The manual's examples are Windows' own.
-for words in "%ERRORLEVEL%" "\$LASTEXITCODE" "C:\\Games\\Orvantis" "LICENSE.txt"; do
-  grep -qF "$words" "$manual" || fail "the manual text has no \"$words\""
+for words in "%ERRORLEVEL%" "\$LASTEXITCODE" "C:\\Games\\Orvantis" "LICENSE.txt" ".\\orvantis-extract" \
+  "PowerShell 7.4 and later" "-RedirectStandardOutput" "Controlled folder access" "FOLDER\\orvantis.lfd"; do
+  tr -d '\r' < "$manual" | tr '\n' ' ' | tr -s ' ' | grep -qF -- "$words" || fail "the manual text has no \"$words\""
 done
 for words in "~/games" "case \$?" "timidity" "/usr/share/doc"; do
   ! grep -qF "$words" "$manual" || fail "the manual text still has the Linux \"$words\""

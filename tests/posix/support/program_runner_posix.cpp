@@ -83,4 +83,8 @@ ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& 
   return run;
 }
 
+std::string words_as_written(const std::string& words) { return words; }
+
+PathStyle program_path_style() { return PathStyle::POSIX; }
+
 }  // namespace orvantis::testing

@@ -125,4 +125,12 @@ ProgramRun run_extractor(const std::filesystem::path& folder, const RunOptions& 
   return run;
 }
 
+std::string words_as_written(const std::string& words) {
+  std::string written;
+  for (char byte : words) written += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
+  return written;
+}
+
+PathStyle program_path_style() { return PathStyle::WINDOWS; }
+
 }  // namespace orvantis::testing
