@@ -28,7 +28,7 @@ for option in "$@"; do
     --cross) packages+=(g++-i686-linux-gnu g++-s390x-linux-gnu g++-arm-linux-gnueabihf qemu-user googletest) ;;
     --libcxx) packages+=(clang libc++-dev libc++abi-dev googletest) ;;
     --web)
-      packages+=(emscripten nodejs esbuild fluidr3mono-gm-soundfont chromium chromium-driver python3-selenium unzip)
+      packages+=(emscripten nodejs esbuild fluidr3mono-gm-soundfont chromium chromium-driver python3-selenium python3-pyte unzip)
       command -v npm >/dev/null || packages+=(npm)
       web=true ;;
     --foreign-arch=*)

@@ -100,6 +100,31 @@ def generated(count, seed=27):
     return archives
 
 
+# The page reads the chosen file in pieces: READ bytes from where a read
+# starts (a resource's header), and each read that follows the one before
+# twice as much as that one, so its pieces end READ, 3 READ, 7 READ and
+# 15 READ bytes after a header.
+READ = 128 << 10
+
+
+def boundary_archive(seed=44):
+    """An archive of filler that never repeats (seeded random bytes, no "M"
+    among them), each resource holding one "MThd" at a distance from its
+    header at, just before, across and just after each of the page's piece
+    boundaries, and 4,104 bytes of track from it: a read served stale bytes
+    from the piece before gives other bytes than the native program's."""
+    import random
+    rng = random.Random(seed)
+    resources = []
+    for boundary in (READ, 3 * READ, 7 * READ, 15 * READ):
+        for distance in (boundary - 4, boundary - 3, boundary - 2, boundary - 1, boundary, boundary + 2,
+                         boundary + 6):
+            before = rng.randbytes(distance - 16).replace(b"M", b"m")
+            track = b"MThd" + rng.randbytes(4100).replace(b"M", b"m")
+            resources.append((b"GMID", f"B{len(resources):02d}".encode(), before + track))
+    return archive(resources)
+
+
 def chunk(kind, body, claimed=None):
     return kind + struct.pack(">I", len(body) if claimed is None else claimed) + body
 
@@ -159,12 +184,14 @@ def hostile_tracks():
 def odd_tracks():
     """An archive of tracks that the picture cannot read whole: the second
     of two track chunks cut short inside an event, a header naming three
-    track chunks before one, a track without notes, one that is no MIDI file,
+    track chunks before two, a track without notes, one that is no MIDI file,
     and a tune with a zero tail after its chunks."""
     tune = smf(melody(0, [60, 62, 64]), melody(9, [36, 38, 42, 46]))
     # The last resource claims more than the archive holds: its track has a zero tail.
     return archive([(b"GMID", b"CUT", tune[:-10]),
-                    (b"GMID", b"FEWER", smf(melody(3, [70, 72, 74, 76, 77, 79]), named=3)),
+                    # Three named, two present, the second the longer.
+                    (b"GMID", b"FEWER", smf(melody(3, [70, 72, 74, 76]), melody(4, [60, 62, 64, 65, 67, 69, 71]),
+                                            named=3)),
                     (b"GMID", b"SILENT", smf(b"\0\xff\x2f\0")),
                     (b"GMID", b"NOTMIDI", b"MThd-ab"),
                     (b"GMID", b"LONG", tune, len(tune) + 3000)])
@@ -389,6 +416,67 @@ def outcome_words(status, report, tracks, saved=False):
         place, after = f"at entry {entry} (\u201c{name}\u201d)", " The entries after it were not read."
     return (f"Stopped by an error {place}: {error_message(report)}, as the end of the report says.{after} "
             + tracks_sentence(count, saved))
+
+
+def terminal_drawing(archive_bytes):
+    """The rows that the native program draws on a terminal of 80 columns
+    and 25 rows for `archive_bytes` (its standard output a pseudo-terminal,
+    read by a terminal emulator), without their trailing blanks and without
+    the blank rows at the end. Its standard input is no terminal, so that
+    an error's end asks for no key."""
+    import fcntl
+    import pty
+    import select
+    import termios
+    import pyte
+    with tempfile.TemporaryDirectory() as folder:
+        (Path(folder) / "ORVANTIS.LFD").write_bytes(archive_bytes)
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        program = subprocess.Popen([str(NATIVE)], cwd=folder, stdin=subprocess.DEVNULL, stdout=slave, stderr=slave,
+                                   env={**os.environ, "TERM": "xterm"})
+        os.close(slave)
+        drawn = b""
+        while select.select([master], [], [], 30)[0]:
+            try:
+                piece = os.read(master, 65536)
+            except OSError:  # the program has ended and closed its side
+                break
+            if not piece:
+                break
+            drawn += piece
+        os.close(master)
+        program.wait(30)
+    screen = pyte.Screen(80, 25)
+    pyte.ByteStream(screen).feed(drawn)
+    rows = [row.rstrip() for row in screen.display]
+    while rows and not rows[-1]:
+        rows.pop()
+    return rows
+
+
+# Names whose bytes move the cursor as the report draws them: a vertical tab
+# homes it, a form feed clears the screen, 1C to 1F move it right, left, up
+# and down (right and left wrapping at the row's ends).
+CURSOR_NAMES = [b"A\x0cB", b"A\x0bB", b"AB\x1cC", b"AB\x1dC", b"\x1d\x1dAB", b"A\x1eB", b"A\x1e\x1e\x1e\x1e\x1e\x1eB",
+                b"A\x1fB", b"A\x1c\x1c\x1e\x1fB", b"\x1e\x1c\x0bX\x1f\x1fY"]
+
+
+def check_cursor_names(driver, downloads, report_link):
+    """Each of CURSOR_NAMES drawn on the page's screen, after a track of an
+    ordinary name, as the native program draws it on a terminal, row for
+    row. Gives the last report's link."""
+    for name in CURSOR_NAMES:
+        case = f"a name of {name!r} on the screen"
+        archive_bytes = archive([(b"GMID", b"FIRST", b"MThd1"), (b"GMID", name, b"MThd2")])
+        _, _, report_link, screen = page_run(driver, downloads, archive_bytes, case, report_link)
+        rows = [row.rstrip() for row in screen.split("\n")]
+        while rows and not rows[-1]:
+            rows.pop()
+        terminal = terminal_drawing(archive_bytes)
+        check(f"{case}: the page's screen is the terminal's, row for row", rows == terminal,
+              f"{rows} against {terminal}")
+    return report_link
 
 
 def screen_lines(text):
@@ -682,6 +770,9 @@ def check_playing(case, driver, shown, name):
         elapsed = driver.find_element(By.ID, "elapsed").text
         check(f"{case}: {name} played to its end, its elapsed time its total", elapsed.split(" / ")[0] ==
               elapsed.split(" / ")[-1], elapsed)
+        played, drawn = float(player.get_attribute("data-duration")), float(shown[name]["duration"])
+        check(f"{case}: {name}: the length played is its picture's", abs(played - drawn) < 0.01,
+              f"{played} against {drawn}")
     except TimeoutError as error:
         check(f"{case}: {name} plays", False, f"{error}: {player.get_attribute('data-state')}, "
               f"{driver.find_element(By.ID, 'sound-state').text}")
@@ -1372,6 +1463,9 @@ def main():
             ("40 MiB in three tracks", archive([(b"GMID", b"NEAR", b"MThd" + filler * (12 * 4096)),
                                                 (b"GMID", b"FAR", filler * (20 * 4096) + b"MThd-far" + filler * 4096),
                                                 (b"GMID", b"TAIL", b"MThd" + filler * (6 * 4096), 9 << 20)])),
+            # Tags at, across and after every boundary of the page's reads,
+            # in filler that never repeats.
+            ("tags at the page's read boundaries", boundary_archive()),
         ] + generated(24)
         url = f"http://127.0.0.1:{server.server_port}/index.html"
         driver.get(url)
@@ -1388,6 +1482,7 @@ def main():
             "const emptied = chooser.files.length === 0; chooser.dispatchEvent(new Event('cancel'));"
             "return emptied && chooser.files.length > 0 ? chooser.files[0].name : '';")
         check("the chooser dismissed: it names the file chosen before", name == "a chosen archive.bin", name)
+        report_link = check_cursor_names(driver, downloads, report_link)
         # On the screen a NUL of a name is an empty cell, and every byte its
         # code page 437 glyph; the stream leaves the NUL out.
         # (A row's trailing blanks are cells like any other: the page leaves them out.)

@@ -2,8 +2,9 @@
 """stored_zip_test.py STORED_ZIP: the page's zip writer (web/stored_zip.js),
 run in node, against Python's zipfile and Debian's unzip -t: a few entries
 with plain records and with ZIP64 records forced, and entries of 4.5 GiB in
-all, for which the writer must choose ZIP64 itself (written as a sparse file:
-the entries are zeros, and so are its holes)."""
+all, and entries just under 4 GiB in all that their headers and directory take
+past it, for both of which the writer must choose ZIP64 itself (written as
+sparse files: the entries are zeros, and so are its holes)."""
 import subprocess
 import sys
 import tempfile
@@ -25,7 +26,7 @@ SMALL = {"FANFARE.MID": b"MThd fanfare", "\u00c7\u00fc\u00e9.MID": b"MThd high b
          "TAIL.MID": b"MThd" + bytes(70000)}
 
 with tempfile.TemporaryDirectory() as folder:
-    for kind, zip64 in (("small", False), ("small-zip64", True), ("past-4-gib", True)):
+    for kind, zip64 in (("small", False), ("small-zip64", True), ("past-4-gib", True), ("at-the-limit", True)):
         path = Path(folder) / (kind + ".zip")
         made = subprocess.run(["node", str(MAKER), str(STORED_ZIP), str(path), kind], capture_output=True, text=True)
         check(f"{kind}: the zip is written", made.returncode == 0, made.stderr)
@@ -40,6 +41,11 @@ with tempfile.TemporaryDirectory() as folder:
                 check(f"{kind}: the entries and their sizes", sizes == dict.fromkeys(["ONE.MID", "TWO.MID", "THREE.MID"],
                                                                                       3 << 29), str(sizes))
                 check(f"{kind}: the zip passes 4 GiB", path.stat().st_size > 0xFFFFFFFF)
+            elif kind == "at-the-limit":
+                sizes = [e.file_size for e in entries]
+                check(f"{kind}: the entries' sizes, under 4 GiB in all, and the zip past it",
+                      sum(sizes) == 0xFFFFFFFF - 100 and sizes[:2] == [3 << 29, 3 << 29] and
+                      path.stat().st_size > 0xFFFFFFFF, f"{sizes}, {path.stat().st_size}")
             else:
                 contents = {e.filename: bundle.read(e) for e in entries}
                 check(f"{kind}: the entries, their names in UTF-8 and their bytes", contents == SMALL, str(sorted(contents)))

@@ -2,7 +2,9 @@
 // OUTPUT for tests/web/stored_zip_test.py. KIND "small" or "small-zip64": a
 // few entries (an empty one, names beyond ASCII), with the ZIP64 records
 // left to the size or forced; "past-4-gib": entries of zero bytes that pass
-// 4 GiB together, written as a sparse file whose holes are the entries' zeros.
+// 4 GiB together; "at-the-limit": entries of zero bytes just under 4 GiB
+// together, which their headers and the directory take past it; both written
+// as a sparse file whose holes are the entries' zeros.
 "use strict";
 const fs = require("fs");
 const { pathToFileURL } = require("url");
@@ -12,11 +14,17 @@ async function main() {
   const { storedZip } = await import(pathToFileURL(storedZipPath).href);
   let entries;
   let options = {};
-  if (kind === "past-4-gib") {
+  const sparse = kind === "past-4-gib" || kind === "at-the-limit";
+  if (sparse) {
     let zeros = new Blob([new Uint8Array(64 << 20)]);
     zeros = new Blob([zeros, zeros, zeros, zeros]);  // 256 MiB, made of references
     const track = new Blob([zeros, zeros, zeros, zeros, zeros, zeros]);  // 1.5 GiB
     entries = ["ONE.MID", "TWO.MID", "THREE.MID"].map((name) => ({ name, file: track }));
+    if (kind === "at-the-limit") {
+      // 100 bytes under 4 GiB - 1 in all: the plain records need 296 more.
+      const rest = 0xffffffff - 100 - 2 * track.size;
+      entries[2].file = new Blob([track, track]).slice(0, rest);
+    }
   } else {
     const text = (words) => new Blob([new TextEncoder().encode(words)]);
     entries = [
@@ -34,7 +42,7 @@ async function main() {
     if (part instanceof Uint8Array) {
       fs.writeSync(out, part, 0, part.length, at);
       at += part.length;
-    } else if (kind === "past-4-gib") {
+    } else if (sparse) {
       at += part.size;  // zeros: a hole
     } else {
       const bytes = new Uint8Array(await part.arrayBuffer());
