@@ -25,6 +25,10 @@ const std::string HIDE = "\x1b[?25l";
 const std::string SHOW = "\x1b[?25h";
 const std::string PROMPT = "Hit any key to return to system";
 const std::string PROMPT_LINES = "\r\n" + PROMPT + "\r\n";
+// What an error end on a terminal adds after the report: the end prompt, or
+// nothing from the program for node, which has none (node gives it no raw
+// keys) and so ends at once, with the same status.
+const std::string END_PROMPT_LINES = PROGRAM_UNDER_NODE ? "" : PROMPT_LINES;
 
 // An archive whose one music resource has a name the run refuses: its run
 // ends with an error, and so with the end prompt where a person is there.
@@ -104,10 +108,10 @@ TEST(Terminal, FortyColumnsNarrowTheLines) {
   EXPECT_NE(session.screen_bytes().find("Processing entry 1 : GMIDLONGNAME\r\n  Length: 4 \r\n"), std::string::npos);
 }
 
+// A key typed before the prompt, or during the pause after it, does not
+// answer it. The program for node shows no prompt and waits for no key: its
+// run ends by itself, with a key typed early and with none.
 TEST(Terminal, EndPromptWaitsForAKeyTypedAfterIt) {
-  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_TAKES_NO_KEYS;
-  // A key typed before the prompt, or during the pause after it, does not
-  // answer it.
   for (bool during_the_pause : {false, true}) {
     SCOPED_TRACE(during_the_pause ? "typed during the pause" : "typed before the prompt");
     TempFolder folder;
@@ -115,35 +119,41 @@ TEST(Terminal, EndPromptWaitsForAKeyTypedAfterIt) {
     PtySession session(folder.path());
     termios before = session.settings();
     if (!during_the_pause) session.type("#");
-    ASSERT_TRUE(session.read_until(PROMPT));
-    // As soon as the prompt is seen: inside the quarter-second pause.
-    if (during_the_pause) session.type("#");
-    session.read_for(800);
-    EXPECT_TRUE(session.running()) << "a key typed early ended the wait";
-    session.type("\x03");  // Ctrl-C is a key like any other here
+    if (!PROGRAM_UNDER_NODE) {
+      ASSERT_TRUE(session.read_until(PROMPT));
+      // As soon as the prompt is seen: inside the quarter-second pause.
+      if (during_the_pause) session.type("#");
+      session.read_for(800);
+      EXPECT_TRUE(session.running()) << "a key typed early ended the wait";
+      session.type("\x03");  // Ctrl-C is a key like any other here
+    }
+    // A run still waiting at the end of finish's time gives no status (-2).
     EXPECT_EQ(session.finish(), 2);
     std::string screen = session.screen_bytes();
     // The terminal's echo of the early key; a key that came after the pause
     // has no echo, and ended the wait above.
     if (std::size_t echo = screen.find('#'); echo != std::string::npos) screen.erase(echo, 1);
-    EXPECT_EQ(screen, REFUSED_NAME_SCREEN + PROMPT_LINES + SHOW);
+    EXPECT_EQ(screen, REFUSED_NAME_SCREEN + END_PROMPT_LINES + SHOW);
     EXPECT_TRUE(same_settings(session.settings(), before));
   }
 }
 
+// The program for node shows its prompt on none of the three, and ends
+// without a key.
 TEST(Terminal, EndPromptGoesToStandardOutputWhenTheHandlesAreThreeTerminals) {
-  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_TAKES_NO_KEYS;
   TempFolder folder;
   write_refused_name_archive(folder);
   PtyOptions options;
   options.separate_terminals = true;
   PtySession session(folder.path(), options);
   termios before = session.settings();
-  ASSERT_TRUE(session.read_until(PROMPT));
-  ASSERT_TRUE(wait_until_blocked_in(session.pid(), TERMINAL_READ));
-  session.type("k");
+  if (!PROGRAM_UNDER_NODE) {
+    ASSERT_TRUE(session.read_until(PROMPT));
+    ASSERT_TRUE(wait_until_blocked_in(session.pid(), TERMINAL_READ));
+    session.type("k");
+  }
   EXPECT_EQ(session.finish(), 2);
-  EXPECT_EQ(session.screen_bytes(), REFUSED_NAME_SCREEN + PROMPT_LINES + SHOW);
+  EXPECT_EQ(session.screen_bytes(), REFUSED_NAME_SCREEN + END_PROMPT_LINES + SHOW);
   EXPECT_EQ(session.error_terminal_bytes(), "");
   EXPECT_EQ(session.input_terminal_bytes(), "");  // not even the key: it is read without echo
   EXPECT_TRUE(same_settings(session.settings(), before));
@@ -153,7 +163,6 @@ TEST(Terminal, EndPromptGoesToStandardOutputWhenTheHandlesAreThreeTerminals) {
 // terminal, and where no key can be read from that terminal (it was opened
 // for writing only), the prompt does not wait for one.
 TEST(Terminal, PromptOnlyWhereStandardInputIsATerminal) {
-  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_TAKES_NO_KEYS;
   struct Case {
     const char* what;
     PtyOptions options;
@@ -164,7 +173,7 @@ TEST(Terminal, PromptOnlyWhereStandardInputIsATerminal) {
   PtyOptions write_only;
   write_only.stdin_write_only = true;
   for (const Case& c : {Case{"redirected from /dev/null", redirected, ""},
-                        Case{"a terminal opened for writing only", write_only, PROMPT_LINES}}) {
+                        Case{"a terminal opened for writing only", write_only, END_PROMPT_LINES}}) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
     write_refused_name_archive(folder);
@@ -195,7 +204,6 @@ TEST(SleepTime, MillisecondsAsNanosleepTakesThem) {
 // (`orvantis-extract > report.txt`): the file holds the report alone, no
 // end prompt, and the run does not wait for a key.
 TEST(Terminal, ReportRedirectedFromATerminalEndsWithoutAPrompt) {
-  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_TAKES_NO_KEYS;
   TempFolder folder;
   write_refused_name_archive(folder);
   TempFolder elsewhere;
