@@ -4,8 +4,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <thread>
 
 #include "platform/posix/posix_platform.hpp"
 #include "posix/support/held_archive.hpp"
@@ -233,7 +237,7 @@ struct HeldRunFolder {
 };
 
 TEST(HeldRun, CtrlCDuringTheRunChangesNothing) {
-  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_DEVICES_DO_NOT_WAIT;
+  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_DEVICES_DO_NOT_WAIT << " (LongCopy types Ctrl-C there during a copy)";
   HeldRunFolder held;
   PtySession session(held.folder.path());
   termios before = session.settings();
@@ -252,6 +256,70 @@ TEST(HeldRun, CtrlCDuringTheRunChangesNothing) {
                         skip_lines_from(3) + CLOSING_BANNER_LINE + SHOW);
   // A device is read as a stream: its length says 0, so no "MThd" is found.
   EXPECT_EQ(held.folder.files(), (std::map<std::string, std::string>{{"ONE.MID", ""}, {"TWO.MID", ""}}));
+  EXPECT_TRUE(same_settings(session.settings(), before));
+}
+
+// A folder whose archive holds one track of LENGTH bytes, "MThd" and then
+// zeros (a hole of the archive), so that a run spends a while copying it:
+// under node, 64 MiB takes some 40 ms, a time in which the test sees the
+// track part way, types Ctrl-C and sees it taken. The ignored Ctrl-C is
+// shown there this way, as a device cannot hold node's run at a read.
+struct LongCopyFolder {
+  static constexpr std::int32_t LENGTH = 64 << 20;
+  LongCopyFolder() {
+    const std::string archive = ArchiveBuilder().add_with_length("GMID", "LONG", "MThd", LENGTH).build();
+    folder.write("ORVANTIS.LFD", archive);
+    std::filesystem::resize_file(folder / "ORVANTIS.LFD", archive.size() - 4 + LENGTH);
+  }
+  // The track's size so far: 0 before it is made.
+  std::uintmax_t track_size() const {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(folder / "LONG.MID", error);
+    return error ? 0 : size;
+  }
+  // Whether the track is "MThd" and then zeros, LENGTH bytes in all.
+  bool track_is_whole() const {
+    std::ifstream track(folder / "LONG.MID", std::ios::binary);
+    std::string block(1 << 20, '\0');
+    std::string expected = "MThd" + std::string(block.size() - 4, '\0');
+    std::uintmax_t total = 0;
+    while (track.read(block.data(), static_cast<std::streamsize>(block.size())) || track.gcount() > 0) {
+      const auto got = static_cast<std::size_t>(track.gcount());
+      if (block.compare(0, got, expected, 0, got) != 0) return false;
+      if (total == 0) expected.replace(0, 4, 4, '\0');
+      total += got;
+    }
+    return total == static_cast<std::uintmax_t>(LENGTH);
+  }
+  TempFolder folder;
+};
+
+// Ctrl-C typed while a track is copied: the copy goes on to the track's end
+// and the run to its own, as if nothing had been typed.
+TEST(LongCopy, CtrlCPartWayChangesNothing) {
+  LongCopyFolder long_copy;
+  PtySession session(long_copy.folder.path());
+  termios before = session.settings();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (long_copy.track_size() == 0 && session.running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  const auto whole = static_cast<std::uintmax_t>(LongCopyFolder::LENGTH);
+  ASSERT_LT(long_copy.track_size(), whole) << "the copy was not seen part way";
+  // The line is written before the copy begins; read whole first, as the
+  // terminal drops what it still holds for the screen when it takes Ctrl-C.
+  const std::string line = processing_line(1, "LONG    ", LongCopyFolder::LENGTH);
+  ASSERT_TRUE(session.read_until(line));
+  session.type("\x03");
+  // The terminal echoes the key after it has sent the interrupt.
+  ASSERT_TRUE(session.read_until("^C"));
+  ASSERT_LT(long_copy.track_size(), whole) << "the copy ended before Ctrl-C was taken";
+  EXPECT_EQ(session.finish(), 0);
+  std::string screen = session.screen_bytes();
+  screen.erase(screen.find("^C"), 2);
+  EXPECT_EQ(screen, HIDE + REPORT_HEAD + line + skip_lines_from(2) + CLOSING_BANNER_LINE + SHOW);
+  EXPECT_EQ(long_copy.track_size(), whole);
+  EXPECT_TRUE(long_copy.track_is_whole());
   EXPECT_TRUE(same_settings(session.settings(), before));
 }
 
