@@ -277,6 +277,16 @@ struct LongCopyFolder {
     const std::uintmax_t size = std::filesystem::file_size(folder / "LONG.MID", error);
     return error ? 0 : size;
   }
+  // Waits until the run has begun the track's copy and not ended it, for 20
+  // seconds at most.
+  bool wait_until_part_way(PtySession& session) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (track_size() == 0 && session.running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const std::uintmax_t size = track_size();
+    return size > 0 && size < static_cast<std::uintmax_t>(LENGTH);
+  }
   // Whether the track is "MThd" and then zeros, LENGTH bytes in all.
   bool track_is_whole() const {
     std::ifstream track(folder / "LONG.MID", std::ios::binary);
@@ -300,12 +310,8 @@ TEST(LongCopy, CtrlCPartWayChangesNothing) {
   LongCopyFolder long_copy;
   PtySession session(long_copy.folder.path());
   termios before = session.settings();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (long_copy.track_size() == 0 && session.running() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+  ASSERT_TRUE(long_copy.wait_until_part_way(session)) << "the copy was not seen part way";
   const auto whole = static_cast<std::uintmax_t>(LongCopyFolder::LENGTH);
-  ASSERT_LT(long_copy.track_size(), whole) << "the copy was not seen part way";
   // The line is written before the copy begins; read whole first, as the
   // terminal drops what it still holds for the screen when it takes Ctrl-C.
   const std::string line = processing_line(1, "LONG    ", LongCopyFolder::LENGTH);
@@ -323,13 +329,43 @@ TEST(LongCopy, CtrlCPartWayChangesNothing) {
   EXPECT_TRUE(same_settings(session.settings(), before));
 }
 
+// A termination request or a hangup part way through a copy ends the run at
+// once, the track left short; under node too, by node's own default end (the
+// program's handlers cannot run while its code runs, so there the cursor is
+// not shown again: HeldRun asks for it natively).
+TEST(LongCopy, TerminationOrHangupPartWayEndsTheRunAtOnce) {
+  struct Case {
+    const char* what;
+    bool separate_terminals;
+    std::function<void(PtySession&)> send;
+    int exit_status;
+  };
+  for (const Case& c : {
+           Case{"termination request", false, [](PtySession& s) { ::kill(s.pid(), SIGTERM); }, 128 + SIGTERM},
+           Case{"hangup, the terminal gone", false, [](PtySession& s) { s.hang_up(); }, 128 + SIGHUP},
+           Case{"hangup of the controlling terminal, standard output's staying", true,
+                [](PtySession& s) { s.hang_up_input(); }, 128 + SIGHUP},
+       }) {
+    SCOPED_TRACE(c.what);
+    LongCopyFolder long_copy;
+    PtyOptions options;
+    options.separate_terminals = c.separate_terminals;
+    PtySession session(long_copy.folder.path(), options);
+    ASSERT_TRUE(long_copy.wait_until_part_way(session)) << "the copy was not seen part way";
+    c.send(session);
+    EXPECT_EQ(session.finish(), c.exit_status);
+    EXPECT_LT(long_copy.track_size(), static_cast<std::uintmax_t>(LongCopyFolder::LENGTH))
+        << "the copy went on after the signal";
+  }
+}
+
 // A termination request, a hangup (the terminal's window closed) or a
 // division error ends the run at once, with the cursor shown again on a
 // terminal that can still show it. Where the hangup is of the controlling
 // terminal while standard output is another terminal that stays, only the
 // run's own handler shows it (the default end would leave it hidden).
 TEST(HeldRun, SignalEndsTheRunAtOnceWithTheCursorShownWhereItCanBe) {
-  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_DEVICES_DO_NOT_WAIT;
+  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_DEVICES_DO_NOT_WAIT << " (LongCopy sends the signals there during a copy)";
   struct Case {
     const char* what;
     bool separate_terminals;
