@@ -237,7 +237,9 @@ struct HeldRunFolder {
 };
 
 TEST(HeldRun, CtrlCDuringTheRunChangesNothing) {
-  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_DEVICES_DO_NOT_WAIT << " (LongCopy types Ctrl-C there during a copy)";
+  if (PROGRAM_UNDER_NODE) {
+    GTEST_SKIP() << NODE_DEVICES_DO_NOT_WAIT << " (LongCopy types Ctrl-C there during a copy)";
+  }
   HeldRunFolder held;
   PtySession session(held.folder.path());
   termios before = session.settings();
@@ -365,7 +367,9 @@ TEST(LongCopy, TerminationOrHangupPartWayEndsTheRunAtOnce) {
 // terminal while standard output is another terminal that stays, only the
 // run's own handler shows it (the default end would leave it hidden).
 TEST(HeldRun, SignalEndsTheRunAtOnceWithTheCursorShownWhereItCanBe) {
-  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_DEVICES_DO_NOT_WAIT << " (LongCopy sends the signals there during a copy)";
+  if (PROGRAM_UNDER_NODE) {
+    GTEST_SKIP() << NODE_DEVICES_DO_NOT_WAIT << " (LongCopy sends the signals there during a copy)";
+  }
   struct Case {
     const char* what;
     bool separate_terminals;
