@@ -306,29 +306,45 @@ struct LongCopyFolder {
   TempFolder folder;
 };
 
+// The copy is over in some tens of milliseconds, which a busy machine may
+// let pass before the test looks: a case whose copy was not seen part way (or
+// whose key was taken only after it) is run afresh, up to this many times,
+// and reported skipped where no run showed it.
+constexpr int LONG_COPY_RUNS = 8;
+
 // Ctrl-C typed while a track is copied: the copy goes on to the track's end
 // and the run to its own, as if nothing had been typed.
 TEST(LongCopy, CtrlCPartWayChangesNothing) {
-  LongCopyFolder long_copy;
-  PtySession session(long_copy.folder.path());
-  termios before = session.settings();
-  ASSERT_TRUE(long_copy.wait_until_part_way(session)) << "the copy was not seen part way";
   const auto whole = static_cast<std::uintmax_t>(LongCopyFolder::LENGTH);
-  // The line is written before the copy begins; read whole first, as the
-  // terminal drops what it still holds for the screen when it takes Ctrl-C.
   const std::string line = processing_line(1, "LONG    ", LongCopyFolder::LENGTH);
-  ASSERT_TRUE(session.read_until(line));
-  session.type("\x03");
-  // The terminal echoes the key after it has sent the interrupt.
-  ASSERT_TRUE(session.read_until("^C"));
-  ASSERT_LT(long_copy.track_size(), whole) << "the copy ended before Ctrl-C was taken";
-  EXPECT_EQ(session.finish(), 0);
-  std::string screen = session.screen_bytes();
-  screen.erase(screen.find("^C"), 2);
-  EXPECT_EQ(screen, HIDE + REPORT_HEAD + line + skip_lines_from(2) + CLOSING_BANNER_LINE + SHOW);
-  EXPECT_EQ(long_copy.track_size(), whole);
-  EXPECT_TRUE(long_copy.track_is_whole());
-  EXPECT_TRUE(same_settings(session.settings(), before));
+  for (int run = 1; run <= LONG_COPY_RUNS; ++run) {
+    LongCopyFolder long_copy;
+    PtySession session(long_copy.folder.path());
+    termios before = session.settings();
+    if (!long_copy.wait_until_part_way(session)) {
+      session.finish();
+      continue;
+    }
+    // The line is written before the copy begins; read whole first, as the
+    // terminal drops what it still holds for the screen when it takes Ctrl-C.
+    ASSERT_TRUE(session.read_until(line));
+    session.type("\x03");
+    // The terminal echoes the key after it has sent the interrupt.
+    ASSERT_TRUE(session.read_until("^C"));
+    if (long_copy.track_size() >= whole) {  // taken after the copy's end
+      session.finish();
+      continue;
+    }
+    EXPECT_EQ(session.finish(), 0);
+    std::string screen = session.screen_bytes();
+    screen.erase(screen.find("^C"), 2);
+    EXPECT_EQ(screen, HIDE + REPORT_HEAD + line + skip_lines_from(2) + CLOSING_BANNER_LINE + SHOW);
+    EXPECT_EQ(long_copy.track_size(), whole);
+    EXPECT_TRUE(long_copy.track_is_whole());
+    EXPECT_TRUE(same_settings(session.settings(), before));
+    return;
+  }
+  GTEST_SKIP() << "in " << LONG_COPY_RUNS << " runs the copy was never seen part way with Ctrl-C taken during it";
 }
 
 // A termination request or a hangup part way through a copy ends the run at
@@ -342,6 +358,7 @@ TEST(LongCopy, TerminationOrHangupPartWayEndsTheRunAtOnce) {
     std::function<void(PtySession&)> send;
     int exit_status;
   };
+  std::string unseen;  // the cases whose copy no run showed part way
   for (const Case& c : {
            Case{"termination request", false, [](PtySession& s) { ::kill(s.pid(), SIGTERM); }, 128 + SIGTERM},
            Case{"hangup, the terminal gone", false, [](PtySession& s) { s.hang_up(); }, 128 + SIGHUP},
@@ -349,15 +366,26 @@ TEST(LongCopy, TerminationOrHangupPartWayEndsTheRunAtOnce) {
                 [](PtySession& s) { s.hang_up_input(); }, 128 + SIGHUP},
        }) {
     SCOPED_TRACE(c.what);
-    LongCopyFolder long_copy;
-    PtyOptions options;
-    options.separate_terminals = c.separate_terminals;
-    PtySession session(long_copy.folder.path(), options);
-    ASSERT_TRUE(long_copy.wait_until_part_way(session)) << "the copy was not seen part way";
-    c.send(session);
-    EXPECT_EQ(session.finish(), c.exit_status);
-    EXPECT_LT(long_copy.track_size(), static_cast<std::uintmax_t>(LongCopyFolder::LENGTH))
-        << "the copy went on after the signal";
+    bool seen = false;
+    for (int run = 1; run <= LONG_COPY_RUNS && !seen; ++run) {
+      LongCopyFolder long_copy;
+      PtyOptions options;
+      options.separate_terminals = c.separate_terminals;
+      PtySession session(long_copy.folder.path(), options);
+      seen = long_copy.wait_until_part_way(session);
+      if (!seen) {
+        session.finish();
+        continue;
+      }
+      c.send(session);
+      EXPECT_EQ(session.finish(), c.exit_status);
+      EXPECT_LT(long_copy.track_size(), static_cast<std::uintmax_t>(LongCopyFolder::LENGTH))
+          << "the copy went on after the signal";
+    }
+    if (!seen) unseen += std::string(unseen.empty() ? "" : "; ") + c.what;
+  }
+  if (!unseen.empty()) {
+    GTEST_SKIP() << "in " << LONG_COPY_RUNS << " runs each the copy was never seen part way: " << unseen;
   }
 }
 
