@@ -128,7 +128,7 @@ TEST_F(Descriptors, NoneLeftOpenWhateverEndsTheRun) {
 // With standard input and error closed, the run's start opens the null
 // device in their places, so that no file of the run can become one of them.
 TEST(StandardHandles, ClosedStandardHandlesAreRefilledWithTheNullDevice) {
-  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_DEVICES_DO_NOT_WAIT;
+  if (PROGRAM_UNDER_NODE) GTEST_SKIP() << NODE_FILLS_STANDARD_HANDLES;
   TempFolder folder;
   HeldArchive archive(folder.path());  // the run waits at its first read
   RunOptions options;

@@ -13,8 +13,9 @@ namespace orvantis::testing {
 
 // Whether the program under test is the web build's program for node (the
 // preset web-node), and why it cannot show what only a process of its own
-// can: node takes the terminal and the signals, and its start needs
-// /dev/null.
+// can: node gives the program no raw keys, so it has no end prompt; its
+// reads of a device do not wait; WebAssembly has no division signal; and its
+// start fills closed standard handles itself, with /dev/null.
 #ifdef ORVANTIS_PROGRAM_UNDER_NODE
 inline constexpr bool PROGRAM_UNDER_NODE = true;
 #else
@@ -23,10 +24,13 @@ inline constexpr bool PROGRAM_UNDER_NODE = false;
 inline const char* const NODE_TAKES_NO_KEYS =
     "the program for node never takes standard input for a terminal: it has no end prompt";
 inline const char* const NODE_DEVICES_DO_NOT_WAIT =
-    "under node a device opened by the program cannot be made to wait for its bytes, and signals are node's";
+    "under node a device opened by the program cannot be made to wait for its bytes";
 inline const char* const NODE_HAS_NO_DIVISION_SIGNAL =
     "WebAssembly traps at a division by zero: there is no division-error signal to end the run";
 inline const char* const NODE_NEEDS_DEV_NULL = "node itself cannot start without /dev/null for a closed standard handle";
+inline const char* const NODE_FILLS_STANDARD_HANDLES =
+    "node itself opens the null device in a closed standard handle's place before the program starts, so the "
+    "program's own refill cannot be seen";
 
 struct RunOptions {
   std::vector<std::string> arguments;
