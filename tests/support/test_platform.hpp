@@ -119,9 +119,11 @@ class TestPlatform : public Platform {
   // Counted only: the test platforms keep every byte.
   void make_sparse(int) override { ++sparse_files; }
   int sparse_files = 0;
-  // As a POSIX system: letter case counts, and only the folder's listing
-  // tells a name from an alias...
-  bool names_ignore_letter_case() override { return false; }
+  // As a POSIX system: letter case counts (unless `letter_case_ignored`
+  // says otherwise, as of Windows' names, where a track is first made as a
+  // new file only), and only the folder's listing tells a name from an alias...
+  bool letter_case_ignored = false;
+  bool names_ignore_letter_case() override { return letter_case_ignored; }
   // ...unless the system answers for the name itself, as Windows does: then
   // the entry of the name in any letter case, that the name is only another
   // file's alias (those of `alias_names`, in capitals), or that nothing
