@@ -191,12 +191,15 @@ TEST(SettledFolderPath, PrefixesDroppedAndOnlyWhereItFits) {
   }
 }
 
-// Without long paths, a folder too deep for the run's names (248 to 258
+// Without long paths, a folder too deep for the run's names (247 to 258
 // characters can be entered, but a name of 12 no longer fits after them) is
 // entered by its short path where the volume has one that fits; where none
-// does, it is not entered at all.
+// does, it is not entered at all. The edge: 246 characters and a name take
+// 259 of MAX_PATH's 260, 247 take all 260 and leave none for the NUL.
 TEST(FolderPathToEnter, TheFullPathWhereTheNamesFitElseTheShortOne) {
-  const std::u16string fits = u"C:\\" + std::u16string(243, u'd');
+  const std::u16string fits = u"C:\\" + std::u16string(243, u'd');  // 246 characters
+  const std::u16string first_too_deep = fits + u"d";                // 247
+  const std::u16string next_too_deep = fits + u"dd";                // 248
   const std::u16string deep = fits + u"\\music";  // 249 characters
   const std::u16string short_form = u"\\\\?\\C:\\DDDDDD~1\\MUSIC";
   struct Case {
@@ -210,6 +213,12 @@ TEST(FolderPathToEnter, TheFullPathWhereTheNamesFitElseTheShortOne) {
            Case{"a deep folder with a short path", deep, short_form, u"C:\\DDDDDD~1\\MUSIC"},
            Case{"a deep folder on a volume without short names", deep, std::nullopt, std::nullopt},
            Case{"a deep folder whose short path is too long too", deep, u"\\\\?\\" + deep, std::nullopt},
+           Case{"the first folder too deep, with a short path", first_too_deep, short_form, u"C:\\DDDDDD~1\\MUSIC"},
+           Case{"the first folder too deep, without short names", first_too_deep, std::nullopt, std::nullopt},
+           Case{"the next folder too deep, with a short path", next_too_deep, short_form, u"C:\\DDDDDD~1\\MUSIC"},
+           Case{"the next folder too deep, without short names", next_too_deep, std::nullopt, std::nullopt},
+           Case{"a deep folder whose short path just fits", deep, u"\\\\?\\" + fits, fits},
+           Case{"a deep folder whose short path is just too long", deep, u"\\\\?\\" + first_too_deep, std::nullopt},
        }) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(folder_path_to_enter(c.full, c.short_path), c.entered);
