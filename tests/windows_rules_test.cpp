@@ -1,7 +1,8 @@
 // The rules of the Windows platform that Wine cannot show, tried on every
 // system apart from the calls that gather their facts: whether a person sees
 // a console, how the program's words reach a console or a file, which ids
-// tell files apart, and where a run settles its current folder.
+// tell files apart, where a run settles its current folder, and what a
+// refused open means.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,10 @@
 #include "platform/windows/console_presence.hpp"
 #include "platform/windows/console_text.hpp"
 #include "platform/windows/windows_file_identity.hpp"
+#include "platform/system_error.hpp"
+#include "platform/windows/windows_error_codes.hpp"
 #include "platform/windows/windows_folder_path.hpp"
+#include "platform/windows/windows_open_failure.hpp"
 
 namespace orvantis {
 namespace {
@@ -222,6 +226,43 @@ TEST(FolderPathToEnter, TheFullPathWhereTheNamesFitElseTheShortOne) {
        }) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(folder_path_to_enter(c.full, c.short_path), c.entered);
+  }
+}
+
+// An open refused as access denied whose NT status says the file's deletion
+// is pending (a hard-linked track removed while an indexer holds it, on FAT,
+// exFAT, SMB shares and older Windows 10) is a pending deletion, waited out
+// as a file that another program holds; access denied for any other reason,
+// or where the status cannot be asked, stays access denied, for the open to
+// step down to a lower access; no other code is changed by the status.
+TEST(WindowsOpenFailure, AccessDeniedWhileDeletionIsPendingIsWaitedOut) {
+  using namespace windows_error;
+  constexpr std::int32_t STATUS_ACCESS_DENIED = static_cast<std::int32_t>(0xC0000022u);
+  constexpr std::int32_t STATUS_SHARING_VIOLATION = static_cast<std::int32_t>(0xC0000043u);
+  struct Case {
+    const char* what;
+    int last_error;
+    std::int32_t nt_status;
+    int given;
+    SystemCondition condition;
+  };
+  for (const Case& c : {
+           Case{"a pending deletion", ACCESS_DENIED, STATUS_DELETE_PENDING, DELETE_PENDING,
+                SystemCondition::SHARING_VIOLATION},
+           Case{"access denied itself", ACCESS_DENIED, STATUS_ACCESS_DENIED, ACCESS_DENIED,
+                SystemCondition::ACCESS_DENIED},
+           Case{"access denied, no status to ask", ACCESS_DENIED, 0, ACCESS_DENIED, SystemCondition::ACCESS_DENIED},
+           Case{"a sharing violation", SHARING_VIOLATION, STATUS_SHARING_VIOLATION, SHARING_VIOLATION,
+                SystemCondition::SHARING_VIOLATION},
+           Case{"not found, a stale status", FILE_NOT_FOUND, STATUS_DELETE_PENDING, FILE_NOT_FOUND,
+                SystemCondition::FILE_NOT_FOUND},
+           Case{"a write-protected disk, a stale status", WRITE_PROTECT, STATUS_DELETE_PENDING, WRITE_PROTECT,
+                SystemCondition::WRITE_PROTECTED},
+       }) {
+    SCOPED_TRACE(c.what);
+    const int given = windows_open_failure(c.last_error, c.nt_status);
+    EXPECT_EQ(given, c.given);
+    EXPECT_EQ(windows_error_condition(given), c.condition);
   }
 }
 
