@@ -129,7 +129,8 @@ std::string usage_words() {
 
 // Anything but --help, --version, a folder or the archive in its folder is
 // refused on standard error with status 2, before any file is touched: no
-// archive is made where the program happened to be started.
+// archive is made where the program happened to be started. A path through
+// a missing folder or through a file was not found, as a missing one was.
 TEST_F(ArchiveWalk, OtherArgumentsAreRefusedAndTouchNothing) {
   folder_.write("NOTES.TXT", "notes");
   struct Case {
@@ -145,6 +146,10 @@ TEST_F(ArchiveWalk, OtherArgumentsAreRefusedAndTouchNothing) {
            Case{{""}, "\"" + neither},
            Case{{"-"}, "\"-" + neither},
            Case{{"no-such-folder"}, "\"no-such-folder\" was not found; nothing was done.\n"},
+           Case{{"no-such-folder/orvantis.lfd"}, "\"no-such-folder/orvantis.lfd\" was not found; nothing was done.\n"},
+           Case{{"no-such-folder/music"}, "\"no-such-folder/music\" was not found; nothing was done.\n"},
+           Case{{"NOTES.TXT/orvantis.lfd"}, "\"NOTES.TXT/orvantis.lfd\" was not found; nothing was done.\n"},
+           Case{{"NOTES.TXT/music"}, "\"NOTES.TXT/music\" was not found; nothing was done.\n"},
            Case{{"NOTES.TXT"}, "\"NOTES.TXT\" is neither a folder nor a file named orvantis.lfd; nothing was done.\n"},
        }) {
     const std::vector<std::string>& arguments = c.arguments;

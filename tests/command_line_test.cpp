@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command_line.hpp"
+#include "platform/windows/windows_error_codes.hpp"
 #include "support/memory_platform.hpp"
 
 namespace orvantis::testing {
@@ -102,7 +103,10 @@ TEST(CommandLine, TheBackslashThatAClosingQuoteTookOnWindows) {
 
 // A folder is entered itself; a file named orvantis.lfd gives its folder,
 // the current one where the path names no folder. Anything else is refused
-// in the words of what the system said, and nothing is entered.
+// in the words of what the system said, and nothing is entered: a path
+// through something that is not a folder (POSIX's ENOTDIR, Windows' invalid
+// folder name) or through a missing folder (Windows' path not found) was
+// not found, as a missing file was.
 TEST(EnterRunFolder, AFolderOrTheArchiveInIt) {
   struct Case {
     const char* what;
@@ -111,8 +115,26 @@ TEST(EnterRunFolder, AFolderOrTheArchiveInIt) {
     std::optional<PathKind> kind;  // nothing: the system finds nothing there
     std::string refused;
     std::vector<std::string> folders;
+    SysResult looked{};  // what the system says of the path where it refuses it
   };
+  const SysResult not_a_folder{.error = ENOTDIR};
+  const SysResult path_not_found{.error = windows_error::PATH_NOT_FOUND, .domain = ErrorDomain::WINDOWS};
+  const SysResult invalid_folder_name{.error = windows_error::DIRECTORY, .domain = ErrorDomain::WINDOWS};
   for (const Case& c : {
+           Case{"the archive through a file", PathStyle::POSIX, "notes.txt/orvantis.lfd", std::nullopt,
+                "\"notes.txt/orvantis.lfd\" was not found", {}, not_a_folder},
+           Case{"a folder through a file", PathStyle::POSIX, "notes.txt/music", std::nullopt,
+                "\"notes.txt/music\" was not found", {}, not_a_folder},
+           Case{"the archive through a missing folder", PathStyle::WINDOWS, "C:\\gone\\orvantis.lfd", std::nullopt,
+                "\"C:\\gone\\orvantis.lfd\" was not found", {}, path_not_found},
+           Case{"a folder through a missing folder", PathStyle::WINDOWS, "C:\\gone\\music", std::nullopt,
+                "\"C:\\gone\\music\" was not found", {}, path_not_found},
+           Case{"a folder through a file on Windows", PathStyle::WINDOWS, "notes.txt\\music", std::nullopt,
+                "\"notes.txt\\music\" was not found", {}, invalid_folder_name},
+           Case{"a folder gone before it is entered", PathStyle::WINDOWS, "X:\\gone", PathKind::FOLDER,
+                "the folder \"X:\\gone\" was not found", {}},
+           Case{"a folder made a file before it is entered", PathStyle::POSIX, "swapped", PathKind::FOLDER,
+                "the folder \"swapped\" was not found", {}},
            Case{"a folder", PathStyle::POSIX, "music", PathKind::FOLDER, "", {"music"}},
            Case{"the archive in a folder", PathStyle::POSIX, "music/ORVANTIS.LFD", PathKind::OTHER, "", {"music"}},
            Case{"the archive at the root", PathStyle::POSIX, "/orvantis.lfd", PathKind::OTHER, "", {"/"}},
@@ -138,7 +160,11 @@ TEST(EnterRunFolder, AFolderOrTheArchiveInIt) {
     system.path_kinds = {{"music", PathKind::FOLDER}, {"/", PathKind::FOLDER}, {"X:\\", PathKind::FOLDER},
                          {"locked", PathKind::FOLDER}, {"deep", PathKind::FOLDER}};
     if (c.kind) system.path_kinds[c.path] = *c.kind;
-    system.refused_folders = {{"locked", EACCES}, {"deep", ENAMETOOLONG}};
+    if (c.looked.failed()) system.refused_paths[c.path] = c.looked;
+    system.refused_folders = {{"locked", SysResult{.error = EACCES}},
+                              {"deep", SysResult{.error = ENAMETOOLONG}},
+                              {"X:\\gone", path_not_found},
+                              {"swapped", not_a_folder}};
     EXPECT_EQ(enter_run_folder(system, c.path), c.refused);
     EXPECT_EQ(system.entered_folders, c.folders);
   }
@@ -147,7 +173,7 @@ TEST(EnterRunFolder, AFolderOrTheArchiveInIt) {
 TEST(EnterRunFolder, RefusalsSayWhatTheSystemSaid) {
   MemoryPlatform system;
   system.path_kinds = {{"far", PathKind::FOLDER}};
-  system.refused_folders = {{"far", EIO}};
+  system.refused_folders = {{"far", SysResult{.error = EIO}}};
   EXPECT_EQ(enter_run_folder(system, "far"),
             "the folder \"far\" cannot be entered (the system refused it, error " + std::to_string(EIO) + ")");
   EXPECT_EQ(refusal_text("\"far\" was not found", PathStyle::POSIX),

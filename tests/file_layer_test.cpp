@@ -405,6 +405,16 @@ TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
            Row{Step::CREATE, Call::OPEN, 1, FILENAME_EXCED_RANGE, 64},
            Row{Step::OPEN_EXISTING, Call::OPEN, 1, DELETE_PENDING, 70, FaultPlan::FROM_THEN_ON},
            Row{Step::REPLACE, Call::FTRUNCATE, 1, DELETE_PENDING, 70, FaultPlan::FROM_THEN_ON},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, NO_MEDIA_IN_DRIVE, 71},  // a drive without its medium
+           Row{Step::READ, Call::PREAD, 1, NO_MEDIA_IN_DRIVE, 71},
+           Row{Step::CREATE, Call::OPEN, 1, NO_MEDIA_IN_DRIVE, 71},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, INVALID_DRIVE, 76},  // a drive letter nothing stands under
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, NOT_DOS_DISK, 72},
+           Row{Step::READ, Call::PREAD, 1, NOT_DOS_DISK, 72},
+           Row{Step::READ, Call::PREAD, 1, SECTOR_NOT_FOUND, 57},
+           Row{Step::WRITE, Call::PWRITE, 1, SECTOR_NOT_FOUND, 57},
+           Row{Step::OPEN_EXISTING, Call::OPEN, 1, DEV_NOT_EXIST, 68},
+           Row{Step::WRITE, Call::PWRITE, 1, DEV_NOT_EXIST, 68},
        }) {
     expect_refused(row, ErrorDomain::WINDOWS);
   }
@@ -414,6 +424,29 @@ TEST_F(FileLayer, WindowsRefusalsBecomeRunTimeErrors) {
     open_binary("HERE.BIN", 1, false);
     EXPECT_EQ(read(1, 1, 4), bytes_of("here"));
   }));
+}
+
+// Where the system answers for a name, a track is first made as a new file
+// only; an entry already there is said with "already exists" or, as
+// Windows' CreateFile says it, with "file exists": either way the entry is
+// looked up and, being the track's own file, emptied and written anew.
+TEST_F(FileLayer, ExistingEntryUnderANewOnlyCreateIsReplaced) {
+  for (auto [domain, code] : {std::pair{ErrorDomain::WINDOWS, windows_error::FILE_EXISTS},
+                              std::pair{ErrorDomain::WINDOWS, windows_error::ALREADY_EXISTS},
+                              std::pair{ErrorDomain::ERRNO, EEXIST}}) {
+    SCOPED_TRACE(code);
+    system_.looks_up_names = true;
+    system_.letter_case_ignored = true;
+    folder_.write("HERE.BIN", "here");
+    system_.fail({Call::OPEN, 1, code, FaultPlan::ONCE, domain});
+    ASSERT_FALSE(run([&] {
+      open_binary("HERE.BIN", 1, true);
+      write_at(1, 1, bytes_of("new"));
+      close_file(1);
+    }));
+    EXPECT_EQ(folder_.read("HERE.BIN"), "new");
+    EXPECT_EQ(open_file_count(), 0);
+  }
 }
 
 // Where the folder cannot be listed, a name that reaches a file may be only

@@ -1,7 +1,8 @@
 // The rules of the Windows platform that Wine cannot show, tried on every
 // system apart from the calls that gather their facts: whether a person sees
 // a console, how the program's words reach a console or a file, which ids
-// tell files apart, and where a run settles its current folder.
+// tell files apart, where a run settles its current folder, and what a
+// refused open means.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,10 @@
 #include "platform/windows/console_presence.hpp"
 #include "platform/windows/console_text.hpp"
 #include "platform/windows/windows_file_identity.hpp"
+#include "platform/system_error.hpp"
+#include "platform/windows/windows_error_codes.hpp"
 #include "platform/windows/windows_folder_path.hpp"
+#include "platform/windows/windows_open_failure.hpp"
 
 namespace orvantis {
 namespace {
@@ -191,12 +195,15 @@ TEST(SettledFolderPath, PrefixesDroppedAndOnlyWhereItFits) {
   }
 }
 
-// Without long paths, a folder too deep for the run's names (248 to 258
+// Without long paths, a folder too deep for the run's names (247 to 258
 // characters can be entered, but a name of 12 no longer fits after them) is
 // entered by its short path where the volume has one that fits; where none
-// does, it is not entered at all.
+// does, it is not entered at all. The edge: 246 characters and a name take
+// 259 of MAX_PATH's 260, 247 take all 260 and leave none for the NUL.
 TEST(FolderPathToEnter, TheFullPathWhereTheNamesFitElseTheShortOne) {
-  const std::u16string fits = u"C:\\" + std::u16string(243, u'd');
+  const std::u16string fits = u"C:\\" + std::u16string(243, u'd');  // 246 characters
+  const std::u16string first_too_deep = fits + u"d";                // 247
+  const std::u16string next_too_deep = fits + u"dd";                // 248
   const std::u16string deep = fits + u"\\music";  // 249 characters
   const std::u16string short_form = u"\\\\?\\C:\\DDDDDD~1\\MUSIC";
   struct Case {
@@ -210,9 +217,52 @@ TEST(FolderPathToEnter, TheFullPathWhereTheNamesFitElseTheShortOne) {
            Case{"a deep folder with a short path", deep, short_form, u"C:\\DDDDDD~1\\MUSIC"},
            Case{"a deep folder on a volume without short names", deep, std::nullopt, std::nullopt},
            Case{"a deep folder whose short path is too long too", deep, u"\\\\?\\" + deep, std::nullopt},
+           Case{"the first folder too deep, with a short path", first_too_deep, short_form, u"C:\\DDDDDD~1\\MUSIC"},
+           Case{"the first folder too deep, without short names", first_too_deep, std::nullopt, std::nullopt},
+           Case{"the next folder too deep, with a short path", next_too_deep, short_form, u"C:\\DDDDDD~1\\MUSIC"},
+           Case{"the next folder too deep, without short names", next_too_deep, std::nullopt, std::nullopt},
+           Case{"a deep folder whose short path just fits", deep, u"\\\\?\\" + fits, fits},
+           Case{"a deep folder whose short path is just too long", deep, u"\\\\?\\" + first_too_deep, std::nullopt},
        }) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(folder_path_to_enter(c.full, c.short_path), c.entered);
+  }
+}
+
+// An open refused as access denied whose NT status says the file's deletion
+// is pending (a hard-linked track removed while an indexer holds it, on FAT,
+// exFAT, SMB shares and older Windows 10) is a pending deletion, waited out
+// as a file that another program holds; access denied for any other reason,
+// or where the status cannot be asked, stays access denied, for the open to
+// step down to a lower access; no other code is changed by the status.
+TEST(WindowsOpenFailure, AccessDeniedWhileDeletionIsPendingIsWaitedOut) {
+  using namespace windows_error;
+  constexpr std::int32_t STATUS_ACCESS_DENIED = static_cast<std::int32_t>(0xC0000022u);
+  constexpr std::int32_t STATUS_SHARING_VIOLATION = static_cast<std::int32_t>(0xC0000043u);
+  struct Case {
+    const char* what;
+    int last_error;
+    std::int32_t nt_status;
+    int given;
+    SystemCondition condition;
+  };
+  for (const Case& c : {
+           Case{"a pending deletion", ACCESS_DENIED, STATUS_DELETE_PENDING, DELETE_PENDING,
+                SystemCondition::SHARING_VIOLATION},
+           Case{"access denied itself", ACCESS_DENIED, STATUS_ACCESS_DENIED, ACCESS_DENIED,
+                SystemCondition::ACCESS_DENIED},
+           Case{"access denied, no status to ask", ACCESS_DENIED, 0, ACCESS_DENIED, SystemCondition::ACCESS_DENIED},
+           Case{"a sharing violation", SHARING_VIOLATION, STATUS_SHARING_VIOLATION, SHARING_VIOLATION,
+                SystemCondition::SHARING_VIOLATION},
+           Case{"not found, a stale status", FILE_NOT_FOUND, STATUS_DELETE_PENDING, FILE_NOT_FOUND,
+                SystemCondition::FILE_NOT_FOUND},
+           Case{"a write-protected disk, a stale status", WRITE_PROTECT, STATUS_DELETE_PENDING, WRITE_PROTECT,
+                SystemCondition::WRITE_PROTECTED},
+       }) {
+    SCOPED_TRACE(c.what);
+    const int given = windows_open_failure(c.last_error, c.nt_status);
+    EXPECT_EQ(given, c.given);
+    EXPECT_EQ(windows_error_condition(given), c.condition);
   }
 }
 

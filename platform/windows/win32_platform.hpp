@@ -136,4 +136,11 @@ extern DWORD prompt_saved_mode;
 // prompt waits (made with the handler, by ignore_interrupts; null before).
 extern HANDLE prompt_interrupted;
 
+// The console control handler that ignore_interrupts installs
+// (windows_signals.cpp): it takes Ctrl-C and Ctrl-Break (TRUE: the process
+// goes on), setting prompt_interrupted while the end prompt waits; at the
+// console's close, a logoff or a shutdown it puts the console back and
+// passes the event on (FALSE).
+BOOL WINAPI on_console_control(DWORD event);
+
 }  // namespace orvantis::win32

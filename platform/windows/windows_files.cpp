@@ -19,6 +19,7 @@
 #include "platform/windows/windows_device_names.hpp"
 #include "platform/windows/windows_file_identity.hpp"
 #include "platform/windows/windows_folder_path.hpp"
+#include "platform/windows/windows_open_failure.hpp"
 
 namespace orvantis::win32 {
 
@@ -101,15 +102,11 @@ LONG last_nt_status() {
   return call != nullptr ? call() : 0;
 }
 
-// The failure of the open just refused. A file whose deletion waits for
-// another program's handle to go is refused as access denied; the NT status
-// tells it apart, and it is given as ERROR_DELETE_PENDING, which is waited
-// out as a file that another program holds.
+// The failure of the open just refused, a pending deletion told apart from
+// access denied by the NT status (platform/windows/windows_open_failure.hpp).
 SysResult failed_open() {
-  constexpr LONG STATUS_DELETE_PENDING = static_cast<LONG>(0xC0000056);
-  DWORD error = ::GetLastError();
-  if (error == ERROR_ACCESS_DENIED && last_nt_status() == STATUS_DELETE_PENDING) return failure(ERROR_DELETE_PENDING);
-  return failure(error);
+  const DWORD error = ::GetLastError();
+  return failure(static_cast<DWORD>(windows_open_failure(static_cast<int>(error), last_nt_status())));
 }
 
 // Whether two handles reach the same file, as far as the system can tell.

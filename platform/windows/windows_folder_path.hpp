@@ -42,7 +42,7 @@ std::optional<Text> settled_folder_path(Text path) {
 // paths: `full`, the folder's full path, where it and a run's longest name
 // fit within WINDOWS_MAX_PATH; else `short_path`, the folder's short path
 // (where its volume makes short names; settled_folder_path's forms), where
-// that fits; nothing where neither does. A folder of 248 to 258 characters
+// that fits; nothing where neither does. A folder of 247 to 258 characters
 // can be entered by its full path, but no name of the run fits after it.
 template <typename Text>
 std::optional<Text> folder_path_to_enter(const Text& full, const std::optional<Text>& short_path) {

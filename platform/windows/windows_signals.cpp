@@ -47,6 +47,8 @@ LONG WINAPI on_exception(EXCEPTION_POINTERS* exception) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
+}  // namespace
+
 // Ctrl-C and Ctrl-Break are passed over while the run ignores interrupts,
 // but end the end prompt's wait, as any key does.
 BOOL WINAPI on_console_control(DWORD event) {
@@ -60,8 +62,6 @@ BOOL WINAPI on_console_control(DWORD event) {
   if (console_cursor_hidden != 0) show_console_cursor(true);
   return FALSE;
 }
-
-}  // namespace
 
 void Win32Platform::prepare_signals(const std::string& division_error_report, int division_error_status) {
   division_error_end.report.set(division_error_report);

@@ -119,9 +119,11 @@ class TestPlatform : public Platform {
   // Counted only: the test platforms keep every byte.
   void make_sparse(int) override { ++sparse_files; }
   int sparse_files = 0;
-  // As a POSIX system: letter case counts, and only the folder's listing
-  // tells a name from an alias...
-  bool names_ignore_letter_case() override { return false; }
+  // As a POSIX system: letter case counts (unless `letter_case_ignored`
+  // says otherwise, as of Windows' names, where a track is first made as a
+  // new file only), and only the folder's listing tells a name from an alias...
+  bool letter_case_ignored = false;
+  bool names_ignore_letter_case() override { return letter_case_ignored; }
   // ...unless the system answers for the name itself, as Windows does: then
   // the entry of the name in any letter case, that the name is only another
   // file's alias (those of `alias_names`, in capitals), or that nothing
@@ -143,24 +145,26 @@ class TestPlatform : public Platform {
     return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
   }
   // Paths of the command line: what each names (any other path is not
-  // found), how they are written, and every folder entered. A run here
+  // found, or refused as `refused_paths` says, with a code of either
+  // numbering), how they are written, and every folder entered. A run here
   // stays in its folder: entering one is only noted.
   std::map<std::string, PathKind> path_kinds;
+  std::map<std::string, SysResult> refused_paths;
   PathStyle style_of_paths = PathStyle::POSIX;
   std::vector<std::string> entered_folders;
   PathStyle path_style() override { return style_of_paths; }
   SysResult path_kind(const std::string& path, PathKind& kind) override {
+    if (auto refused = refused_paths.find(path); refused != refused_paths.end()) return refused->second;
     auto found = path_kinds.find(path);
     if (found == path_kinds.end()) return SysResult{.error = ENOENT};
     kind = found->second;
     return {};
   }
-  // A folder named in `refused_folders` is refused with that code (of errno).
-  std::map<std::string, int> refused_folders;
+  // A folder named in `refused_folders` is refused with that result (a code
+  // of either numbering).
+  std::map<std::string, SysResult> refused_folders;
   SysResult enter_folder(const std::string& path) override {
-    if (auto refused = refused_folders.find(path); refused != refused_folders.end()) {
-      return SysResult{.error = refused->second};
-    }
+    if (auto refused = refused_folders.find(path); refused != refused_folders.end()) return refused->second;
     PathKind kind = PathKind::OTHER;
     if (path_kind(path, kind).failed() || kind != PathKind::FOLDER) return SysResult{.error = ENOTDIR};
     entered_folders.push_back(path);

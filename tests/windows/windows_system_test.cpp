@@ -1,5 +1,5 @@
 // The Windows program end to end, where Windows differs: the names it keeps
-// for its devices, files held without sharing, names in code page 437, and
+// for its devices, files held with and without sharing, names in code page 437, and
 // the short names it gives files.
 // The archive is never written and nothing outside the folder changes.
 #include <windows.h>
@@ -198,6 +198,27 @@ TEST(WindowsFolder, TrackHeldMappedForAMomentIsWaitedOut) {
   release.join();
   EXPECT_EQ(run.exit_status, 0) << run.standard_output;
   EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "INTRO", 5) + skip_lines_from(2) + CLOSING_BANNER_LINE);
+  EXPECT_EQ(folder.read("INTRO.MID"), "MThd2");
+}
+
+// A track that another program holds open for writing, sharing reading and
+// writing with others (as an editor or a player that keeps its file open
+// does), is still replaced: the program's open shares writing too, so it
+// comes in beside the holder at once, and the track is cut and written
+// through it while the holder's handle stays open.
+TEST(WindowsFolder, TrackThatAnotherProgramWritesSharingWritingIsReplaced) {
+  TempFolder folder;
+  folder.write("ORVANTIS.LFD", ArchiveBuilder().add("GMID", "ONE", "MThd1").add("GMID", "INTRO", "MThd2").build());
+  folder.write("INTRO.MID", "an older, longer track that another program has open");
+  HANDLE writer = ::CreateFileW((folder / "INTRO.MID").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  ProgramRun run = run_extractor(folder.path());
+  ::CloseHandle(writer);
+  EXPECT_EQ(run.exit_status, 0) << run.standard_output;
+  EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "ONE", 5) + processing_line(2, "INTRO", 5) +
+                                     skip_lines_from(3) + CLOSING_BANNER_LINE);
+  EXPECT_EQ(folder.read("ONE.MID"), "MThd1");
   EXPECT_EQ(folder.read("INTRO.MID"), "MThd2");
 }
 
