@@ -71,6 +71,33 @@ TEST_F(FileLayer, ReadsPastTheEndAreZeroFilled) {
   }));
 }
 
+// A stamp tells the file's length and changes with a write; a number with no
+// file open under it (never opened, or closed again) is refused with 52, and
+// a status the system cannot give with 57.
+TEST_F(FileLayer, StampOfAnOpenFileAndOfAFreeNumber) {
+  folder_.write("A.BIN", "12345");
+  ASSERT_FALSE(run([&] {
+    open_binary("A.BIN", 1, false);
+    const FileStamp before = file_stamp(1);
+    EXPECT_EQ(before.length, 5);
+    write_at(1, 9, bytes_of("x"));
+    EXPECT_EQ(file_stamp(1).length, 9);
+    close_file(1);
+  }));
+  expect_error(52, [] { (void)file_stamp(1); });
+  expect_error(52, [] { (void)file_stamp(2); });
+  expect_error(52, [] {
+    open_binary("A.BIN", 3, false);
+    close_file(3);
+    (void)file_stamp(3);
+  });
+  system_.fail({Call::FSTAT, 2, EIO});  // the open's own look at the handle is the first
+  expect_error(57, [] {
+    open_binary("A.BIN", 4, false);
+    (void)file_stamp(4);
+  });
+}
+
 TEST(ResourceHeaderBytes, LittleEndianSigned) {
   const unsigned char a[4] = {0x01, 0x02, 0x03, 0x04};
   const unsigned char b[4] = {0x01, 0x02, 0x00, 0x00};
