@@ -149,7 +149,11 @@ class TestPlatform : public Platform {
   PathStyle style_of_paths = PathStyle::POSIX;
   std::vector<std::string> entered_folders;
   PathStyle path_style() override { return style_of_paths; }
+  // A path named in `refused_paths` is one whose kind the system cannot
+  // tell: the look is refused with that result (a code of either numbering).
+  std::map<std::string, SysResult> refused_paths;
   SysResult path_kind(const std::string& path, PathKind& kind) override {
+    if (auto refused = refused_paths.find(path); refused != refused_paths.end()) return refused->second;
     auto found = path_kinds.find(path);
     if (found == path_kinds.end()) return SysResult{.error = ENOENT};
     kind = found->second;
