@@ -103,6 +103,28 @@ TEST(PageScreen, CursorMovesStopAtTheWindowsEdges) {
   }
 }
 
+// A new row from the row before the last goes to the last row; only a new
+// row from the last one scrolls the window, by one row.
+TEST(PageScreen, OnlyANewRowFromTheLastRowScrolls) {
+  PageScreen screen;
+  std::string rows;
+  for (int row = 1; row <= 24; ++row) {
+    draw_row(screen, u"r" + std::u16string(1, static_cast<char16_t>(u'A' + row - 1)));
+    rows += "r" + std::string(1, static_cast<char>('A' + row - 1)) + "\n";
+  }
+  screen.home();
+  screen.draw(u'#');
+  EXPECT_EQ(screen.text(), "#A" + rows.substr(2));  // nothing scrolled: the first row is the window's
+  screen.to_column(1);
+  screen.draw(u'r');
+  for (int down = 0; down < 24; ++down) screen.down();
+  screen.to_column(1);
+  draw_row(screen, u"last");
+  screen.home();
+  screen.draw(u'#');
+  EXPECT_EQ(screen.text(), "rA\n#B" + rows.substr(5) + "last\n");
+}
+
 // A row drawn past its last column keeps writing the last cell; a clear
 // empties the window and draws again from its first cell.
 TEST(PageScreen, DrawingPastTheLastColumnAndClearing) {
