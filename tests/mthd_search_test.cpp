@@ -222,17 +222,20 @@ TEST_F(SearchWalk, SearchFromWhereAnotherStoppedReadsOnlyPastWhatItKnew) {
 
 // A search from position 0 or below, where a resource's data position
 // wrapped, ends the run with error 63 as the read of its first window would,
-// whatever the archive holds there.
+// whatever the archive holds there, even too few bytes for one window (an
+// archive cut short during the run).
 TEST_F(SearchWalk, SearchFromBelowTheFirstPositionEndsTheRunWithError63) {
-  write_archive("MThd" + std::string(100, 'x'));
-  for (std::int32_t position : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
-    SCOPED_TRACE("from " + std::to_string(position));
-    system_.standard_output.clear();
-    expect_error(63, [&] {
-      open_binary("ORVANTIS.LFD", ARCHIVE_FILE, false);
-      MthdSearch search;
-      search.first_from(position);
-    });
+  for (const std::string& archive : {"MThd" + std::string(100, 'x'), std::string("MTh"), std::string()}) {
+    write_archive(archive);
+    for (std::int32_t position : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
+      SCOPED_TRACE("from " + std::to_string(position) + " in " + std::to_string(archive.size()) + " bytes");
+      system_.standard_output.clear();
+      expect_error(63, [&] {
+        open_binary("ORVANTIS.LFD", ARCHIVE_FILE, false);
+        MthdSearch search;
+        search.first_from(position);
+      });
+    }
   }
 }
 
