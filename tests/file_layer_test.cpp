@@ -585,14 +585,14 @@ TEST_F(FileLayer, DeviceNamesAreRefusedAsBadNames) {
   EXPECT_TRUE(folder_.files().empty());
   EXPECT_EQ(system_.calls_of(Call::OPEN), 0);
   for (const char* name : {"CONSOLE.MID", "COM10.MID", "COM0.MID", "LPT.MID", "NULL.MID", "ACON.MID", "CONIN.MID",
-                           "XCON", "PRN1.MID", "COM1X.MID", " CON.MID"}) {
+                           "XCON", "PRN1.MID", "COM1X.MID", " CON.MID", " .MID"}) {
     SCOPED_TRACE(name);
     ASSERT_FALSE(run([&] {
       open_binary(name, 2, true);
       close_file(2);
     }));
   }
-  EXPECT_EQ(folder_.files().size(), 11u);
+  EXPECT_EQ(folder_.files().size(), 12u);
 }
 
 }  // namespace
