@@ -226,5 +226,18 @@ TEST(FolderPathToEnter, TheFullPathWhereTheNamesFitElseTheShortOne) {
   }
 }
 
+// The edge itself: a folder of 246 characters still takes "\" and a name of
+// 12 within MAX_PATH, one of 247 no longer does and is entered by its short
+// path.
+TEST(FolderPathToEnter, TheEdgeWhereTheLongestNameStopsFitting) {
+  const std::u16string short_form = u"\\\\?\\C:\\DDDDDD~1";
+  for (std::size_t length : {246u, 247u, 248u}) {
+    SCOPED_TRACE(length);
+    const std::u16string full = u"C:\\" + std::u16string(length - 3, u'd');
+    const std::optional<std::u16string> entered = folder_path_to_enter(full, std::optional(short_form));
+    EXPECT_EQ(entered, length <= 246 ? full : u"C:\\DDDDDD~1");
+  }
+}
+
 }  // namespace
 }  // namespace orvantis
