@@ -37,7 +37,8 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 
 # The walk and the export, the file layer, the report printer, run control,
-# the error tables, the glyph table and the POSIX platform.
+# the error tables, the glyph table, the POSIX platform, the page's screen and
+# the Windows rules that every build holds and the debug suite tries.
 DEFAULT_FILES = [
     "extraction/archive_walk.cpp",
     "extraction/mthd_scan.cpp",
@@ -58,6 +59,13 @@ DEFAULT_FILES = [
     "platform/terminal_screen.cpp",
     "platform/errno_table.cpp",
     "platform/posix/posix_platform.cpp",
+    "platform/web/page_screen.cpp",
+    "platform/windows/console_presence.hpp",
+    "platform/windows/console_text.cpp",
+    "platform/windows/windows_device_names.cpp",
+    "platform/windows/windows_error_table.cpp",
+    "platform/windows/windows_file_identity.hpp",
+    "platform/windows/windows_folder_path.hpp",
 ]
 
 # (name, pattern, replacement); patterns match the line with its string and
@@ -219,8 +227,11 @@ class Lane:
         self.objects = {}
 
     def objects_of(self, name):
-        """The digests of the build's object files of source `name`."""
+        """The digests of the build's object files of source `name`; for a
+        header, of every object file, since any may include it."""
         build = self.source / "build" / self.preset
+        if name.endswith(".hpp"):
+            return {str(path): hashlib.sha256(path.read_bytes()).hexdigest() for path in build.rglob("*.o")}
         return {str(path): hashlib.sha256(path.read_bytes()).hexdigest()
                 for path in build.rglob(Path(name).name + ".o") if str(path).endswith("/" + name + ".o")}
 

@@ -180,6 +180,33 @@ TEST(EnterRunFolder, RefusalsSayWhatTheSystemSaid) {
             "orvantis-extract: \"far\" was not found; nothing was done.\n" + usage_line(PathStyle::POSIX));
 }
 
+// A path whose kind the system cannot tell is refused in the words of the
+// system's answer, in either numbering, and nothing is entered.
+TEST(EnterRunFolder, PathWhoseKindCannotBeTold) {
+  struct Case {
+    std::string path;
+    SysResult refused;
+    std::string words;
+  };
+  for (const Case& c : {
+           Case{"hidden/orvantis.lfd", SysResult{.error = EACCES},
+                "\"hidden/orvantis.lfd\" cannot be reached: access is denied"},
+           Case{"A:\\orvantis.lfd", SysResult{.error = windows_error::NOT_READY, .domain = ErrorDomain::WINDOWS},
+                "\"A:\\orvantis.lfd\" cannot be reached: the drive or the share is not ready"},
+           Case{"worn", SysResult{.error = EIO},
+                "\"worn\" cannot be reached (the system refused it, error " + std::to_string(EIO) + ")"},
+           Case{"long", SysResult{.error = ENAMETOOLONG},
+                "\"long\" is longer than the system takes (on Windows, turn on long paths or use a shorter folder)"},
+       }) {
+    SCOPED_TRACE(c.path);
+    MemoryPlatform system;
+    system.path_kinds = {{c.path, PathKind::FOLDER}};
+    system.refused_paths = {{c.path, c.refused}};
+    EXPECT_EQ(enter_run_folder(system, c.path), c.words);
+    EXPECT_EQ(system.entered_folders, std::vector<std::string>{});
+  }
+}
+
 // The usage line writes the archive's path as the system writes paths, under
 // --help and under every refusal alike.
 TEST(CommandLine, UsageLineShowsTheSystemsSeparator) {

@@ -71,6 +71,33 @@ TEST_F(FileLayer, ReadsPastTheEndAreZeroFilled) {
   }));
 }
 
+// A stamp tells the file's length and changes with a write; a number with no
+// file open under it (never opened, or closed again) is refused with 52, and
+// a status the system cannot give with 57.
+TEST_F(FileLayer, StampOfAnOpenFileAndOfAFreeNumber) {
+  folder_.write("A.BIN", "12345");
+  ASSERT_FALSE(run([&] {
+    open_binary("A.BIN", 1, false);
+    const FileStamp before = file_stamp(1);
+    EXPECT_EQ(before.length, 5);
+    write_at(1, 9, bytes_of("x"));
+    EXPECT_EQ(file_stamp(1).length, 9);
+    close_file(1);
+  }));
+  expect_error(52, [] { (void)file_stamp(1); });
+  expect_error(52, [] { (void)file_stamp(2); });
+  expect_error(52, [] {
+    open_binary("A.BIN", 3, false);
+    close_file(3);
+    (void)file_stamp(3);
+  });
+  system_.fail({Call::FSTAT, 2, EIO});  // the open's own look at the handle is the first
+  expect_error(57, [] {
+    open_binary("A.BIN", 4, false);
+    (void)file_stamp(4);
+  });
+}
+
 TEST(ResourceHeaderBytes, LittleEndianSigned) {
   const unsigned char a[4] = {0x01, 0x02, 0x03, 0x04};
   const unsigned char b[4] = {0x01, 0x02, 0x00, 0x00};
@@ -591,14 +618,14 @@ TEST_F(FileLayer, DeviceNamesAreRefusedAsBadNames) {
   EXPECT_TRUE(folder_.files().empty());
   EXPECT_EQ(system_.calls_of(Call::OPEN), 0);
   for (const char* name : {"CONSOLE.MID", "COM10.MID", "COM0.MID", "LPT.MID", "NULL.MID", "ACON.MID", "CONIN.MID",
-                           "XCON", "PRN1.MID", "COM1X.MID", " CON.MID"}) {
+                           "XCON", "PRN1.MID", "COM1X.MID", " CON.MID", " .MID"}) {
     SCOPED_TRACE(name);
     ASSERT_FALSE(run([&] {
       open_binary(name, 2, true);
       close_file(2);
     }));
   }
-  EXPECT_EQ(folder_.files().size(), 11u);
+  EXPECT_EQ(folder_.files().size(), 12u);
 }
 
 }  // namespace

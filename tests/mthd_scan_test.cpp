@@ -94,6 +94,15 @@ TEST_P(MthdScan, GivesWhatAPlainSearchGivesOnBytesOfTheTagsLetters) {
   }
 }
 
+// The scan as built runs on every processor, last of those the build holds:
+// the search falls back on it, and its tests above are never skipped.
+TEST(MthdScanners, TheScanAsBuiltComesLastAndRunsEverywhere) {
+  const std::span<const MthdScanner> scanners = mthd_scanners();
+  ASSERT_FALSE(scanners.empty());
+  EXPECT_EQ(scanners.back().name, "as built");
+  EXPECT_TRUE(scanners.back().runs_here);
+}
+
 INSTANTIATE_TEST_SUITE_P(EachScanner, MthdScan, testing::ValuesIn(mthd_scanners().begin(), mthd_scanners().end()),
                          [](const testing::TestParamInfo<MthdScanner>& scanner) {
                            std::string name(scanner.param.name);

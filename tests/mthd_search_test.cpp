@@ -196,19 +196,46 @@ TEST_F(SearchWalk, DenseBlockKeepsAtMost64Tags) {
   }
 }
 
+// A search that stopped before the first tag it has no room for knows the
+// window there and the three bytes after that window's first: a later search
+// from that tag reads again only what lies past them.
+TEST_F(SearchWalk, SearchFromWhereAnotherStoppedReadsOnlyPastWhatItKnew) {
+  std::string dense = std::string(100, 'x');
+  for (int i = 0; i < 300; ++i) dense += "MThd";
+  write_archive(dense);
+  for (std::int64_t block_size : {4099, 1 << 20}) {
+    SCOPED_TRACE("blocks of " + std::to_string(block_size));
+    ASSERT_FALSE(run([&] {
+      open_binary("ORVANTIS.LFD", ARCHIVE_FILE, false);
+      system_.preads.clear();
+      MthdSearch search(block_size);
+      EXPECT_EQ(search.first_from(1), 101);
+      EXPECT_EQ(search.first_from(357), 357);  // the 65th tag, the first not kept
+      const std::vector<std::int64_t> twice = read_twice(dense);
+      ASSERT_FALSE(twice.empty());
+      EXPECT_EQ(twice.front(), 360);
+      EXPECT_EQ(twice.back(), static_cast<std::int64_t>(dense.size()));
+      close_file(ARCHIVE_FILE);
+    }));
+  }
+}
+
 // A search from position 0 or below, where a resource's data position
 // wrapped, ends the run with error 63 as the read of its first window would,
-// whatever the archive holds there.
+// whatever the archive holds there, even too few bytes for one window (an
+// archive cut short during the run).
 TEST_F(SearchWalk, SearchFromBelowTheFirstPositionEndsTheRunWithError63) {
-  write_archive("MThd" + std::string(100, 'x'));
-  for (std::int32_t position : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
-    SCOPED_TRACE("from " + std::to_string(position));
-    system_.standard_output.clear();
-    expect_error(63, [&] {
-      open_binary("ORVANTIS.LFD", ARCHIVE_FILE, false);
-      MthdSearch search;
-      search.first_from(position);
-    });
+  for (const std::string& archive : {"MThd" + std::string(100, 'x'), std::string("MTh"), std::string()}) {
+    write_archive(archive);
+    for (std::int32_t position : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
+      SCOPED_TRACE("from " + std::to_string(position) + " in " + std::to_string(archive.size()) + " bytes");
+      system_.standard_output.clear();
+      expect_error(63, [&] {
+        open_binary("ORVANTIS.LFD", ARCHIVE_FILE, false);
+        MthdSearch search;
+        search.first_from(position);
+      });
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <limits>
 
 #include "platform/code_page_437.hpp"
 #include "runtime/report_printer.hpp"
@@ -68,6 +69,25 @@ TEST(CounterText, PlainAndExponentFormsToSevenDigits) {
            Case{1.5e10f, " 1.5E+10 "},
            Case{-3.0f, "-3 "},
            Case{0.0f, " 0 "},
+       }) {
+    EXPECT_EQ(counter_text(c.value), c.text) << c.value;
+  }
+}
+
+// The widest and narrowest real numbers keep the layout; one that is not a
+// number, or is infinite, is written as a word with its sign.
+TEST(CounterText, ExtremesAndValuesThatAreNoNumber) {
+  struct Case {
+    float value;
+    std::string text;
+  };
+  for (const Case& c : {
+           Case{std::numeric_limits<float>::max(), " 3.402823E+38 "},
+           Case{-std::numeric_limits<float>::min(), "-1.175494E-38 "},
+           Case{std::numeric_limits<float>::denorm_min(), " 1.401298E-45 "},
+           Case{std::numeric_limits<float>::infinity(), " INF "},
+           Case{-std::numeric_limits<float>::infinity(), "-INF "},
+           Case{std::numeric_limits<float>::quiet_NaN(), " NAN "},
        }) {
     EXPECT_EQ(counter_text(c.value), c.text) << c.value;
   }

@@ -183,6 +183,19 @@ TEST_F(RunEnds, CtrlCIsIgnoredOnlyWhileTheRunLasts) {
   EXPECT_FALSE(system_.interrupts_ignored);
 }
 
+// The run settles its current folder once, before it looks at the folder or
+// opens a file, so that every name of the run is taken from the folder that
+// the settling chose (on Windows, a deep folder's short path).
+TEST(RunStart, SettlesTheCurrentFolderOnceBeforeAnyFileCall) {
+  MemoryPlatform system;
+  const std::string archive = ArchiveBuilder().add("GMID", "ONE", "MThd1").build();
+  system.files["ORVANTIS.LFD"] = MemoryFile{archive, static_cast<std::int64_t>(archive.size())};
+  EXPECT_EQ(run_extraction(system, DEFAULT_SEARCH_BLOCK_SIZE), 0);
+  EXPECT_EQ(system.folder_settled_after, std::vector<std::size_t>{0});
+  EXPECT_FALSE(system.trace.empty());
+  EXPECT_EQ(system.contents("ONE.MID"), "MThd1");
+}
+
 // Standard output that takes a few bytes a write, or whose write a signal
 // cuts short, still gets every byte of the report.
 TEST_F(RunEnds, ShortAndInterruptedWritesToStandardOutputLoseNothing) {

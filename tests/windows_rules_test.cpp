@@ -149,6 +149,16 @@ TEST(ConsoleText, PiecesNeverSplitASurrogatePair) {
     start = end;
   }
   EXPECT_TRUE(joined == units);
+  // The first and the last high surrogate (of U+10000 and U+10FFFF) hold the
+  // piece back too; the units just outside their range do not.
+  struct Edge {
+    std::u16string units;
+    std::size_t end;
+  };
+  for (const Edge& e : {Edge{u"a\U00010000b", 1}, Edge{u"a\U0010FFFFb", 1}, Edge{u"a\uD7FFb", 2},
+                        Edge{std::u16string{u'a', char16_t{0xDC00}, u'b'}, 2}}) {
+    EXPECT_EQ(console_piece_end(e.units, 0, 2), e.end) << static_cast<unsigned>(e.units[1]);
+  }
 }
 
 // Whether a person sees a Windows console, from what Windows says of it.

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -58,6 +61,58 @@ TEST(HandlerWrite, EveryByteThroughShortAndInterruptedWrites) {
   EXPECT_GT(signals_sent, 100);
   EXPECT_EQ(received.size(), sent.size());
   EXPECT_TRUE(received == sent) << "the bytes arrived changed";
+}
+
+// A write that a signal cuts short after a single byte is no end: the rest
+// follows. A pipe whose every slot holds a page less one byte takes one byte
+// of a write of a page and one more at once, into its last page, then waits
+// for room; a signal then ends that write with the one byte written.
+TEST(HandlerWrite, WriteCutShortAfterOneByteGoesOn) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const int flags = ::fcntl(ends[1], F_GETFL);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, flags | O_NONBLOCK), 0);
+  const std::string filler(page - 1, 'f');
+  std::size_t held = 0;
+  for (;;) {
+    ssize_t written = ::write(ends[1], filler.data(), filler.size());
+    if (written < 0) break;
+    held += static_cast<std::size_t>(written);
+  }
+  ASSERT_EQ(errno, EAGAIN);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, flags), 0);
+  struct sigaction interrupt {}, previous {};
+  interrupt.sa_handler = interrupt_only;
+  ASSERT_EQ(::sigaction(SIGUSR1, &interrupt, &previous), 0);
+
+  std::string sent(page + 1, '\0');
+  for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>('a' + i % 26);
+  std::atomic<bool> writing{true};
+  std::thread writer([&] {
+    write_from_handler(ends[1], sent.data(), sent.size());
+    ::close(ends[1]);
+    writing = false;
+  });
+  // Signals while nothing is read: the first that finds the write waiting
+  // cuts it short after its first byte, the later ones cut the writes after it.
+  for (int i = 0; i < 50 && writing; ++i) {
+    ::pthread_kill(writer.native_handle(), SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::string received;
+  char piece[4096];
+  for (;;) {
+    if (writing) ::pthread_kill(writer.native_handle(), SIGUSR1);
+    ssize_t got = ::read(ends[0], piece, sizeof piece);
+    if (got <= 0) break;
+    received.append(piece, static_cast<std::size_t>(got));
+  }
+  writer.join();
+  ::sigaction(SIGUSR1, &previous, nullptr);
+  ::close(ends[0]);
+  ASSERT_EQ(received.size(), held + sent.size());
+  EXPECT_TRUE(received.substr(held) == sent) << "the bytes arrived changed";
 }
 
 }  // namespace

@@ -7,10 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "platform/posix/posix_platform.hpp"
 #include "posix/support/mount_namespace.hpp"
 #include "support/program_runner.hpp"
 #include "support/report_lines.hpp"
@@ -170,6 +174,21 @@ TEST_F(RealSystem, ReadOnlyMountGivesPermissionDeniedAtTheFirstTrack) {
                                      error_lines("Permission denied", "0001:0002"));
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(folder_.files(), (Files{{"ORVANTIS.LFD", archive_}}));
+}
+
+// The folder's listing gives its entries' names alone, whatever the list held
+// before, "." and ".." left out.
+TEST(PosixListing, GivesTheFolderEntriesAlone) {
+  TempFolder folder;
+  folder.write("ORVANTIS.LFD", "archive");
+  folder.write("one.mid", "MThd");
+  std::filesystem::create_directory(folder / "SUB");
+  CurrentFolder here(folder.path());
+  PosixPlatform system;
+  std::vector<std::string> names{"LEFT.OVER"};
+  ASSERT_FALSE(system.list_folder(names).failed());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"ORVANTIS.LFD", "SUB", "one.mid"}));
 }
 
 }  // namespace

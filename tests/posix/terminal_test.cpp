@@ -1,9 +1,11 @@
 // The report on a terminal, the end prompt and Ctrl-C, through a real
 // pseudo-terminal.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -202,6 +204,35 @@ TEST(SleepTime, MillisecondsAsNanosleepTakesThem) {
     EXPECT_EQ(time.tv_sec, c.seconds);
     EXPECT_EQ(time.tv_nsec, c.nanoseconds);
   }
+}
+
+volatile sig_atomic_t pause_interruptions = 0;
+extern "C" void count_pause_interruption(int) { pause_interruptions = pause_interruptions + 1; }
+
+// A pause that signals cut into (a terminal resized, say) still lasts its
+// whole time: the sleep goes on for what was left.
+TEST(SleepTime, PauseThatSignalsInterruptLastsItsWholeTime) {
+  struct sigaction interrupt {}, previous {};
+  interrupt.sa_handler = count_pause_interruption;  // no SA_RESTART: the sleep is cut short
+  ASSERT_EQ(::sigaction(SIGUSR1, &interrupt, &previous), 0);
+  pause_interruptions = 0;
+  std::atomic<bool> pausing{true};
+  const pthread_t pauser = ::pthread_self();
+  std::thread interrupter([&] {
+    while (pausing) {
+      ::pthread_kill(pauser, SIGUSR1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  PosixPlatform system;
+  const auto started = std::chrono::steady_clock::now();
+  system.sleep_milliseconds(200);
+  const auto paused = std::chrono::steady_clock::now() - started;
+  pausing = false;
+  interrupter.join();
+  ::sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_GT(pause_interruptions, 1);
+  EXPECT_GE(paused, std::chrono::milliseconds(200));
 }
 
 // An error end typed at a terminal with the report redirected to a file

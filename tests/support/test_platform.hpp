@@ -176,7 +176,10 @@ class TestPlatform : public Platform {
   void sleep_milliseconds(int milliseconds) override { slept_milliseconds += milliseconds; }
   std::int64_t slept_milliseconds = 0;
   void keep_standard_handles_open() override {}
-  void settle_current_folder() override {}
+  // Each time the run settled its current folder, how many counted calls
+  // had been made before.
+  void settle_current_folder() override { folder_settled_after.push_back(trace.size()); }
+  std::vector<std::size_t> folder_settled_after;
   void wait_for_key() override {
     ++counts_[Call::WAIT_FOR_KEY];
     if (interrupts_ignored) ++keys_awaited_with_interrupts_ignored;
