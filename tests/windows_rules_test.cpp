@@ -97,6 +97,8 @@ TEST(ConsoleText, ConsoleUnitsAreTheCharactersWithCrLf) {
            Case{"accents and an emoji", "N\xC3\xB6t h\xC3\xA8re \xF0\x9F\x8E\xB5\n",
                 u"N\u00F6t h\u00E8re \U0001F3B5\r\n"},
            Case{"three bytes, and the last character", "\xE2\x82\xAC\xF4\x8F\xBF\xBF", u"\u20AC\U0010FFFF"},
+           Case{"the first character of each length", "\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80",
+                u"\u0080\u0800\U00010000"},
            Case{"a continuation byte alone", "a\x80" "b", u"a\uFFFDb"},
            Case{"a character cut short by the end", "a\xE2\x82", u"a\uFFFD\uFFFD"},
            Case{"a character cut short by another", "\xC3" "a", u"\uFFFDa"},
