@@ -67,6 +67,14 @@ class SearchWalk : public testing::InFolder {
   }
 };
 
+// 100 bytes without a tag, then 300 tags in a row: far more in one block
+// than a search keeps.
+std::string dense_tags() {
+  std::string dense(100, 'x');
+  for (int i = 0; i < 300; ++i) dense += "MThd";
+  return dense;
+}
+
 TEST_F(SearchWalk, EveryOrderAnsweredExactlyReadingEachByteOnce) {
   struct Case {
     const char* what;
@@ -85,9 +93,7 @@ TEST_F(SearchWalk, EveryOrderAnsweredExactlyReadingEachByteOnce) {
   const std::string answer_between = with_tags(5000, 'y', {2000, 4000});
   // 300 tags in a row, searched from the start, then from every seventh
   // position, from the back.
-  std::string dense = std::string(100, 'x');
-  for (int i = 0; i < 300; ++i) dense += "MThd";
-  dense += std::string(700, 'x');
+  const std::string dense = dense_tags() + std::string(700, 'x');
   std::vector<Step> every_seventh = {1};
   for (std::int32_t position = 1400; position >= 1; position -= 7) every_seventh.push_back(position);
   const std::vector<Case> cases = {
@@ -174,16 +180,11 @@ TEST_F(SearchWalk, RangesThatMeetAreKeptAsOne) {
   }
 }
 
-// Many small archives of near misses and tags, each searched from random
-// positions in a random order: blocks of at most 64 bytes hold fewer tags
-// than the search keeps from one block, so every byte is read once.
 // From a block dense with tags a search keeps the first 64 it finds and
 // leaves the rest of the block unexamined, so that an archive full of the tag
 // cannot fill memory.
 TEST_F(SearchWalk, DenseBlockKeepsAtMost64Tags) {
-  std::string dense = std::string(100, 'x');
-  for (int i = 0; i < 300; ++i) dense += "MThd";
-  write_archive(dense);
+  write_archive(dense_tags());
   for (std::int64_t block_size : {4099, 1 << 20}) {
     SCOPED_TRACE("blocks of " + std::to_string(block_size));
     ASSERT_FALSE(run([&] {
@@ -200,8 +201,7 @@ TEST_F(SearchWalk, DenseBlockKeepsAtMost64Tags) {
 // window there and the three bytes after that window's first: a later search
 // from that tag reads again only what lies past them.
 TEST_F(SearchWalk, SearchFromWhereAnotherStoppedReadsOnlyPastWhatItKnew) {
-  std::string dense = std::string(100, 'x');
-  for (int i = 0; i < 300; ++i) dense += "MThd";
+  const std::string dense = dense_tags();
   write_archive(dense);
   for (std::int64_t block_size : {4099, 1 << 20}) {
     SCOPED_TRACE("blocks of " + std::to_string(block_size));
@@ -239,6 +239,9 @@ TEST_F(SearchWalk, SearchFromBelowTheFirstPositionEndsTheRunWithError63) {
   }
 }
 
+// Many small archives of near misses and tags, each searched from random
+// positions in a random order: blocks of at most 64 bytes hold fewer tags
+// than the search keeps from one block, so every byte is read once.
 TEST_F(SearchWalk, RandomWalksOverRandomArchives) {
   std::mt19937 random(20261225);
   for (int round = 0; round < 150; ++round) {

@@ -67,6 +67,15 @@ TEST(WindowsFolder, FileHeldByAnotherProgramWithoutSharing) {
   EXPECT_EQ(folder.read("ORVANTIS.LFD"), archive);
 }
 
+// A whole run on `archive`, a single track ONE of "MThd1": its report, the
+// track, and the archive's bytes kept.
+void expect_one_track_run(const ProgramRun& run, const TempFolder& folder, const std::string& archive) {
+  EXPECT_EQ(run.exit_status, 0) << run.standard_output;
+  EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "ONE", 5) + skip_lines_from(2) + CLOSING_BANNER_LINE);
+  EXPECT_EQ(folder.read("ONE.MID"), "MThd1");
+  EXPECT_EQ(folder.read("ORVANTIS.LFD"), archive);
+}
+
 // An archive that another program reads, sharing it with readers only (as
 // most programs open a file they read), opens for reading at once: the run
 // goes on, and the archive keeps its bytes.
@@ -79,10 +88,7 @@ TEST(WindowsFolder, ArchiveThatAnotherProgramReadsOpensForReading) {
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   ProgramRun run = run_extractor(folder.path());
   ::CloseHandle(reader);
-  EXPECT_EQ(run.exit_status, 0) << run.standard_output;
-  EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "ONE", 5) + skip_lines_from(2) + CLOSING_BANNER_LINE);
-  EXPECT_EQ(folder.read("ONE.MID"), "MThd1");
-  EXPECT_EQ(folder.read("ORVANTIS.LFD"), archive);
+  expect_one_track_run(run, folder, archive);
 }
 
 // An archive that another program holds with delete access (and so with
@@ -106,10 +112,7 @@ TEST(WindowsFolder, ArchiveHeldByAReaderWithDeleteAccessIsReadAtOnce) {
   }
   ProgramRun run = run_extractor(folder.path());
   ::CloseHandle(holder);
-  EXPECT_EQ(run.exit_status, 0) << run.standard_output;
-  EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, "ONE", 5) + skip_lines_from(2) + CLOSING_BANNER_LINE);
-  EXPECT_EQ(folder.read("ONE.MID"), "MThd1");
-  EXPECT_EQ(folder.read("ORVANTIS.LFD"), archive);
+  expect_one_track_run(run, folder, archive);
 }
 
 // A track with a second name is removed and made anew; where another
