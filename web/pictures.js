@@ -124,6 +124,8 @@ export function lightAt(figure, share) {
 // A picture wider than its view scrolled to keep the share `share` of its
 // time in view, a view at a time.
 export function keepInView(figure, share) {
+  // (A picture of the view's width never scrolls: no layout is read for it.)
+  if (!(Number(figure.dataset.width) > WIDTH)) return;
   const scroller = figure.querySelector(".scroller");
   const view = scroller.clientWidth;
   if (scroller.scrollWidth <= view) return;
