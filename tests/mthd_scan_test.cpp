@@ -12,6 +12,10 @@
 
 #include "extraction/mthd_scan.hpp"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 namespace orvantis {
 
 // A scanner by its name in test names and messages.
@@ -101,6 +105,37 @@ TEST(MthdScanners, TheScanAsBuiltComesLastAndRunsEverywhere) {
   ASSERT_FALSE(scanners.empty());
   EXPECT_EQ(scanners.back().name, "as built");
   EXPECT_TRUE(scanners.back().runs_here);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// What the processor itself says it runs, asked with its own instruction:
+// AVX2 also needs the system to keep the vector registers' upper halves
+// (XGETBV's XMM and YMM state).
+bool processor_runs(std::string_view scanner) {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+  if (scanner == "sse2") return (d & bit_SSE2) != 0;
+  if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+  unsigned state = 0, state_high = 0;
+  asm("xgetbv" : "=a"(state), "=d"(state_high) : "c"(0));
+  if ((state & 6u) != 6u) return false;
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+  return (b & bit_AVX2) != 0;
+}
+#endif
+
+// A scanner for wider vectors is taken exactly where the processor runs it:
+// one taken where it does not would end the run on an older processor (the
+// suite runs this again in an emulated processor without AVX2).
+TEST(MthdScanners, EachRunsWhereTheProcessorSaysItRuns) {
+#if defined(__x86_64__) || defined(__i386__)
+  for (const MthdScanner& scanner : mthd_scanners()) {
+    if (scanner.name == "as built") continue;
+    EXPECT_EQ(scanner.runs_here, processor_runs(scanner.name)) << scanner.name;
+  }
+#else
+  GTEST_SKIP() << "the scanners for wider vectors are built for x86 processors only";
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(EachScanner, MthdScan, testing::ValuesIn(mthd_scanners().begin(), mthd_scanners().end()),
