@@ -4,17 +4,21 @@
 Copies the tracked tree to work folders (lanes, a mutant at a time in each),
 builds them with a preset, then for a seeded sample of mutants (one small
 change of one line each: a comparison turned, an operator swapped, a constant
-moved by one, a condition negated, a call left out) builds the changed tree
-and runs the preset's suite: the tests that may share the machine first,
-stopping at the first failure, then the ones that must run alone. A mutant is
-killed when a test fails (the test is named), survives when the suite passes,
-times out when a part of the suite outlasts its limit (three times the
-unchanged part's own time, or --suite-limit), which counts apart, as a flaky
-or waiting test is no kill, and does not count when it does not build or
-builds to the same object code (a line that the build leaves out, such as
-another system's branch of an #if). Prints each outcome as it comes and the
-figures at the end; the survivors, with their changed lines, go to
-survivors.txt in the work folder.
+moved by one, a condition negated, a call left out, though never a request
+for room ahead, which changes no value) builds the changed tree and runs the
+preset's suite: the tests that may share the machine first, stopping at the
+first failure, then the ones that must run alone. A mutant is killed when a
+test fails (the test is named), survives when the suite passes, times out
+when a part of the suite outlasts its limit (three times the unchanged part's
+own time, or --suite-limit), which counts apart, as a flaky or waiting test
+is no kill, and does not count when it does not build or builds to the same
+object code: in the preset's build (a line that the build leaves out, such as
+another system's branch of an #if), or in an optimised build, whose compiler
+has proved that the change makes no difference (a bound that every value
+meets either way, a `break` that leaves the same way a `continue` would), so
+that no test could see it. Prints each outcome as it comes and the figures at
+the end; the survivors, with their changed lines, go to survivors.txt in the
+work folder.
 
     scripts/mutation.py [--sample N] [--seed S] [--preset P] [--lanes K] [--work DIR] [FILE...]
 """
@@ -91,6 +95,9 @@ SWAPS = [
 ]
 NUMBER = re.compile(r"(?<![\w.])(\d+)(?![\w.'])")
 CALL_STATEMENT = re.compile(r"^(\s*)(?!return\b)[A-Za-z_][\w:.>\-]*(?:\[[^\]]*\])?\(.*\);\s*$")
+# A request for room ahead that changes no value, only how often the
+# container grows: a call that no test may tell is left out.
+CAPACITY_REQUEST = re.compile(r"\.(reserve|shrink_to_fit)\(")
 
 
 def masked(line):
@@ -138,7 +145,7 @@ def mutants_of(path, text):
                 new = line[: match.start()] + written + line[match.end():]
                 found.append((path, number, f"{literal} to {written}", new))
         call = CALL_STATEMENT.match(view)
-        if call:
+        if call and not CAPACITY_REQUEST.search(view):
             found.append((path, number, "call left out", call.group(1) + ";"))
     return found
 
@@ -225,21 +232,41 @@ class Lane:
         self.originals = {name: (self.source / name).read_text() for name in files}
         self.limits = None
         self.objects = {}
+        self.optimised = self.source / "build" / "mutation-optimised"
+        self.optimised_objects = []
+        self.optimised_digests = {}
 
-    def objects_of(self, name):
+    def objects_of(self, name, build=None):
         """The digests of the build's object files of source `name`; for a
         header, of every object file, since any may include it."""
-        build = self.source / "build" / self.preset
+        build = build or self.source / "build" / self.preset
         if name.endswith(".hpp"):
             return {str(path): hashlib.sha256(path.read_bytes()).hexdigest() for path in build.rglob("*.o")}
         return {str(path): hashlib.sha256(path.read_bytes()).hexdigest()
                 for path in build.rglob(Path(name).name + ".o") if str(path).endswith("/" + name + ".o")}
+
+    def build_optimised(self):
+        """Builds the object files of the optimised build (no linking, no
+        warnings as errors: a mutant that warns there is tried all the same);
+        whether it built."""
+        return run(["ninja", "-C", str(self.optimised)] + self.optimised_objects, self.source, 1800) == 0
 
     def build_unchanged(self, first_part_only=False):
         build = ["cmake", "--build", "--preset", self.preset]
         if run(["cmake", "--preset", self.preset], self.source, 600) != 0 or run(build, self.source, 1800) != 0:
             sys.exit(f"the unchanged tree does not build in {self.source}")
         self.objects = {name: self.objects_of(name) for name in self.originals}
+        configure = ["cmake", "-S", ".", "-B", str(self.optimised), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                     "-DORVANTIS_WERROR=OFF"]
+        if run(configure, self.source, 600) != 0:
+            sys.exit(f"the unchanged tree's optimised build does not configure in {self.source}")
+        targets = subprocess.run(["ninja", "-C", str(self.optimised), "-t", "targets", "all"], capture_output=True,
+                                 text=True, check=True)
+        self.optimised_objects = [line.split(":")[0] for line in targets.stdout.splitlines()
+                                  if line.split(":")[0].endswith(".o")]
+        if not self.build_optimised():
+            sys.exit(f"the unchanged tree's optimised build does not build in {self.source}")
+        self.optimised_digests = {name: self.objects_of(name, self.optimised) for name in self.originals}
         serial = serial_tests(self)
         pattern = "^(" + "|".join(re.escape(name) for name in serial) + ")$"
         test = ["ctest", "--preset", self.preset, "-j", str(self.jobs), "--stop-on-failure"]
@@ -268,6 +295,8 @@ class Lane:
                 return "does not build", ""
             if self.objects_of(name) == self.objects[name]:
                 return "compiles unchanged", ""  # a line that this build leaves out
+            if self.build_optimised() and self.objects_of(name, self.optimised) == self.optimised_digests[name]:
+                return "optimises unchanged", ""  # a change that the compiler proves makes no difference
             for part, limit in zip(self.parts, self.limits):
                 status = run(part, self.source, limit, self.log)
                 if status is None:
@@ -326,7 +355,8 @@ def main():
         print(f"{len(every)} mutants in {len(options.files)} files; sample of {len(sample)}, seed {options.seed}",
               flush=True)
 
-    outcomes = {"killed": 0, "survived": 0, "timed out": 0, "does not build": 0, "compiles unchanged": 0}
+    outcomes = {"killed": 0, "survived": 0, "timed out": 0, "does not build": 0, "compiles unchanged": 0,
+                "optimises unchanged": 0}
     survivors = {}
     pending = queue.Queue()
     for index, mutant in enumerate(sample, 1):
@@ -353,7 +383,8 @@ def main():
     built = outcomes["killed"] + outcomes["survived"]
     print(f"built and ended {built}, killed {outcomes['killed']}, survived {outcomes['survived']}, "
           f"timed out {outcomes['timed out']} (not counted), not built {outcomes['does not build']}, "
-          f"compiled unchanged {outcomes['compiles unchanged']}: "
+          f"compiled unchanged {outcomes['compiles unchanged']}, "
+          f"optimised unchanged {outcomes['optimises unchanged']}: "
           f"{100.0 * outcomes['killed'] / max(built, 1):.1f}% killed")
     (options.work / "survivors.txt").write_text("\n".join(survivors[i] for i in sorted(survivors)))
     print(f"survivors: {options.work / 'survivors.txt'}")

@@ -1,6 +1,8 @@
 // The page's text screen.
 #include "platform/web/page_screen.hpp"
 
+#include <algorithm>
+
 #include "platform/code_page_437.hpp"
 
 namespace orvantis {
@@ -47,7 +49,7 @@ void PageScreen::down() {
 }
 
 void PageScreen::to_column(unsigned column) {
-  column_ = column < 1 ? 0 : column > COLUMNS ? COLUMNS - 1 : column - 1;
+  column_ = std::clamp<unsigned>(column, 1, COLUMNS) - 1;  // columns count from 1
 }
 
 void PageScreen::type(std::string_view bytes) {
