@@ -70,6 +70,18 @@ DEFAULT_FILES = [
     "platform/windows/windows_error_table.cpp",
     "platform/windows/windows_file_identity.hpp",
     "platform/windows/windows_folder_path.hpp",
+    "platform/windows/windows_open_failure.hpp",
+]
+
+# The Windows platform's own calls, built by the windows preset alone and
+# tried by its suite under Wine.
+WINDOWS_FILES = [
+    "platform/windows/reparse_points.cpp",
+    "platform/windows/windows_command_line.cpp",
+    "platform/windows/windows_console.cpp",
+    "platform/windows/windows_files.cpp",
+    "platform/windows/windows_signals.cpp",
+    "platform/windows/windows_system.cpp",
 ]
 
 # (name, pattern, replacement); patterns match the line with its string and
@@ -237,13 +249,14 @@ class Lane:
         self.optimised_digests = {}
 
     def objects_of(self, name, build=None):
-        """The digests of the build's object files of source `name`; for a
-        header, of every object file, since any may include it."""
+        """The digests of the build's object files (.o, or .obj where the
+        compiler is Windows') of source `name`; for a header, of every object
+        file, since any may include it."""
         build = build or self.source / "build" / self.preset
-        if name.endswith(".hpp"):
-            return {str(path): hashlib.sha256(path.read_bytes()).hexdigest() for path in build.rglob("*.o")}
-        return {str(path): hashlib.sha256(path.read_bytes()).hexdigest()
-                for path in build.rglob(Path(name).name + ".o") if str(path).endswith("/" + name + ".o")}
+        objects = [path for path in build.rglob("*.o*") if path.suffix in (".o", ".obj")]
+        if not name.endswith(".hpp"):
+            objects = [path for path in objects if str(path.with_suffix("")).endswith("/" + name)]
+        return {str(path): hashlib.sha256(path.read_bytes()).hexdigest() for path in objects}
 
     def build_optimised(self):
         """Builds the object files of the optimised build (no linking, no
@@ -256,14 +269,14 @@ class Lane:
         if run(["cmake", "--preset", self.preset], self.source, 600) != 0 or run(build, self.source, 1800) != 0:
             sys.exit(f"the unchanged tree does not build in {self.source}")
         self.objects = {name: self.objects_of(name) for name in self.originals}
-        configure = ["cmake", "-S", ".", "-B", str(self.optimised), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                     "-DORVANTIS_WERROR=OFF"]
+        configure = ["cmake", "--preset", self.preset, "-B", str(self.optimised), "-DCMAKE_BUILD_TYPE=Release",
+                     "-DORVANTIS_WERROR=OFF", "-DORVANTIS_PACKAGE_TESTS=OFF"]
         if run(configure, self.source, 600) != 0:
             sys.exit(f"the unchanged tree's optimised build does not configure in {self.source}")
         targets = subprocess.run(["ninja", "-C", str(self.optimised), "-t", "targets", "all"], capture_output=True,
                                  text=True, check=True)
         self.optimised_objects = [line.split(":")[0] for line in targets.stdout.splitlines()
-                                  if line.split(":")[0].endswith(".o")]
+                                  if line.split(":")[0].endswith((".o", ".obj"))]
         if not self.build_optimised():
             sys.exit(f"the unchanged tree's optimised build does not build in {self.source}")
         self.optimised_digests = {name: self.objects_of(name, self.optimised) for name in self.originals}
@@ -295,7 +308,8 @@ class Lane:
                 return "does not build", ""
             if self.objects_of(name) == self.objects[name]:
                 return "compiles unchanged", ""  # a line that this build leaves out
-            if self.build_optimised() and self.objects_of(name, self.optimised) == self.optimised_digests[name]:
+            optimised = self.optimised_digests[name]
+            if optimised and self.build_optimised() and self.objects_of(name, self.optimised) == optimised:
                 return "optimises unchanged", ""  # a change that the compiler proves makes no difference
             for part, limit in zip(self.parts, self.limits):
                 status = run(part, self.source, limit, self.log)
@@ -310,7 +324,9 @@ class Lane:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("files", nargs="*", default=DEFAULT_FILES)
+    parser.add_argument("files", nargs="*",
+                        help="the files to put mutants into (default: the debug suite's, or the Windows platform's "
+                             "with --preset windows)")
     parser.add_argument("--sample", type=int, default=150)
     parser.add_argument("--seed", type=int, default=19)
     parser.add_argument("--preset", default="debug")
@@ -323,6 +339,7 @@ def main():
     parser.add_argument("--suite-limit", type=int, default=0,
                         help="seconds a suite's part may take (default: three times the unchanged part's)")
     options = parser.parse_args()
+    options.files = options.files or (WINDOWS_FILES if options.preset == "windows" else DEFAULT_FILES)
 
     processors = len(os.sched_getaffinity(0))
     lane_count = options.lanes or max(1, processors // 5)

@@ -12,10 +12,6 @@
 
 #include "extraction/mthd_scan.hpp"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
-
 namespace orvantis {
 
 // A scanner by its name in test names and messages.
@@ -108,19 +104,29 @@ TEST(MthdScanners, TheScanAsBuiltComesLastAndRunsEverywhere) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// What the processor itself says it runs, asked with its own instruction:
-// AVX2 also needs the system to keep the vector registers' upper halves
-// (XGETBV's XMM and YMM state).
-bool processor_runs(std::string_view scanner) {
+struct CpuidAnswer {
   unsigned a = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-  if (scanner == "sse2") return (d & bit_SSE2) != 0;
-  if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+};
+
+CpuidAnswer cpuid(unsigned leaf) {
+  CpuidAnswer answer;
+  asm("cpuid" : "=a"(answer.a), "=b"(answer.b), "=c"(answer.c), "=d"(answer.d) : "a"(leaf), "c"(0u));
+  return answer;
+}
+
+// What the processor itself says it runs, asked with its own instruction:
+// SSE2 is bit 26 of leaf 1's EDX; AVX2 is bit 5 of leaf 7's EBX, and needs
+// the system to keep the vector registers' upper halves too (OSXSAVE and
+// AVX, bits 27 and 28 of leaf 1's ECX, then XGETBV's XMM and YMM state).
+bool processor_runs(std::string_view scanner) {
+  const unsigned highest_leaf = cpuid(0).a;
+  const CpuidAnswer features = cpuid(1);
+  if (scanner == "sse2") return (features.d & (1u << 26)) != 0;
+  if ((features.c & (1u << 27)) == 0 || (features.c & (1u << 28)) == 0 || highest_leaf < 7) return false;
   unsigned state = 0, state_high = 0;
-  asm("xgetbv" : "=a"(state), "=d"(state_high) : "c"(0));
+  asm("xgetbv" : "=a"(state), "=d"(state_high) : "c"(0u));
   if ((state & 6u) != 6u) return false;
-  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
-  return (b & bit_AVX2) != 0;
+  return (cpuid(7).b & (1u << 5)) != 0;
 }
 #endif
 
