@@ -160,6 +160,33 @@ TEST(WindowsConsole, CallsSetCellsCursorAndVisibility) {
   EXPECT_EQ(buffer_info().dwCursorPosition.Y, top);
 }
 
+// The wrap waits only after a glyph drawn in the last column, not after one
+// that the cursor's advance brings there; a move of any kind cancels it,
+// and a move right at the last column stays there.
+TEST(WindowsConsole, WrapWaitsOnlyAfterAGlyphInTheLastColumn) {
+  blank_console();
+  Screen& screen = *system_platform().screen();
+  const CONSOLE_SCREEN_BUFFER_INFO info = buffer_info();
+  const SHORT top = info.srWindow.Top;
+  const SHORT last_column = static_cast<SHORT>(info.dwSize.X - 1);
+  screen.to_column(static_cast<unsigned>(info.dwSize.X - 1));  // the column before the last
+  screen.draw(u'm');
+  screen.draw(u'n');
+  const std::wstring first = row_text(top);
+  ASSERT_EQ(first.size(), static_cast<std::size_t>(info.dwSize.X));
+  EXPECT_EQ(first.substr(first.size() - 2), L"mn");
+  EXPECT_EQ(row_text(static_cast<SHORT>(top + 1)), L"");
+  EXPECT_EQ(buffer_info().dwCursorPosition.X, last_column);
+  // The wrap after "n" waits; a move down cancels it.
+  screen.down();
+  screen.draw(u'o');
+  EXPECT_EQ(row_text(static_cast<SHORT>(top + 1)), std::wstring(static_cast<std::size_t>(last_column), L' ') + L"o");
+  EXPECT_EQ(row_text(static_cast<SHORT>(top + 2)), L"");
+  screen.right();
+  EXPECT_EQ(buffer_info().dwCursorPosition.X, last_column);
+  EXPECT_EQ(buffer_info().dwCursorPosition.Y, top + 1);
+}
+
 TEST(WindowsConsole, NewRowOnTheLastRowMovesTheContentsUp) {
   blank_console();
   Screen& screen = *system_platform().screen();
