@@ -187,6 +187,16 @@ TEST(WindowsConsole, WrapWaitsOnlyAfterAGlyphInTheLastColumn) {
   EXPECT_EQ(buffer_info().dwCursorPosition.Y, top + 1);
 }
 
+// The console's width, which decides the narrow layout, is its window's:
+// 80 columns on the session's pseudo-terminal, through either output
+// handle; a handle beyond the three has none.
+TEST(WindowsConsole, WidthIsTheWindowsThroughEitherOutputHandle) {
+  Platform& system = system_platform();
+  EXPECT_EQ(system.terminal_columns(1), 80);
+  EXPECT_EQ(system.terminal_columns(2), 80);
+  EXPECT_EQ(system.terminal_columns(3), 0);
+}
+
 TEST(WindowsConsole, NewRowOnTheLastRowMovesTheContentsUp) {
   blank_console();
   Screen& screen = *system_platform().screen();
