@@ -105,6 +105,7 @@ TEST(ConsoleText, ConsoleUnitsAreTheCharactersWithCrLf) {
            Case{"an overlong slash", "\xC0\xAF/", u"\uFFFD\uFFFD/"},
            Case{"an overlong three-byte form", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
            Case{"a surrogate's own form", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+           Case{"the last surrogate's own form", "\xED\xBF\xBF", u"\uFFFD\uFFFD\uFFFD"},
            Case{"past U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
            Case{"a byte no character starts with", "\xFF\n", u"\uFFFD\r\n"},
        }) {
