@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/platform.hpp"
+#include "platform/windows/win32_platform.hpp"
 #include "support/program_runner.hpp"
 #include "support/temp_folder.hpp"
 #include "tools/archive_builder.hpp"
@@ -195,6 +196,39 @@ TEST(WindowsConsole, WidthIsTheWindowsThroughEitherOutputHandle) {
   EXPECT_EQ(system.terminal_columns(1), 80);
   EXPECT_EQ(system.terminal_columns(2), 80);
   EXPECT_EQ(system.terminal_columns(3), 0);
+}
+
+// Words longer than one of the console's writes takes (8,192 units), as a
+// refusal that names a long path, arrive whole and in order: rows of one
+// letter each, the last of them part of a row.
+TEST(WindowsConsole, WordsLongerThanOneWriteArriveWhole) {
+  blank_console();
+  const auto width = static_cast<std::size_t>(buffer_info().dwSize.X);
+  std::string text;
+  for (std::size_t row = 0; text.size() < 8230; ++row) text += std::string(width, static_cast<char>('a' + row % 26));
+  text.resize(8230);
+  system_platform().write_text(1, text);
+  const std::size_t rows = text.size() / width;
+  const SHORT cursor_row = buffer_info().dwCursorPosition.Y;
+  EXPECT_EQ(row_text(cursor_row), std::wstring(text.size() % width, static_cast<wchar_t>('a' + rows % 26)));
+  EXPECT_EQ(row_text(static_cast<SHORT>(cursor_row - 1)), std::wstring(width, static_cast<wchar_t>('a' + (rows - 1) % 26)));
+  EXPECT_EQ(buffer_info().dwCursorPosition.X, static_cast<SHORT>(text.size() % width));
+}
+
+// A console closed while the end prompt waits gets its input mode back
+// before the process ends.
+TEST(WindowsConsole, CloseDuringThePromptPutsTheInputModeBack) {
+  DWORD before = 0;
+  ASSERT_TRUE(::GetConsoleMode(console_input(), &before));
+  ASSERT_TRUE(::SetConsoleMode(console_input(), 0));
+  win32::prompt_saved_mode = before;
+  win32::prompt_waiting = 1;
+  EXPECT_FALSE(win32::on_console_control(CTRL_CLOSE_EVENT));
+  win32::prompt_waiting = 0;
+  DWORD after = 0;
+  ASSERT_TRUE(::GetConsoleMode(console_input(), &after));
+  ::SetConsoleMode(console_input(), before);
+  EXPECT_EQ(after, before);
 }
 
 TEST(WindowsConsole, NewRowOnTheLastRowMovesTheContentsUp) {
