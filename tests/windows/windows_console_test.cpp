@@ -198,10 +198,14 @@ TEST(WindowsConsole, WidthIsTheWindowsThroughEitherOutputHandle) {
   EXPECT_EQ(system.terminal_columns(3), 0);
 }
 
-// Words longer than one of the console's writes takes (8,192 units), as a
-// refusal that names a long path, arrive whole and in order: rows of one
-// letter each, the last of them part of a row.
-TEST(WindowsConsole, WordsLongerThanOneWriteArriveWhole) {
+// Words of one character arrive once; words longer than one of the
+// console's writes takes (8,192 units), as a refusal that names a long
+// path, arrive whole and in order: rows of one letter each, the last of
+// them part of a row.
+TEST(WindowsConsole, WordsOfOneCharacterOrLongerThanOneWriteArriveWhole) {
+  blank_console();
+  system_platform().write_text(1, "\xC3\xA9");
+  EXPECT_EQ(row_text(buffer_info().srWindow.Top), L"\u00E9");
   blank_console();
   const auto width = static_cast<std::size_t>(buffer_info().dwSize.X);
   std::string text;
