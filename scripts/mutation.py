@@ -70,6 +70,7 @@ DEFAULT_FILES = [
     "platform/windows/windows_error_table.cpp",
     "platform/windows/windows_file_identity.hpp",
     "platform/windows/windows_folder_path.hpp",
+    "platform/windows/windows_halves.hpp",
     "platform/windows/windows_open_failure.hpp",
 ]
 

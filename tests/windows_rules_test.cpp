@@ -16,6 +16,7 @@
 #include "platform/system_error.hpp"
 #include "platform/windows/windows_error_codes.hpp"
 #include "platform/windows/windows_folder_path.hpp"
+#include "platform/windows/windows_halves.hpp"
 #include "platform/windows/windows_open_failure.hpp"
 
 namespace orvantis {
@@ -205,6 +206,42 @@ TEST(SettledFolderPath, PrefixesDroppedAndOnlyWhereItFits) {
            Case{u"\\\\?\\" + too_long, std::nullopt},
        }) {
     EXPECT_EQ(settled_folder_path(c.final_path), c.settled) << c.final_path.size();
+  }
+}
+
+// Sizes, positions and times of 4 GiB and more go to and from Windows' two
+// 32-bit halves whole.
+TEST(WindowsHalves, NumbersOf4GiBAndMoreSplitAndJoinWhole) {
+  struct Case {
+    std::uint64_t value;
+    std::uint32_t high, low;
+  };
+  for (const Case& c : {Case{0, 0, 0}, Case{0xFFFFFFFFu, 0, 0xFFFFFFFFu}, Case{std::uint64_t{1} << 32, 1, 0},
+                        Case{(std::uint64_t{5} << 30) + 7, 1, 0x40000007u},
+                        Case{0x01DD98B9E0DE0000u, 0x01DD98B9u, 0xE0DE0000u},  // 2026-12-31 as a file time
+                        Case{~std::uint64_t{0}, 0xFFFFFFFFu, 0xFFFFFFFFu}}) {
+    SCOPED_TRACE(c.value);
+    const Halves halves = split_halves(c.value);
+    EXPECT_EQ(halves.high, c.high);
+    EXPECT_EQ(halves.low, c.low);
+    EXPECT_EQ(joined_halves(c.high, c.low), c.value);
+  }
+}
+
+// A full path in the form that the system's calls take past MAX_PATH, as
+// the short path of a deep folder is asked for: a drive's and a share's
+// paths take their prefixes, a path with one already stays.
+TEST(LongPathForm, DrivesAndSharesTakeTheirPrefixesOnce) {
+  struct Case {
+    std::u16string full, long_form;
+  };
+  for (const Case& c : {
+           Case{u"C:\\Games\\Orvantis", u"\\\\?\\C:\\Games\\Orvantis"},
+           Case{u"\\\\server\\share\\music", u"\\\\?\\UNC\\server\\share\\music"},
+           Case{u"\\\\?\\C:\\Games", u"\\\\?\\C:\\Games"},
+           Case{u"\\\\?\\UNC\\server\\share", u"\\\\?\\UNC\\server\\share"},
+       }) {
+    EXPECT_EQ(long_path_form(c.full), c.long_form);
   }
 }
 

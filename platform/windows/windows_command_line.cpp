@@ -67,12 +67,7 @@ std::optional<std::wstring> full_path_of(const std::wstring& path) {
 // that a path past MAX_PATH is taken; nothing where the volume makes no
 // short names or the system cannot say.
 std::optional<std::wstring> short_path_of(const std::wstring& full) {
-  std::wstring asked = full;
-  if (full.rfind(L"\\\\", 0) == 0) {
-    if (full.rfind(L"\\\\?\\", 0) != 0) asked = L"\\\\?\\UNC\\" + full.substr(2);
-  } else {
-    asked = L"\\\\?\\" + full;
-  }
+  const std::wstring asked = long_path_form(full);
   std::wstring short_form(MAX_PATH, L'\0');
   DWORD length = ::GetShortPathNameW(asked.c_str(), short_form.data(), static_cast<DWORD>(short_form.size()));
   if (length >= short_form.size()) {

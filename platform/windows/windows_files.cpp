@@ -18,6 +18,7 @@
 #include "platform/windows/reparse_points.hpp"
 #include "platform/windows/windows_device_names.hpp"
 #include "platform/windows/windows_file_identity.hpp"
+#include "platform/windows/windows_halves.hpp"
 #include "platform/windows/windows_folder_path.hpp"
 #include "platform/windows/windows_open_failure.hpp"
 
@@ -49,14 +50,13 @@ std::optional<std::string> narrow_name(const wchar_t* wide) {
   return name;
 }
 
-std::int64_t joined(DWORD high, DWORD low) {
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
-}
+std::int64_t joined(DWORD high, DWORD low) { return static_cast<std::int64_t>(joined_halves(high, low)); }
 
 OVERLAPPED at_offset(std::int64_t offset) {
+  const Halves halves = split_halves(static_cast<std::uint64_t>(offset));
   OVERLAPPED position{};
-  position.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
-  position.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  position.Offset = halves.low;
+  position.OffsetHigh = halves.high;
   return position;
 }
 

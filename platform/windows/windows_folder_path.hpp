@@ -13,6 +13,31 @@ constexpr std::size_t WINDOWS_MAX_PATH = 260;
 // track's 8 characters and ".MID".
 constexpr std::size_t LONGEST_RUN_NAME = 12;
 
+// Whether `path` starts with the ASCII characters of `prefix`.
+template <typename Text>
+bool starts_with_ascii(const Text& path, const char* prefix) {
+  std::size_t index = 0;
+  for (; prefix[index] != '\0'; ++index) {
+    if (index >= path.size() || path[index] != static_cast<typename Text::value_type>(prefix[index])) return false;
+  }
+  return true;
+}
+
+// The form of the full path `full` that the system's calls take past
+// MAX_PATH: a share's \\server\share\... becomes \\?\UNC\server\share\...,
+// a path already in that form stays as it is, and C:\... becomes \\?\C:\...
+template <typename Text>
+Text long_path_form(const Text& full) {
+  auto text_of = [](const char* ascii) {
+    Text text;
+    for (; *ascii != '\0'; ++ascii) text += static_cast<typename Text::value_type>(*ascii);
+    return text;
+  };
+  if (starts_with_ascii(full, "\\\\?\\")) return full;
+  if (starts_with_ascii(full, "\\\\")) return text_of("\\\\?\\UNC\\") + full.substr(2);
+  return text_of("\\\\?\\") + full;
+}
+
 // The current folder's final path, as GetFinalPathNameByHandleW gives it
 // (\\?\C:\... or \\?\UNC\server\share\...), in the form the current folder
 // takes, or nothing where the folder with a separator and a name of
@@ -22,16 +47,9 @@ constexpr std::size_t LONGEST_RUN_NAME = 12;
 // does.
 template <typename Text>
 std::optional<Text> settled_folder_path(Text path) {
-  auto starts_with = [&](const char* prefix) {
-    std::size_t index = 0;
-    for (; prefix[index] != '\0'; ++index) {
-      if (index >= path.size() || path[index] != static_cast<typename Text::value_type>(prefix[index])) return false;
-    }
-    return true;
-  };
-  if (starts_with("\\\\?\\UNC\\")) {
+  if (starts_with_ascii(path, "\\\\?\\UNC\\")) {
     path = Text(1, static_cast<typename Text::value_type>('\\')) + path.substr(7);
-  } else if (starts_with("\\\\?\\")) {
+  } else if (starts_with_ascii(path, "\\\\?\\")) {
     path = path.substr(4);
   }
   if (path.size() + 1 + LONGEST_RUN_NAME >= WINDOWS_MAX_PATH) return std::nullopt;
