@@ -18,8 +18,8 @@
 #include "platform/windows/reparse_points.hpp"
 #include "platform/windows/windows_device_names.hpp"
 #include "platform/windows/windows_file_identity.hpp"
-#include "platform/windows/windows_halves.hpp"
 #include "platform/windows/windows_folder_path.hpp"
+#include "platform/windows/windows_halves.hpp"
 #include "platform/windows/windows_open_failure.hpp"
 
 namespace orvantis::win32 {
