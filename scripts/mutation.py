@@ -4,8 +4,8 @@
 Copies the tracked tree to work folders (lanes, a mutant at a time in each),
 builds them with a preset, then for a seeded sample of mutants (one small
 change of one line each: a comparison turned, an operator swapped, a constant
-moved by one, a condition negated, a call left out, though never a request
-for room ahead, which changes no value) builds the changed tree and runs the
+moved by one, a condition negated, a call left out; never in a request for
+room ahead, which changes no value) builds the changed tree and runs the
 preset's suite: the tests that may share the machine first, stopping at the
 first failure, then the ones that must run alone. A mutant is killed when a
 test fails (the test is named), survives when the suite passes, times out
@@ -108,8 +108,8 @@ SWAPS = [
 ]
 NUMBER = re.compile(r"(?<![\w.])(\d+)(?![\w.'])")
 CALL_STATEMENT = re.compile(r"^(\s*)(?!return\b)[A-Za-z_][\w:.>\-]*(?:\[[^\]]*\])?\(.*\);\s*$")
-# A request for room ahead that changes no value, only how often the
-# container grows: a call that no test may tell is left out.
+# A request for room ahead, which changes no value, only how often the
+# container grows: no test may tell it left out or asking for other room.
 CAPACITY_REQUEST = re.compile(r"\.(reserve|shrink_to_fit)\(")
 
 
@@ -142,9 +142,10 @@ def mutants_of(path, text):
     found = []
     for number, line in enumerate(lines):
         stripped = line.strip()
-        if not stripped or stripped.startswith(("#", "//", "*", "/*")) or "static_assert" in line:
-            continue
         view = masked(line)
+        if not stripped or stripped.startswith(("#", "//", "*", "/*")) or "static_assert" in line \
+                or CAPACITY_REQUEST.search(view):
+            continue
         for name, pattern, replacement in SWAPS:
             for match in re.finditer(pattern, view):
                 new = line[: match.start()] + replacement + line[match.end():]
@@ -158,7 +159,7 @@ def mutants_of(path, text):
                 new = line[: match.start()] + written + line[match.end():]
                 found.append((path, number, f"{literal} to {written}", new))
         call = CALL_STATEMENT.match(view)
-        if call and not CAPACITY_REQUEST.search(view):
+        if call:
             found.append((path, number, "call left out", call.group(1) + ";"))
     return found
 
