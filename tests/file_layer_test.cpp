@@ -611,7 +611,8 @@ TEST_F(FileLayer, FileHeldAgainstWritersOpensForReadingAtOnce) {
 TEST_F(FileLayer, DeviceNamesAreRefusedAsBadNames) {
   system_.windows_device_names = true;
   for (const char* name : {"CON", "con.mid", "Nul.MID", "PRN.TXT", "AUX", "COM1.MID", "com9", "LPT1.X", "lpt9.mid",
-                           "CON .MID", "NUL  ", "CONIN$", "conout$", "COM\xFD.MID", "AUX.", "LPT3.MID "}) {
+                           "CON .MID", "NUL  ", "CONIN$", "conout$", "CONIN$ .", "conout$.", "COM\xFD.MID", "AUX.",
+                           "LPT3.MID "}) {
     SCOPED_TRACE(name);
     for (bool replace : {false, true}) expect_error(64, [&] { open_binary(name, 2, replace); });
   }
