@@ -21,6 +21,28 @@ namespace {
 
 extern "C" void interrupt_only(int) {}
 
+struct Received {
+  std::string bytes;
+  int signals_sent = 0;
+};
+
+// Reads `from` to its end, `piece_size` bytes at a time at the most, sending
+// the writing thread `writer` SIGUSR1 before each read while it still writes.
+Received read_interrupting(int from, std::size_t piece_size, std::thread& writer, const std::atomic<bool>& writing) {
+  Received received;
+  std::string piece(piece_size, '\0');
+  for (;;) {
+    if (writing) {
+      ::pthread_kill(writer.native_handle(), SIGUSR1);
+      ++received.signals_sent;
+    }
+    ssize_t got = ::read(from, piece.data(), piece.size());
+    if (got <= 0) break;
+    received.bytes.append(piece, 0, static_cast<std::size_t>(got));
+  }
+  return received;
+}
+
 // A socket with small buffers, whose reader takes a little at a time, while
 // the writing thread is sent signals whose handler, set without SA_RESTART,
 // makes a blocked write give back what it wrote so far, or EINTR.
@@ -42,25 +64,14 @@ TEST(HandlerWrite, EveryByteThroughShortAndInterruptedWrites) {
     ::shutdown(ends[0], SHUT_WR);
     writing = false;
   });
-  std::string received;
-  char piece[1500];
-  int signals_sent = 0;
-  for (;;) {
-    if (writing) {
-      ::pthread_kill(writer.native_handle(), SIGUSR1);
-      ++signals_sent;
-    }
-    ssize_t got = ::read(ends[1], piece, sizeof piece);
-    if (got <= 0) break;
-    received.append(piece, static_cast<std::size_t>(got));
-  }
+  const Received received = read_interrupting(ends[1], 1500, writer, writing);
   writer.join();
   ::sigaction(SIGUSR1, &previous, nullptr);
   ::close(ends[0]);
   ::close(ends[1]);
-  EXPECT_GT(signals_sent, 100);
-  EXPECT_EQ(received.size(), sent.size());
-  EXPECT_TRUE(received == sent) << "the bytes arrived changed";
+  EXPECT_GT(received.signals_sent, 100);
+  EXPECT_EQ(received.bytes.size(), sent.size());
+  EXPECT_TRUE(received.bytes == sent) << "the bytes arrived changed";
 }
 
 // A write that a signal cuts short after a single byte is no end: the rest
@@ -100,19 +111,12 @@ TEST(HandlerWrite, WriteCutShortAfterOneByteGoesOn) {
     ::pthread_kill(writer.native_handle(), SIGUSR1);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  std::string received;
-  char piece[4096];
-  for (;;) {
-    if (writing) ::pthread_kill(writer.native_handle(), SIGUSR1);
-    ssize_t got = ::read(ends[0], piece, sizeof piece);
-    if (got <= 0) break;
-    received.append(piece, static_cast<std::size_t>(got));
-  }
+  const Received received = read_interrupting(ends[0], 4096, writer, writing);
   writer.join();
   ::sigaction(SIGUSR1, &previous, nullptr);
   ::close(ends[0]);
-  ASSERT_EQ(received.size(), held + sent.size());
-  EXPECT_TRUE(received.substr(held) == sent) << "the bytes arrived changed";
+  ASSERT_EQ(received.bytes.size(), held + sent.size());
+  EXPECT_TRUE(received.bytes.substr(held) == sent) << "the bytes arrived changed";
 }
 
 }  // namespace

@@ -418,6 +418,15 @@ def outcome_words(status, report, tracks, saved=False):
             + tracks_sentence(count, saved))
 
 
+def trimmed_rows(rows):
+    """A screen's rows without their trailing blanks and without the blank
+    rows at its end."""
+    rows = [row.rstrip() for row in rows]
+    while rows and not rows[-1]:
+        rows.pop()
+    return rows
+
+
 def terminal_drawing(archive_bytes):
     """The rows that the native program draws on a terminal of 80 columns
     and 25 rows for `archive_bytes` (its standard output a pseudo-terminal,
@@ -449,10 +458,7 @@ def terminal_drawing(archive_bytes):
         program.wait(30)
     screen = pyte.Screen(80, 25)
     pyte.ByteStream(screen).feed(drawn)
-    rows = [row.rstrip() for row in screen.display]
-    while rows and not rows[-1]:
-        rows.pop()
-    return rows
+    return trimmed_rows(screen.display)
 
 
 # Names whose bytes move the cursor as the report draws them: a vertical tab
@@ -470,9 +476,7 @@ def check_cursor_names(driver, downloads, report_link):
         case = f"a name of {name!r} on the screen"
         archive_bytes = archive([(b"GMID", b"FIRST", b"MThd1"), (b"GMID", name, b"MThd2")])
         _, _, report_link, screen = page_run(driver, downloads, archive_bytes, case, report_link)
-        rows = [row.rstrip() for row in screen.split("\n")]
-        while rows and not rows[-1]:
-            rows.pop()
+        rows = trimmed_rows(screen.split("\n"))
         terminal = terminal_drawing(archive_bytes)
         check(f"{case}: the page's screen is the terminal's, row for row", rows == terminal,
               f"{rows} against {terminal}")
