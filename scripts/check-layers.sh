@@ -30,7 +30,7 @@ portable=(platform/windows/console_presence.hpp platform/windows/console_text.cp
   platform/windows/windows_device_names.hpp platform/windows/windows_error_codes.hpp
   platform/windows/windows_error_table.cpp platform/windows/windows_file_identity.hpp
   platform/windows/windows_folder_path.hpp platform/windows/windows_halves.hpp
-  platform/windows/windows_open_failure.hpp
+  platform/windows/windows_filled_text.hpp platform/windows/windows_open_failure.hpp
   platform/web/page_screen.cpp platform/web/page_screen.hpp)
 headers=$(grep -rnE "${sources[@]}" '^\s*#\s*include\s*<[^>]*\.h>' main.cpp command_line.hpp command_line.cpp extraction runtime platform tests tools fuzz |
   grep -vE "$per_system" | grep -vE ':\s*#\s*include\s*<(gtest|gmock)/' || true)

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/windows/console_presence.hpp"
 #include "platform/windows/console_text.hpp"
 #include "platform/windows/windows_file_identity.hpp"
+#include "platform/windows/windows_filled_text.hpp"
 #include "platform/system_error.hpp"
 #include "platform/windows/windows_error_codes.hpp"
 #include "platform/windows/windows_folder_path.hpp"
@@ -225,6 +227,44 @@ TEST(WindowsHalves, NumbersOf4GiBAndMoreSplitAndJoinWhole) {
     EXPECT_EQ(halves.high, c.high);
     EXPECT_EQ(halves.low, c.low);
     EXPECT_EQ(joined_halves(c.high, c.low), c.value);
+  }
+}
+
+// A text that a call fills a buffer with, as Windows' path calls answer:
+// asked for once where it fits MAX_PATH's buffer with its NUL, else once
+// more in a buffer of the size the call said it needs; nothing where the
+// call fails or the text grew past that meanwhile.
+TEST(FilledText, AskedOnceMoreInTheSizeTheCallNeeds) {
+  struct Case {
+    const char* what;
+    std::vector<std::wstring> texts;  // the text as each ask finds it; an empty one fails the call
+    std::optional<std::wstring> filled;
+    std::vector<std::uint32_t> sizes;  // the buffers asked with
+  };
+  const std::wstring fits(259, L'f');
+  const std::wstring longer(300, L'l');
+  for (const Case& c : {
+           Case{"a text that fits the first buffer", {fits}, fits, {260}},
+           Case{"a text of one unit", {L"x"}, L"x", {260}},
+           Case{"a longer text", {longer, longer}, longer, {260, 301}},
+           Case{"a failing call", {L""}, std::nullopt, {260}},
+           Case{"a call that fails when asked again", {longer, L""}, std::nullopt, {260, 301}},
+           Case{"a text that grew meanwhile", {longer, longer + L"g"}, std::nullopt, {260, 301}},
+           Case{"a text that shrank meanwhile", {longer, fits}, fits, {260, 301}},
+       }) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint32_t> sizes;
+    const auto fill = [&](wchar_t* buffer, std::uint32_t size) -> std::uint32_t {
+      const std::wstring& text = c.texts.at(sizes.size());
+      sizes.push_back(size);
+      const auto length = static_cast<std::uint32_t>(text.size());
+      if (length + 1 > size) return length + 1;
+      std::copy(text.begin(), text.end(), buffer);
+      buffer[length] = L'\0';
+      return length;
+    };
+    EXPECT_EQ(filled_text(fill, 260), c.filled);
+    EXPECT_EQ(sizes, c.sizes);
   }
 }
 

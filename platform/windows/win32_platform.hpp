@@ -1,14 +1,6 @@
 // The Win32 platform's internal header: its class and the console driver's, for its files, and the handlers' state.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,6 +10,7 @@
 
 #include "platform/platform.hpp"
 #include "platform/terminal_screen.hpp"
+#include "platform/windows/win32_calls.hpp"
 
 namespace orvantis::win32 {
 
@@ -43,8 +36,10 @@ Call call_of(const wchar_t* module, const char* name) {
 // window in view.
 class ConsoleScreen final : public Screen {
  public:
+  explicit ConsoleScreen(const Win32Calls& calls) : calls_(calls) {}
+
   // Whether standard output is a console with a screen buffer.
-  static bool present();
+  bool present() const;
 
   void draw(char16_t glyph) override;
   void new_row() override;
@@ -59,15 +54,20 @@ class ConsoleScreen final : public Screen {
   void show_cursor(bool shown) override;
 
  private:
+  const Win32Calls& calls_;
   bool wrap_pending_ = false;  // the last glyph went into the last column
 
   static HANDLE output();
   void move(int columns, int rows);
 };
 
-// The Platform of Windows: thin wrappers over the Win32 calls, defined by the files named below.
+// The Platform of Windows: thin wrappers over the Win32 calls, defined by the files named below. Those of
+// win32_calls.hpp go through the table the platform is made with.
 class Win32Platform final : public Platform {
  public:
+  Win32Platform() : Win32Platform(system_calls()) {}
+  explicit Win32Platform(const Win32Calls& calls) : calls_(calls), console_(calls) {}
+
   // The folder, its entries, open files and their transfers (windows_files.cpp).
   SysResult list_folder(std::vector<std::string>& names) override;
   bool names_ignore_letter_case() override;
@@ -112,6 +112,7 @@ class Win32Platform final : public Platform {
   [[noreturn]] void exit(int status) override;
 
  private:
+  const Win32Calls& calls_;
   ConsoleScreen console_;
   std::optional<TerminalScreen> terminal_;
   std::vector<HANDLE> files_;  // handle FIRST_FILE_HANDLE + i is files_[i]; free slots hold INVALID_HANDLE_VALUE

@@ -2,10 +2,12 @@
 // folder entered, the environment.
 #include "platform/windows/win32_platform.hpp"
 
+#include "platform/windows/windows_filled_text.hpp"
 #include "platform/windows/windows_folder_path.hpp"
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwchar>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,20 +27,20 @@ namespace win32 {
 namespace {
 
 std::string utf8_of(const wchar_t* wide) {
-  int length = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 1) return "";
+  const int units = static_cast<int>(std::wcslen(wide));
+  if (units == 0) return "";
+  int length = ::WideCharToMultiByte(CP_UTF8, 0, wide, units, nullptr, 0, nullptr, nullptr);
   std::string text(static_cast<std::size_t>(length), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
-  text.resize(static_cast<std::size_t>(length - 1));
+  ::WideCharToMultiByte(CP_UTF8, 0, wide, units, text.data(), length, nullptr, nullptr);
   return text;
 }
 
 std::wstring wide_of_utf8(const std::string& text) {
-  int length = ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  if (length <= 1) return L"";
+  if (text.empty()) return L"";
+  const int bytes = static_cast<int>(text.size());
+  int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), bytes, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
-  wide.resize(static_cast<std::size_t>(length - 1));
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), bytes, wide.data(), length);
   return wide;
 }
 
@@ -52,31 +54,17 @@ bool long_paths_enabled() {
 
 // The full path of `path`, or nothing where the system cannot make it.
 std::optional<std::wstring> full_path_of(const std::wstring& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length >= full.size()) {
-    full.resize(length + 1);
-    length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  }
-  if (length == 0 || length >= full.size()) return std::nullopt;
-  full.resize(length);
-  return full;
+  return filled_text([&](wchar_t* buffer, DWORD size) { return ::GetFullPathNameW(path.c_str(), size, buffer, nullptr); },
+                     MAX_PATH);
 }
 
 // The short path of the full path `full`, asked for in its \\?\ form so
 // that a path past MAX_PATH is taken; nothing where the volume makes no
 // short names or the system cannot say.
-std::optional<std::wstring> short_path_of(const std::wstring& full) {
+std::optional<std::wstring> short_path_of(const Win32Calls& calls, const std::wstring& full) {
   const std::wstring asked = long_path_form(full);
-  std::wstring short_form(MAX_PATH, L'\0');
-  DWORD length = ::GetShortPathNameW(asked.c_str(), short_form.data(), static_cast<DWORD>(short_form.size()));
-  if (length >= short_form.size()) {
-    short_form.resize(length + 1);
-    length = ::GetShortPathNameW(asked.c_str(), short_form.data(), static_cast<DWORD>(short_form.size()));
-  }
-  if (length == 0 || length >= short_form.size()) return std::nullopt;
-  short_form.resize(length);
-  return short_form;
+  return filled_text([&](wchar_t* buffer, DWORD size) { return calls.short_path_name(asked.c_str(), buffer, size); },
+                     MAX_PATH);
 }
 
 }  // namespace
@@ -116,7 +104,7 @@ SysResult Win32Platform::enter_folder(const std::string& path) {
   if (!long_paths_enabled()) {
     const std::optional<std::wstring> full = full_path_of(wide);
     if (!full) return last_error();
-    std::optional<std::wstring> chosen = folder_path_to_enter(*full, short_path_of(*full));
+    std::optional<std::wstring> chosen = folder_path_to_enter(*full, short_path_of(calls_, *full));
     if (!chosen) return failure(ERROR_FILENAME_EXCED_RANGE);
     wide = *chosen;
   }

@@ -22,56 +22,32 @@ void show_console_cursor(bool shown) {
 
 namespace {
 
-// The window calls of user32, looked up when first needed, so that the
-// program imports nothing beyond kernel32 and the C library.
-struct WindowCalls {
-  BOOL(WINAPI* is_window_visible)(HWND) = nullptr;
-  int(WINAPI* get_class_name)(HWND, LPWSTR, int) = nullptr;
-  HWINSTA(WINAPI* get_process_window_station)() = nullptr;
-  BOOL(WINAPI* get_user_object_information)(HANDLE, int, PVOID, DWORD, LPDWORD) = nullptr;
-};
-
-const WindowCalls& window_calls() {
-  static const WindowCalls calls = [] {
-    WindowCalls found;
-    found.is_window_visible = call_of<decltype(found.is_window_visible)>(L"user32.dll", "IsWindowVisible");
-    found.get_class_name = call_of<decltype(found.get_class_name)>(L"user32.dll", "GetClassNameW");
-    found.get_process_window_station =
-        call_of<decltype(found.get_process_window_station)>(L"user32.dll", "GetProcessWindowStation");
-    found.get_user_object_information =
-        call_of<decltype(found.get_user_object_information)>(L"user32.dll", "GetUserObjectInformationW");
-    return found;
-  }();
-  return calls;
-}
-
 // What Windows says of the console of `handle`, for person_sees.
-ConsoleFacts console_facts(HANDLE handle) {
+ConsoleFacts console_facts(const Win32Calls& calls, HANDLE handle) {
   ConsoleFacts facts;
-  DWORD mode = 0;
-  facts.is_console = ::GetConsoleMode(handle, &mode) != 0;
+  DWORD mode{};
+  facts.is_console = calls.console_mode(handle, &mode) != 0;
   if (!facts.is_console) return facts;
-  const WindowCalls& calls = window_calls();
-  if (calls.get_process_window_station != nullptr && calls.get_user_object_information != nullptr) {
-    HWINSTA station = calls.get_process_window_station();
+  if (calls.process_window_station != nullptr && calls.user_object_information != nullptr) {
+    HWINSTA station = calls.process_window_station();
     USEROBJECTFLAGS flags{};
-    DWORD needed = 0;
+    DWORD needed{};
     facts.window_station_visible =
         station != nullptr &&
-        calls.get_user_object_information(station, UOI_FLAGS, &flags, sizeof flags, &needed) != 0 &&
+        calls.user_object_information(station, UOI_FLAGS, &flags, sizeof flags, &needed) != 0 &&
         (flags.dwFlags & WSF_VISIBLE) != 0;
   }
-  HWND window = ::GetConsoleWindow();
+  HWND window = calls.console_window();
   facts.has_window = window != nullptr;
   if (window == nullptr) return facts;
   // Under CREATE_NO_WINDOW some versions (1809) give a handle that is no
   // window at all: it is neither shown nor of any class.
   if (calls.is_window_visible != nullptr) facts.window_visible = calls.is_window_visible(window) != 0;
-  if (calls.get_class_name != nullptr) {
+  if (calls.class_name != nullptr) {
     // ConPTY's window, and Wine's console in the terminal it was started
     // from: both drawn by that terminal, neither ever shown.
     wchar_t name[32] = {};
-    auto length = static_cast<std::size_t>(std::max(calls.get_class_name(window, name, 32), 0));
+    auto length = static_cast<std::size_t>(std::max(calls.class_name(window, name, 32), 0));
     std::wstring_view window_class(name, length);
     facts.pseudo_console = window_class == L"PseudoConsoleWindow" || window_class == L"WineConsoleClass";
   }
@@ -97,9 +73,9 @@ bool is_key(const KEY_EVENT_RECORD& key) {
 
 }  // namespace
 
-bool ConsoleScreen::present() {
+bool ConsoleScreen::present() const {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  return ::GetConsoleScreenBufferInfo(output(), &info) != 0;
+  return calls_.screen_buffer_info(output(), &info) != 0;
 }
 
 // A glyph drawn in the last column leaves the cursor there, and the next
@@ -108,15 +84,15 @@ bool ConsoleScreen::present() {
 // the next row instead of overwriting the last cell.
 void ConsoleScreen::draw(char16_t glyph) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
+  if (!calls_.screen_buffer_info(output(), &info)) return;
   const SHORT last_column = static_cast<SHORT>(info.dwSize.X - 1);
   if (wrap_pending_ && info.dwCursorPosition.X == last_column) {
     new_row();
-    if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
+    if (!calls_.screen_buffer_info(output(), &info)) return;
   }
   wrap_pending_ = false;
   wchar_t cell = static_cast<wchar_t>(glyph);
-  DWORD written = 0;
+  DWORD written{};
   ::WriteConsoleOutputCharacterW(output(), &cell, 1, info.dwCursorPosition, &written);
   COORD next = info.dwCursorPosition;
   if (next.X < last_column) {
@@ -130,37 +106,37 @@ void ConsoleScreen::draw(char16_t glyph) {
 void ConsoleScreen::new_row() {
   wrap_pending_ = false;
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
+  if (!calls_.screen_buffer_info(output(), &info)) return;
   COORD next{0, static_cast<SHORT>(info.dwCursorPosition.Y + 1)};
   if (next.Y >= info.dwSize.Y) {
     // The last row of the buffer: the line ends as a terminal's does, and
     // the console scrolls itself, so that a pseudo console's terminal
     // (Windows Terminal) keeps the row that goes up in its scrollback, as
     // it does not keep a buffer moved by ScrollConsoleScreenBufferW.
-    DWORD written = 0;
-    ::WriteConsoleW(output(), L"\r\n", 2, &written, nullptr);
+    DWORD written{};
+    calls_.write_console(output(), L"\r\n", 2, &written, nullptr);
     next.Y = static_cast<SHORT>(info.dwSize.Y - 1);
   }
   ::SetConsoleCursorPosition(output(), next);
 }
 
 void ConsoleScreen::bell() {
-  DWORD written = 0;
-  ::WriteConsoleW(output(), L"\a", 1, &written, nullptr);
+  DWORD written{};
+  calls_.write_console(output(), L"\a", 1, &written, nullptr);
 }
 
 void ConsoleScreen::home() {
   wrap_pending_ = false;
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (::GetConsoleScreenBufferInfo(output(), &info)) ::SetConsoleCursorPosition(output(), COORD{0, info.srWindow.Top});
+  if (calls_.screen_buffer_info(output(), &info)) ::SetConsoleCursorPosition(output(), COORD{0, info.srWindow.Top});
 }
 
 void ConsoleScreen::clear() {
   wrap_pending_ = false;
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
+  if (!calls_.screen_buffer_info(output(), &info)) return;
   for (SHORT row = info.srWindow.Top; row <= info.srWindow.Bottom; ++row) {
-    DWORD done = 0;
+    DWORD done{};
     ::FillConsoleOutputCharacterW(output(), L' ', static_cast<DWORD>(info.dwSize.X), COORD{0, row}, &done);
     ::FillConsoleOutputAttribute(output(), info.wAttributes, static_cast<DWORD>(info.dwSize.X), COORD{0, row}, &done);
   }
@@ -175,7 +151,7 @@ void ConsoleScreen::down() { move(0, 1); }
 void ConsoleScreen::to_column(unsigned column) {
   wrap_pending_ = false;
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
+  if (!calls_.screen_buffer_info(output(), &info)) return;
   auto x = static_cast<SHORT>(std::min<unsigned>(column, static_cast<unsigned>(info.dwSize.X)) - 1);
   ::SetConsoleCursorPosition(output(), COORD{x, info.dwCursorPosition.Y});
 }
@@ -187,7 +163,7 @@ HANDLE ConsoleScreen::output() { return ::GetStdHandle(STD_OUTPUT_HANDLE); }
 void ConsoleScreen::move(int columns, int rows) {
   wrap_pending_ = false;
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!::GetConsoleScreenBufferInfo(output(), &info)) return;
+  if (!calls_.screen_buffer_info(output(), &info)) return;
   int x = std::clamp(info.dwCursorPosition.X + columns, 0, info.dwSize.X - 1);
   int y = std::clamp(info.dwCursorPosition.Y + rows, static_cast<int>(info.srWindow.Top),
                      static_cast<int>(info.srWindow.Bottom));
@@ -199,7 +175,7 @@ void ConsoleScreen::move(int columns, int rows) {
 // CREATE_NO_WINDOW has a console that nobody sees, where an end prompt
 // would wait for ever.
 bool Win32Platform::is_interactive(int handle) {
-  return handle >= 0 && handle <= 2 && person_sees(console_facts(handle_of(handle)));
+  return handle >= 0 && handle <= 2 && person_sees(console_facts(calls_, handle_of(handle)));
 }
 
 bool Win32Platform::console_is_own() {
@@ -210,14 +186,14 @@ bool Win32Platform::console_is_own() {
 // A console with a screen buffer is drawn through calls; any other console
 // handle is sent a terminal's bytes.
 Screen* Win32Platform::screen() {
-  if (ConsoleScreen::present()) return &console_;
+  if (console_.present()) return &console_;
   terminal_.emplace(*this);
   return &*terminal_;
 }
 
 int Win32Platform::terminal_columns(int handle) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (handle < 0 || handle > 2 || !::GetConsoleScreenBufferInfo(handle_of(handle), &info)) return 0;
+  if (!calls_.screen_buffer_info(handle_of(handle), &info)) return 0;
   return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
@@ -226,15 +202,15 @@ int Win32Platform::terminal_columns(int handle) {
 void Win32Platform::write_text(int handle, std::string_view text) {
   constexpr std::size_t MOST_UNITS_PER_CALL = 8192;
   HANDLE target = handle_of(handle);
-  DWORD mode = 0;
+  DWORD mode{};
   bool units_refused = false;
-  if (text_route(::GetConsoleMode(target, &mode) != 0, false) == TextRoute::CONSOLE_UNITS) {
+  if (text_route(calls_.console_mode(target, &mode) != 0, false) == TextRoute::CONSOLE_UNITS) {
     const std::u16string units = console_units(text);
     for (std::size_t start = 0; start < units.size();) {
       const std::size_t end = console_piece_end(units, start, MOST_UNITS_PER_CALL);
-      DWORD written = 0;
+      DWORD written{};
       const auto* piece = reinterpret_cast<const wchar_t*>(units.data() + start);
-      if (!::WriteConsoleW(target, piece, static_cast<DWORD>(end - start), &written, nullptr) || written == 0) {
+      if (!calls_.write_console(target, piece, static_cast<DWORD>(end - start), &written, nullptr) || written == 0) {
         units_refused = start == 0;
         break;
       }
@@ -249,8 +225,8 @@ void Win32Platform::sleep_milliseconds(int milliseconds) { ::Sleep(static_cast<D
 
 void Win32Platform::wait_for_key() {
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
-  DWORD saved = 0;
-  if (!::GetConsoleMode(input, &saved)) return;
+  DWORD saved{};
+  if (!calls_.console_mode(input, &saved)) return;
   prompt_saved_mode = saved;
   prompt_waiting = 1;
   // No line editing, no echo, and Ctrl-C arrives as a key.
@@ -262,7 +238,7 @@ void Win32Platform::wait_for_key() {
   if (prompt_interrupted != nullptr) ::ResetEvent(prompt_interrupted);
   const HANDLE waits[2] = {input, prompt_interrupted};
   INPUT_RECORD record{};
-  DWORD got = 0;
+  DWORD got{};
   for (;;) {
     const DWORD woken = prompt_interrupted != nullptr ? ::WaitForMultipleObjects(2, waits, FALSE, INFINITE)
                                                       : WAIT_OBJECT_0;

@@ -18,6 +18,7 @@
 #include "platform/windows/reparse_points.hpp"
 #include "platform/windows/windows_device_names.hpp"
 #include "platform/windows/windows_file_identity.hpp"
+#include "platform/windows/windows_filled_text.hpp"
 #include "platform/windows/windows_folder_path.hpp"
 #include "platform/windows/windows_halves.hpp"
 #include "platform/windows/windows_open_failure.hpp"
@@ -66,31 +67,37 @@ DWORD transfer_size(std::size_t count) { return static_cast<DWORD>(std::min(coun
 std::int64_t nanoseconds(const FILETIME& time) { return joined(time.dwHighDateTime, time.dwLowDateTime) * 100; }
 
 // The reparse tag of the file open as `file`, 0 for none.
-DWORD reparse_tag_of(HANDLE file, DWORD attributes) {
+DWORD reparse_tag_of(const Win32Calls& calls, HANDLE file, DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return 0;
   FILE_ATTRIBUTE_TAG_INFO tag{};
-  if (!::GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag)) return 0;
+  if (!calls.file_information_ex(file, FileAttributeTagInfo, &tag, sizeof tag)) return 0;
   return tag.ReparseTag;
 }
 
-EntryKind kind_of(HANDLE file, DWORD attributes) {
-  return windows_entry_kind(attributes, reparse_tag_of(file, attributes));
+EntryKind kind_of(const Win32Calls& calls, HANDLE file, DWORD attributes) {
+  return windows_entry_kind(attributes, reparse_tag_of(calls, file, attributes));
 }
 
 // The identity of the file open as `file` (platform/windows/windows_file_identity.hpp).
-FileIdentity identity_of(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info) {
+FileIdentity identity_of(const Win32Calls& calls, HANDLE file, const BY_HANDLE_FILE_INFORMATION& info) {
   struct {
     ULONGLONG volume;
     BYTE id[16];
   } given{};  // FILE_ID_INFO
   constexpr auto FILE_ID_INFO_CLASS = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);  // FileIdInfo
   std::optional<WideFileId> wide;
-  if (::GetFileInformationByHandleEx(file, FILE_ID_INFO_CLASS, &given, sizeof given)) {
+  if (calls.file_information_ex(file, FILE_ID_INFO_CLASS, &given, sizeof given)) {
     wide = WideFileId{given.volume, {}};
     std::copy(std::begin(given.id), std::end(given.id), wide->id.begin());
   }
   return windows_file_identity(wide, info.dwVolumeSerialNumber,
                                static_cast<std::uint64_t>(joined(info.nFileIndexHigh, info.nFileIndexLow)));
+}
+
+// The final path of the file open as `file`, in the form `flags` name.
+std::optional<std::wstring> final_path_of(HANDLE file, DWORD flags) {
+  return filled_text([&](wchar_t* buffer, DWORD size) { return ::GetFinalPathNameByHandleW(file, buffer, size, flags); },
+                     MAX_PATH);
 }
 
 // The NT status of the calling thread's last failed call (ntdll's
@@ -110,11 +117,11 @@ SysResult failed_open() {
 }
 
 // Whether two handles reach the same file, as far as the system can tell.
-bool same_file(HANDLE one, HANDLE other) {
+bool same_file(const Win32Calls& calls, HANDLE one, HANDLE other) {
   BY_HANDLE_FILE_INFORMATION a{};
   BY_HANDLE_FILE_INFORMATION b{};
-  return ::GetFileInformationByHandle(one, &a) && ::GetFileInformationByHandle(other, &b) &&
-         !identity_of(one, a).is_other_file(identity_of(other, b));
+  return calls.file_information(one, &a) && calls.file_information(other, &b) &&
+         !identity_of(calls, one, a).is_other_file(identity_of(calls, other, b));
 }
 
 }  // namespace
@@ -122,17 +129,17 @@ bool same_file(HANDLE one, HANDLE other) {
 SysResult Win32Platform::list_folder(std::vector<std::string>& names) {
   names.clear();
   WIN32_FIND_DATAW entry{};
-  HANDLE search = ::FindFirstFileExW(L"*", FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+  HANDLE search = ::FindFirstFileExW(L"*", FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
+                                     FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) {
     DWORD error = ::GetLastError();
     return error == ERROR_FILE_NOT_FOUND ? SysResult{} : failure(error);
   }
-  DWORD error = ERROR_SUCCESS;
   do {
     std::optional<std::string> name = narrow_name(entry.cFileName);
     if (name && *name != "." && *name != "..") names.push_back(std::move(*name));
   } while (::FindNextFileW(search, &entry));
-  error = ::GetLastError();
+  const DWORD error = ::GetLastError();
   ::FindClose(search);
   return error == ERROR_NO_MORE_FILES ? SysResult{} : failure(error);
 }
@@ -144,7 +151,7 @@ bool Win32Platform::names_ignore_letter_case() { return true; }
 // are equal by Windows' own rule of letter case.
 bool Win32Platform::look_up(const std::string& name, EntryLookup& found) {
   const std::wstring wide = wide_name(name);
-  HANDLE entry = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+  HANDLE entry = calls_.create_file(wide.c_str(), FILE_READ_ATTRIBUTES,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (entry == INVALID_HANDLE_VALUE) {
@@ -153,18 +160,10 @@ bool Win32Platform::look_up(const std::string& name, EntryLookup& found) {
     found = EntryLookup{};
     return true;
   }
-  std::wstring path(MAX_PATH, L'\0');
-  DWORD length = ::GetFinalPathNameByHandleW(entry, path.data(), static_cast<DWORD>(path.size()),
-                                              FILE_NAME_NORMALIZED | VOLUME_NAME_NONE);
-  if (length >= path.size()) {
-    path.resize(length + 1);
-    length = ::GetFinalPathNameByHandleW(entry, path.data(), static_cast<DWORD>(path.size()),
-                                         FILE_NAME_NORMALIZED | VOLUME_NAME_NONE);
-  }
+  const std::optional<std::wstring> path = final_path_of(entry, FILE_NAME_NORMALIZED | VOLUME_NAME_NONE);
   ::CloseHandle(entry);
-  if (length == 0 || length >= path.size()) return false;
-  path.resize(length);
-  const std::wstring own = path.substr(path.find_last_of(L"\\") + 1);
+  if (!path) return false;
+  const std::wstring own = path->substr(path->find_last_of(L"\\") + 1);
   if (::CompareStringOrdinal(own.c_str(), static_cast<int>(own.size()), wide.c_str(), static_cast<int>(wide.size()),
                              TRUE) != CSTR_EQUAL) {
     found = EntryLookup{EntryLookup::Found::ALIAS, ""};
@@ -179,15 +178,15 @@ SysResult Win32Platform::stat(const std::string& name, Links links, EntryStatus&
   // A handle that reads nothing, only the entry's attributes; a folder
   // opens for that too.
   DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (links == Links::FOLLOWED ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  HANDLE entry = ::CreateFileW(wide_name(name).c_str(), FILE_READ_ATTRIBUTES,
+  HANDLE entry = calls_.create_file(wide_name(name).c_str(), FILE_READ_ATTRIBUTES,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                flags, nullptr);
   if (entry == INVALID_HANDLE_VALUE) return last_error();
   BY_HANDLE_FILE_INFORMATION info{};
-  BOOL known = ::GetFileInformationByHandle(entry, &info);
+  BOOL known = calls_.file_information(entry, &info);
   DWORD error = ::GetLastError();
   DWORD type = ::GetFileType(entry);
-  EntryKind kind = known && type == FILE_TYPE_DISK ? kind_of(entry, info.dwFileAttributes) : EntryKind::OTHER;
+  EntryKind kind = known && type == FILE_TYPE_DISK ? kind_of(calls_, entry, info.dwFileAttributes) : EntryKind::OTHER;
   ::CloseHandle(entry);
   if (!known) return failure(error);
   status.kind = kind;
@@ -214,19 +213,19 @@ SysResult Win32Platform::open(const std::string& name, const OpenRequest& reques
   // stays the file's while the run writes it.
   DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | (request.access == Access::READ_ONLY ? FILE_SHARE_DELETE : 0);
   const std::wstring wide = wide_name(name);
-  HANDLE file = ::CreateFileW(wide.c_str(), access, sharing, nullptr, disposition, flags, nullptr);
+  HANDLE file = calls_.create_file(wide.c_str(), access, sharing, nullptr, disposition, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return failed_open();
   BY_HANDLE_FILE_INFORMATION info{};
-  if (request.no_follow && ::GetFileInformationByHandle(file, &info) &&
+  if (request.no_follow && calls_.file_information(file, &info) &&
       (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-      kind_of(file, info.dwFileAttributes) != EntryKind::SYMBOLIC_LINK) {
+      kind_of(calls_, file, info.dwFileAttributes) != EntryKind::SYMBOLIC_LINK) {
     // A reparse point that stands for no other name (a cloud placeholder)
     // is an ordinary file, opened through its file system's filter as every
     // program opens it; the file reached must be the one just looked at, as
     // far as the system can tell.
-    HANDLE plain = ::CreateFileW(wide.c_str(), access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE plain = calls_.create_file(wide.c_str(), access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD error = ::GetLastError();
-    bool same = plain != INVALID_HANDLE_VALUE && same_file(file, plain);
+    bool same = plain != INVALID_HANDLE_VALUE && same_file(calls_, file, plain);
     ::CloseHandle(file);
     if (plain == INVALID_HANDLE_VALUE) return failure(error);
     if (!same) {
@@ -261,10 +260,10 @@ SysResult Win32Platform::fstat(int handle, HandleStatus& status) {
     return {};
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(file, &info)) return last_error();
-  status.kind = kind_of(file, info.dwFileAttributes);
+  if (!calls_.file_information(file, &info)) return last_error();
+  status.kind = kind_of(calls_, file, info.dwFileAttributes);
   status.size = joined(info.nFileSizeHigh, info.nFileSizeLow);
-  status.identity = identity_of(file, info);
+  status.identity = identity_of(calls_, file, info);
   status.link_count = info.nNumberOfLinks;
   status.modified_nanoseconds = nanoseconds(info.ftLastWriteTime);
   return {};
@@ -272,28 +271,28 @@ SysResult Win32Platform::fstat(int handle, HandleStatus& status) {
 
 SysResult Win32Platform::pread(int handle, void* buffer, std::size_t count, std::int64_t offset) {
   OVERLAPPED position = at_offset(offset);
-  DWORD got = 0;
-  if (::ReadFile(handle_of(handle), buffer, transfer_size(count), &got, &position)) return SysResult{.value = got};
+  DWORD got{};
+  if (calls_.read_file(handle_of(handle), buffer, transfer_size(count), &got, &position)) return SysResult{.value = got};
   DWORD error = ::GetLastError();
   return error == ERROR_HANDLE_EOF ? SysResult{} : failure(error);
 }
 
 SysResult Win32Platform::pwrite(int handle, const void* buffer, std::size_t count, std::int64_t offset) {
   OVERLAPPED position = at_offset(offset);
-  DWORD put = 0;
+  DWORD put{};
   if (::WriteFile(handle_of(handle), buffer, transfer_size(count), &put, &position)) return SysResult{.value = put};
   return last_error();
 }
 
 SysResult Win32Platform::read(int handle, void* buffer, std::size_t count) {
-  DWORD got = 0;
-  if (::ReadFile(handle_of(handle), buffer, transfer_size(count), &got, nullptr)) return SysResult{.value = got};
+  DWORD got{};
+  if (calls_.read_file(handle_of(handle), buffer, transfer_size(count), &got, nullptr)) return SysResult{.value = got};
   DWORD error = ::GetLastError();
   return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE ? SysResult{} : failure(error);
 }
 
 SysResult Win32Platform::write(int handle, const void* buffer, std::size_t count) {
-  DWORD put = 0;
+  DWORD put{};
   if (::WriteFile(handle_of(handle), buffer, transfer_size(count), &put, nullptr)) return SysResult{.value = put};
   return last_error();
 }
@@ -304,7 +303,7 @@ SysResult Win32Platform::copy_file_range(int, std::int64_t, int, std::int64_t, s
 }
 
 void Win32Platform::make_sparse(int handle) {
-  DWORD returned = 0;
+  DWORD returned{};
   ::DeviceIoControl(handle_of(handle), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
 }
 
@@ -318,27 +317,21 @@ SysResult Win32Platform::ftruncate(int handle, std::int64_t length) {
 }
 
 void Win32Platform::settle_current_folder() {
-  HANDLE here = ::CreateFileW(L".", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE here = calls_.create_file(L".", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (here == INVALID_HANDLE_VALUE) return;
-  std::wstring path(MAX_PATH, L'\0');
-  DWORD length = ::GetFinalPathNameByHandleW(here, path.data(), static_cast<DWORD>(path.size()), VOLUME_NAME_DOS);
-  if (length >= path.size()) {
-    path.resize(length + 1);
-    length = ::GetFinalPathNameByHandleW(here, path.data(), static_cast<DWORD>(path.size()), VOLUME_NAME_DOS);
-  }
+  const std::optional<std::wstring> path = final_path_of(here, VOLUME_NAME_DOS);
   ::CloseHandle(here);
-  if (length == 0 || length >= path.size()) return;
-  path.resize(length);
-  if (std::optional<std::wstring> settled = settled_folder_path(path)) ::SetCurrentDirectoryW(settled->c_str());
+  if (!path) return;
+  if (std::optional<std::wstring> settled = settled_folder_path(*path)) ::SetCurrentDirectoryW(settled->c_str());
 }
 
 void Win32Platform::keep_standard_handles_open() {
   for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
     HANDLE current = ::GetStdHandle(which);
     if (current != nullptr && current != INVALID_HANDLE_VALUE) continue;
-    HANDLE nothing = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE nothing = calls_.create_file(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (nothing != INVALID_HANDLE_VALUE) ::SetStdHandle(which, nothing);
   }
 }

@@ -15,7 +15,7 @@ volatile LONG console_cursor_hidden = 0;
 // The console's input mode while the end prompt has it in raw mode, for the
 // handler to put back.
 volatile LONG prompt_waiting = 0;
-DWORD prompt_saved_mode = 0;
+DWORD prompt_saved_mode{};
 HANDLE prompt_interrupted = nullptr;
 
 namespace {
@@ -26,7 +26,7 @@ DivisionErrorEnd division_error_end;
 void write_from_handler(const char* bytes, std::size_t length) {
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   while (length > 0) {
-    DWORD written = 0;
+    DWORD written{};
     if (!::WriteFile(output, bytes, static_cast<DWORD>(length), &written, nullptr) || written == 0) return;
     bytes += written;
     length -= written;

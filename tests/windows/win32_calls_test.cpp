@@ -1,0 +1,478 @@
+// The Win32 platform where a call refuses, or answers as a system in a state
+// that Wine does not make would: a cloud placeholder, a file system's
+// 128-bit ids, a device read that fails, a console that refuses UTF-16 or
+// has no screen buffer, a window station that nobody sees, a volume without
+// short names. The platform is made with a table whose entries answer so and
+// otherwise call through to the system's own.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+#include "platform/windows/win32_platform.hpp"
+#include "support/temp_folder.hpp"
+
+namespace orvantis::testing {
+namespace {
+
+using win32::system_calls;
+using win32::Win32Calls;
+using win32::Win32Platform;
+
+constexpr int FILE_ID_INFO_CLASS = 18;  // FileIdInfo
+
+// What the table's entries answer; each test sets what its case needs.
+struct Answers {
+  // Files: every file is a reparse point of this tag (nothing: the tag
+  // cannot be read), and an open that does not open the reparse point
+  // itself reaches `plain_open_name` instead, or fails with
+  // `plain_open_error`.
+  bool reparse_point = false;
+  std::optional<DWORD> tag;
+  std::wstring plain_open_name;
+  DWORD plain_open_error = 0;
+  std::vector<DWORD> open_flags;  // the flags of each open, in turn
+  // FileIdInfo: a 128-bit id of each handle's own, or refused.
+  bool own_wide_ids = false;
+  bool wide_ids_refused = false;
+  // Reads fail with this.
+  DWORD read_error = 0;
+  // The console: the handle is a console's, whose writes of UTF-16 take
+  // `console_units_taken` units at their first call and fail from the
+  // call numbered `console_write_refused_from` on (0 for the first).
+  bool console = false;
+  DWORD console_units_taken = 0;
+  int console_write_refused_from = -1;
+  int console_writes = 0;
+  bool screen_buffer = true;
+  // The window station and the console's window.
+  bool station = true;
+  bool station_flags_readable = true;
+  bool station_visible = true;
+  bool window = true;
+  bool window_visible = true;
+  std::wstring window_class = L"ConsoleWindowClass";
+  // Short paths: refused, or this one.
+  std::optional<std::wstring> short_path;
+};
+
+Answers answers;
+
+HANDLE WINAPI create_file(LPCWSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                          DWORD disposition, DWORD flags, HANDLE model) {
+  answers.open_flags.push_back(flags);
+  if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) == 0 && answers.plain_open_error != 0) {
+    ::SetLastError(answers.plain_open_error);
+    return INVALID_HANDLE_VALUE;
+  }
+  if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) == 0 && !answers.plain_open_name.empty()) {
+    name = answers.plain_open_name.c_str();
+  }
+  return ::CreateFileW(name, access, sharing, security, disposition, flags, model);
+}
+
+BOOL WINAPI file_information(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
+  if (!::GetFileInformationByHandle(file, info)) return FALSE;
+  if (answers.reparse_point) info->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  return TRUE;
+}
+
+BOOL WINAPI file_information_ex(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID given, DWORD size) {
+  if (kind == FileAttributeTagInfo && answers.reparse_point) {
+    if (!answers.tag) {
+      ::SetLastError(ERROR_INVALID_FUNCTION);
+      return FALSE;
+    }
+    auto* tag = static_cast<FILE_ATTRIBUTE_TAG_INFO*>(given);
+    tag->FileAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
+    tag->ReparseTag = *answers.tag;
+    return TRUE;
+  }
+  if (static_cast<int>(kind) == FILE_ID_INFO_CLASS && answers.wide_ids_refused) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (static_cast<int>(kind) == FILE_ID_INFO_CLASS && answers.own_wide_ids) {
+    // The volume's serial number, then the id: the handle's value, and a
+    // high half that no 64-bit index holds.
+    std::memset(given, 0, size);
+    const auto value = reinterpret_cast<ULONGLONG>(file);
+    std::memcpy(static_cast<BYTE*>(given) + 8, &value, sizeof value);
+    static_cast<BYTE*>(given)[23] = 0x5A;
+    return TRUE;
+  }
+  return ::GetFileInformationByHandleEx(file, kind, given, size);
+}
+
+BOOL WINAPI read_file(HANDLE file, LPVOID buffer, DWORD count, LPDWORD got, LPOVERLAPPED position) {
+  if (answers.read_error != 0) {
+    *got = 0;
+    ::SetLastError(answers.read_error);
+    return FALSE;
+  }
+  return ::ReadFile(file, buffer, count, got, position);
+}
+
+DWORD WINAPI short_path_name(LPCWSTR, LPWSTR buffer, DWORD size) {
+  if (!answers.short_path) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const auto length = static_cast<DWORD>(answers.short_path->size());
+  if (length + 1 > size) return length + 1;
+  std::wcscpy(buffer, answers.short_path->c_str());
+  return length;
+}
+
+BOOL WINAPI console_mode(HANDLE, LPDWORD mode) {
+  if (!answers.console) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *mode = ENABLE_PROCESSED_OUTPUT;
+  return TRUE;
+}
+
+BOOL WINAPI screen_buffer_info(HANDLE handle, PCONSOLE_SCREEN_BUFFER_INFO info) {
+  if (!answers.screen_buffer) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return ::GetConsoleScreenBufferInfo(handle, info);
+}
+
+BOOL WINAPI write_console(HANDLE, const VOID*, DWORD count, LPDWORD written, LPVOID) {
+  const int call = answers.console_writes++;
+  if (answers.console_write_refused_from >= 0 && call >= answers.console_write_refused_from) {
+    *written = 0;
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *written = answers.console_units_taken != 0 ? std::min(count, answers.console_units_taken) : count;
+  return TRUE;
+}
+
+// A window and a window station that no system call is asked about.
+HWND const FAKE_WINDOW = reinterpret_cast<HWND>(0x1234);
+HWINSTA const FAKE_STATION = reinterpret_cast<HWINSTA>(0x5678);
+
+HWND WINAPI console_window() { return answers.window ? FAKE_WINDOW : nullptr; }
+BOOL WINAPI is_window_visible(HWND) { return answers.window_visible ? TRUE : FALSE; }
+int WINAPI class_name(HWND, LPWSTR name, int size) {
+  const std::wstring clipped = answers.window_class.substr(0, static_cast<std::size_t>(size - 1));
+  std::wcscpy(name, clipped.c_str());
+  return static_cast<int>(clipped.size());
+}
+HWINSTA WINAPI process_window_station() { return answers.station ? FAKE_STATION : nullptr; }
+BOOL WINAPI user_object_information(HANDLE, int index, PVOID given, DWORD size, LPDWORD needed) {
+  if (!answers.station_flags_readable || index != UOI_FLAGS || size < sizeof(USEROBJECTFLAGS)) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  *needed = sizeof(USEROBJECTFLAGS);
+  auto* flags = static_cast<USEROBJECTFLAGS*>(given);
+  *flags = USEROBJECTFLAGS{};
+  flags->dwFlags = answers.station_visible ? WSF_VISIBLE : 0;
+  return TRUE;
+}
+
+Win32Calls answering_calls() {
+  Win32Calls calls = system_calls();
+  calls.create_file = create_file;
+  calls.file_information = file_information;
+  calls.file_information_ex = file_information_ex;
+  calls.read_file = read_file;
+  calls.short_path_name = short_path_name;
+  calls.console_mode = console_mode;
+  calls.screen_buffer_info = screen_buffer_info;
+  calls.write_console = write_console;
+  calls.console_window = console_window;
+  calls.is_window_visible = is_window_visible;
+  calls.class_name = class_name;
+  calls.process_window_station = process_window_station;
+  calls.user_object_information = user_object_information;
+  return calls;
+}
+
+class Win32Answers : public ::testing::Test {
+ protected:
+  void SetUp() override { answers = Answers{}; }
+  void TearDown() override { answers = Answers{}; }
+
+  const Win32Calls calls_ = answering_calls();
+  TempFolder folder_;
+};
+
+OpenRequest reading_no_link() { return OpenRequest{.access = Access::READ_ONLY, .no_follow = true}; }
+
+std::string read_whole(Platform& platform, int handle) {
+  std::string bytes(64, '\0');
+  SysResult got = platform.pread(handle, bytes.data(), bytes.size(), 0);
+  bytes.resize(got.failed() ? 0 : got.bytes_moved());
+  return bytes;
+}
+
+// A reparse point that stands for no other name (a cloud placeholder) opens
+// again through its file system's filter, as every program opens it, where
+// that open reaches the file first looked at; a link opens as itself alone.
+TEST_F(Win32Answers, PlaceholderOpensAgainOnlyIntoTheFileLookedAt) {
+  folder_.write("PLACE.MID", "the placeholder's bytes");
+  folder_.write("OTHER.MID", "another file's bytes");
+  const std::wstring other = (folder_ / "OTHER.MID").wstring();
+  struct Case {
+    const char* what;
+    std::optional<DWORD> tag;
+    std::wstring plain_open_name;
+    DWORD plain_open_error;
+    int opens;                  // how many opens are made
+    std::optional<int> error;   // the open's refusal
+    std::string bytes;          // else what its handle reads
+  };
+  for (const Case& c : {
+           Case{"a placeholder", IO_REPARSE_TAG_CLOUD_6, L"", 0, 2, std::nullopt, "the placeholder's bytes"},
+           Case{"a placeholder whose tag cannot be read", std::nullopt, L"", 0, 2, std::nullopt,
+                "the placeholder's bytes"},
+           Case{"a placeholder whose second open reaches another file", IO_REPARSE_TAG_CLOUD_6, other, 0, 2,
+                ERROR_CANT_ACCESS_FILE, ""},
+           Case{"a placeholder whose second open is refused", IO_REPARSE_TAG_CLOUD_6, L"", ERROR_SHARING_VIOLATION, 2,
+                ERROR_SHARING_VIOLATION, ""},
+           Case{"a symbolic link", IO_REPARSE_TAG_SYMLINK, other, 0, 1, std::nullopt, "the placeholder's bytes"},
+       }) {
+    SCOPED_TRACE(c.what);
+    answers = Answers{};
+    answers.reparse_point = true;
+    answers.tag = c.tag;
+    answers.plain_open_name = c.plain_open_name;
+    answers.plain_open_error = c.plain_open_error;
+    Win32Platform platform(calls_);
+    CurrentFolder here(folder_.path());
+    SysResult opened = platform.open("PLACE.MID", reading_no_link());
+    ASSERT_EQ(answers.open_flags.size(), static_cast<std::size_t>(c.opens));
+    EXPECT_NE(answers.open_flags.front() & FILE_FLAG_OPEN_REPARSE_POINT, 0u);
+    if (c.opens == 2) {
+      EXPECT_EQ(answers.open_flags.back() & FILE_FLAG_OPEN_REPARSE_POINT, 0u);
+    }
+    if (c.error) {
+      EXPECT_TRUE(opened.failed());
+      EXPECT_EQ(opened.error, *c.error);
+      EXPECT_EQ(opened.domain, ErrorDomain::WINDOWS);
+      continue;
+    }
+    ASSERT_FALSE(opened.failed()) << opened.error;
+    EXPECT_EQ(read_whole(platform, opened.handle()), c.bytes);
+    EXPECT_FALSE(platform.close(opened.handle()).failed());
+  }
+}
+
+// Where the file system gives 128-bit ids (ReFS), they tell files apart,
+// also where two files' 64-bit indexes are equal; where it refuses them,
+// the volume's serial number and the index do.
+TEST_F(Win32Answers, WideIdsTellFilesApartWhereTheSystemGivesThem) {
+  folder_.write("TRACK.MID", "bytes");
+  CurrentFolder here(folder_.path());
+  for (bool own_ids : {true, false}) {
+    SCOPED_TRACE(own_ids ? "each handle's own 128-bit id" : "128-bit ids refused");
+    answers = Answers{};
+    answers.own_wide_ids = own_ids;
+    answers.wide_ids_refused = !own_ids;
+    Win32Platform platform(calls_);
+    SysResult one = platform.open("TRACK.MID", OpenRequest{.access = Access::READ_ONLY});
+    SysResult other = platform.open("TRACK.MID", OpenRequest{.access = Access::READ_ONLY});
+    ASSERT_FALSE(one.failed() || other.failed());
+    HandleStatus first;
+    HandleStatus second;
+    ASSERT_FALSE(platform.fstat(one.handle(), first).failed());
+    ASSERT_FALSE(platform.fstat(other.handle(), second).failed());
+    EXPECT_TRUE(first.identity.known);
+    EXPECT_EQ(first.identity.is_other_file(second.identity), own_ids);
+    platform.close(one.handle());
+    platform.close(other.handle());
+  }
+}
+
+// A read that meets the end of a file, or of a pipe whose writer is gone,
+// reads nothing; any other failure of a device is an error of its own. A
+// positioned read takes only the end of the file as the end.
+TEST_F(Win32Answers, ReadsEndAtTheEndAndFailOtherwise) {
+  folder_.write("ARCHIVE.LFD", "bytes");
+  CurrentFolder here(folder_.path());
+  struct Case {
+    DWORD error;
+    bool positioned;
+    std::optional<int> failure;  // nothing: a read of no bytes
+  };
+  for (const Case& c : {
+           Case{ERROR_HANDLE_EOF, false, std::nullopt},
+           Case{ERROR_BROKEN_PIPE, false, std::nullopt},
+           Case{ERROR_NOT_READY, false, ERROR_NOT_READY},
+           Case{ERROR_CRC, false, ERROR_CRC},
+           Case{ERROR_HANDLE_EOF, true, std::nullopt},
+           Case{ERROR_BROKEN_PIPE, true, ERROR_BROKEN_PIPE},
+           Case{ERROR_NOT_READY, true, ERROR_NOT_READY},
+       }) {
+    SCOPED_TRACE(::testing::Message() << "error " << c.error << (c.positioned ? ", positioned" : ""));
+    answers = Answers{};
+    Win32Platform platform(calls_);
+    SysResult opened = platform.open("ARCHIVE.LFD", OpenRequest{.access = Access::READ_ONLY});
+    ASSERT_FALSE(opened.failed());
+    answers.read_error = c.error;
+    char buffer[8];
+    SysResult got = c.positioned ? platform.pread(opened.handle(), buffer, sizeof buffer, 0)
+                                 : platform.read(opened.handle(), buffer, sizeof buffer);
+    if (c.failure) {
+      EXPECT_TRUE(got.failed());
+      EXPECT_EQ(got.error, *c.failure);
+    } else {
+      EXPECT_FALSE(got.failed());
+      EXPECT_EQ(got.value, 0);
+    }
+    answers.read_error = 0;
+    platform.close(opened.handle());
+  }
+}
+
+// Words for a console that refuses UTF-16 at once go out as UTF-8 bytes
+// instead; a console that took a first piece and then refuses gets nothing
+// more, so that no word arrives twice.
+TEST_F(Win32Answers, WordsTheConsoleRefusesAtOnceGoOutAsBytes) {
+  CurrentFolder here(folder_.path());
+  struct Case {
+    const char* what;
+    DWORD units_taken;
+    int refused_from;
+    std::string file_bytes;
+  };
+  for (const Case& c : {
+           Case{"refused at once", 0, 0, "caf\xC3\xA9\r\n"},
+           Case{"refused after a first piece", 1, 1, ""},
+           Case{"taken whole", 0, -1, ""},
+       }) {
+    SCOPED_TRACE(c.what);
+    answers = Answers{};
+    folder_.clear();
+    Win32Platform platform(calls_);
+    SysResult opened = platform.open("WORDS.TXT", OpenRequest{.access = Access::WRITE_ONLY, .create = true});
+    ASSERT_FALSE(opened.failed());
+    answers.console = true;
+    answers.console_units_taken = c.units_taken;
+    answers.console_write_refused_from = c.refused_from;
+    platform.write_text(opened.handle(), "caf\xC3\xA9\n");
+    answers.console = false;
+    platform.close(opened.handle());
+    EXPECT_GE(answers.console_writes, 1);
+    EXPECT_EQ(folder_.read("WORDS.TXT"), c.file_bytes);
+  }
+}
+
+// Standard output's redirection to a file for as long as it lives.
+class OutputToFile {
+ public:
+  explicit OutputToFile(const std::filesystem::path& path)
+      : saved_(::GetStdHandle(STD_OUTPUT_HANDLE)),
+        file_(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr)) {
+    if (file_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + path.string());
+    ::SetStdHandle(STD_OUTPUT_HANDLE, file_);
+  }
+  ~OutputToFile() {
+    ::SetStdHandle(STD_OUTPUT_HANDLE, saved_);
+    ::CloseHandle(file_);
+  }
+  OutputToFile(const OutputToFile&) = delete;
+  OutputToFile& operator=(const OutputToFile&) = delete;
+
+ private:
+  HANDLE saved_;
+  HANDLE file_;
+};
+
+// A console handle without a screen buffer is drawn on as a terminal is:
+// the report's bytes go out on standard output.
+TEST_F(Win32Answers, ConsoleWithoutAScreenBufferIsDrawnWithATerminalsBytes) {
+  answers.screen_buffer = false;
+  Win32Platform platform(calls_);
+  {
+    OutputToFile output(folder_ / "SCREEN.TXT");
+    Screen* screen = platform.screen();
+    ASSERT_NE(screen, nullptr);
+    screen->draw(u'A');
+    screen->new_row();
+    screen->bell();
+    screen->flush();
+  }
+  EXPECT_EQ(folder_.read("SCREEN.TXT"), "A\r\n\a");
+  EXPECT_EQ(platform.terminal_columns(1), 0);
+}
+
+// A person sees the console where its own window is shown on a visible
+// window station, or where a terminal program draws it; each fact is asked
+// of the system.
+TEST_F(Win32Answers, ConsoleCountsWhereAPersonSeesIt) {
+  struct Case {
+    const char* what;
+    void (*set)(Answers&);
+    bool interactive;
+  };
+  for (const Case& c : {
+           Case{"a shown console window on a visible window station", [](Answers&) {}, true},
+           Case{"no console", [](Answers& a) { a.console = false; }, false},
+           Case{"no window station", [](Answers& a) { a.station = false; }, false},
+           Case{"a window station whose flags cannot be read", [](Answers& a) { a.station_flags_readable = false; },
+                false},
+           Case{"a window station that nobody sees", [](Answers& a) { a.station_visible = false; }, false},
+           Case{"no console window", [](Answers& a) { a.window = false; }, false},
+           Case{"a hidden console window", [](Answers& a) { a.window_visible = false; }, false},
+           Case{"a pseudo console on a window station that nobody sees",
+                [](Answers& a) {
+                  a.station_visible = false;
+                  a.window_visible = false;
+                  a.window_class = L"PseudoConsoleWindow";
+                },
+                true},
+           Case{"Wine's console in a terminal", [](Answers& a) {
+                  a.window_visible = false;
+                  a.window_class = L"WineConsoleClass";
+                },
+                true},
+       }) {
+    SCOPED_TRACE(c.what);
+    answers = Answers{};
+    answers.console = true;
+    c.set(answers);
+    Win32Platform platform(calls_);
+    EXPECT_EQ(platform.is_interactive(1), c.interactive);
+  }
+}
+
+// Without long paths, a folder too deep for the run's names is entered by
+// its short path; where the volume gives none, it is refused as a name too
+// long.
+TEST_F(Win32Answers, DeepFolderIsEnteredByTheShortPathTheSystemGives) {
+  const std::filesystem::path deep = folder_ / std::string(240, 'd');
+  std::filesystem::create_directories(deep);
+  const std::filesystem::path reachable = folder_ / "SHORT";
+  std::filesystem::create_directories(reachable);
+  for (bool short_names : {true, false}) {
+    SCOPED_TRACE(short_names ? "a short path" : "no short path");
+    answers = Answers{};
+    if (short_names) answers.short_path = L"\\\\?\\" + reachable.wstring();
+    Win32Platform platform(calls_);
+    CurrentFolder here(folder_.path());
+    SysResult entered = platform.enter_folder(deep.string());
+    if (short_names) {
+      ASSERT_FALSE(entered.failed()) << entered.error;
+      EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), reachable));
+    } else {
+      EXPECT_TRUE(entered.failed());
+      EXPECT_EQ(entered.error, ERROR_FILENAME_EXCED_RANGE);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvantis::testing
