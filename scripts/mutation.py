@@ -69,6 +69,7 @@ DEFAULT_FILES = [
     "platform/windows/windows_device_names.cpp",
     "platform/windows/windows_error_table.cpp",
     "platform/windows/windows_file_identity.hpp",
+    "platform/windows/windows_filled_text.hpp",
     "platform/windows/windows_folder_path.hpp",
     "platform/windows/windows_halves.hpp",
     "platform/windows/windows_open_failure.hpp",
@@ -78,6 +79,7 @@ DEFAULT_FILES = [
 # tried by its suite under Wine.
 WINDOWS_FILES = [
     "platform/windows/reparse_points.cpp",
+    "platform/windows/win32_calls.cpp",
     "platform/windows/windows_command_line.cpp",
     "platform/windows/windows_console.cpp",
     "platform/windows/windows_files.cpp",
@@ -85,10 +87,18 @@ WINDOWS_FILES = [
     "platform/windows/windows_system.cpp",
 ]
 
+# The page's modules and the browser's side of the seam, built by the web
+# preset alone and tried by the page's own suite: the end-to-end tests against
+# the program for node, the page in headless Chromium, and the zip writer.
+WEB_FILES = sorted(str(path.relative_to(ROOT)) for path in (ROOT / "web").glob("*.js")) \
+    + ["platform/web/web_platform.cpp"]
+
 # (name, pattern, replacement); patterns match the line with its string and
 # character literals masked, so that no text is changed.
 SWAPS = [
     ("== to !=", r" == ", " != "),
+    ("=== to !==", r" === ", " !== "),
+    ("!== to ===", r" !== ", " === "),
     ("!= to ==", r" != ", " == "),
     ("< to <=", r" < ", " <= "),
     ("<= to <", r" <= ", " < "),
@@ -126,7 +136,7 @@ def masked(line):
             out.append(c if c == quote else "_")
             if c == quote:
                 quote = None
-        elif c in "\"'" and not (c == "'" and i > 0 and line[i - 1].isalnum()):
+        elif c in "\"'`" and not (c == "'" and i > 0 and line[i - 1].isalnum()):
             quote = c
             out.append(c)
         elif line.startswith("//", i):
@@ -234,6 +244,7 @@ class Lane:
 
     def __init__(self, work, preset, jobs, files):
         self.work, self.preset, self.jobs = work, preset, jobs
+        self.web = preset == "web"
         self.source = work / "src"
         self.log = work / "ctest.log"
         if self.source.exists():
@@ -243,6 +254,9 @@ class Lane:
             target = self.source / name
             target.parent.mkdir(parents=True, exist_ok=True)
             shutil.copy2(ROOT / name, target)
+        if self.web:
+            # The page's libraries, as setup installed them: read, never changed.
+            (self.source / "web" / "node_modules").symlink_to(ROOT / "web" / "node_modules")
         self.originals = {name: (self.source / name).read_text() for name in files}
         self.limits = None
         self.objects = {}
@@ -255,6 +269,10 @@ class Lane:
         compiler is Windows') of source `name`; for a header, of every object
         file, since any may include it."""
         build = build or self.source / "build" / self.preset
+        if name.endswith(".js"):
+            # A module of the page: the site's scripts, which bundle every module.
+            return {str(path): hashlib.sha256(path.read_bytes()).hexdigest()
+                    for path in sorted((build / "site").glob("*.js")) if path.name != "bank.js"}
         objects = [path for path in build.rglob("*.o*") if path.suffix in (".o", ".obj")]
         if not name.endswith(".hpp"):
             objects = [path for path in objects if str(path.with_suffix("")).endswith("/" + name)]
@@ -267,6 +285,8 @@ class Lane:
         return run(["ninja", "-C", str(self.optimised)] + self.optimised_objects, self.source, 1800) == 0
 
     def build_unchanged(self, first_part_only=False):
+        if self.web:
+            return self.build_unchanged_web(first_part_only)
         build = ["cmake", "--build", "--preset", self.preset]
         if run(["cmake", "--preset", self.preset], self.source, 600) != 0 or run(build, self.source, 1800) != 0:
             sys.exit(f"the unchanged tree does not build in {self.source}")
@@ -288,6 +308,30 @@ class Lane:
         self.parts = [test + ["-E", pattern], test + ["-R", pattern]] if serial else [test]
         if first_part_only:
             del self.parts[1:]
+
+    def build_unchanged_web(self, first_part_only):
+        """The web build and, for its end-to-end tests, the web-node one. The
+        web preset's build is the shipping one: there is no optimised build
+        apart from it."""
+        if run(["scripts/build.sh", "web"], self.source, 3600) != 0 \
+                or run(["scripts/build.sh", "web-node"], self.source, 3600) != 0:
+            sys.exit(f"the unchanged tree does not build in {self.source}")
+        self.objects = {name: self.objects_of(name) for name in self.originals}
+        self.optimised_digests = {name: {} for name in self.originals}
+        node = self.source / "build" / "web-node"
+        listed = subprocess.run(["ctest", "--preset", "web-node", "--show-only=json-v1"], cwd=self.source,
+                                capture_output=True, text=True, check=True)
+        # The package's builds test the native program alone, which no mutant here changes.
+        serial = [test["name"] for test in json.loads(listed.stdout)["tests"]
+                  if any(p["name"] == "RUN_SERIAL" and p["value"] for p in test.get("properties", []))]
+        end_to_end = ["ctest", "--preset", "web-node", "-j", str(self.jobs), "--stop-on-failure"]
+        if serial:
+            end_to_end += ["-E", "^(" + "|".join(re.escape(name) for name in serial) + ")$"]
+        self.parts = [["tests/web/stored_zip_test.py", "web/stored_zip.js"], end_to_end,
+                      [sys.executable, "tests/web/page_test.py", "build/web/site", str(node / "orvantis-extract"),
+                       str(node / "make-sample-archive")]]
+        if first_part_only:
+            del self.parts[2:]
 
     def measure(self, suite_limit):
         """Runs the unchanged suite, and sets each part's limit from its time."""
@@ -318,7 +362,8 @@ class Lane:
                 if status is None:
                     return "timed out", ""
                 if status != 0:
-                    return "killed", f" (by {failed_tests(self.log)})"
+                    by = failed_tests(self.log) if part[0] == "ctest" else Path(part[1 if part[0] == sys.executable else 0]).name
+                    return "killed", f" (by {by})"
             return "survived", ""
         finally:
             (self.source / name).write_text(self.originals[name])
@@ -327,8 +372,8 @@ class Lane:
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("files", nargs="*",
-                        help="the files to put mutants into (default: the debug suite's, or the Windows platform's "
-                             "with --preset windows)")
+                        help="the files to put mutants into (default: the debug suite's, the Windows platform's "
+                             "with --preset windows, the page's with --preset web)")
     parser.add_argument("--sample", type=int, default=150)
     parser.add_argument("--seed", type=int, default=19)
     parser.add_argument("--preset", default="debug")
@@ -341,7 +386,7 @@ def main():
     parser.add_argument("--suite-limit", type=int, default=0,
                         help="seconds a suite's part may take (default: three times the unchanged part's)")
     options = parser.parse_args()
-    options.files = options.files or (WINDOWS_FILES if options.preset == "windows" else DEFAULT_FILES)
+    options.files = options.files or {"windows": WINDOWS_FILES, "web": WEB_FILES}.get(options.preset, DEFAULT_FILES)
 
     processors = len(os.sched_getaffinity(0))
     lane_count = options.lanes or max(1, processors // 5)
