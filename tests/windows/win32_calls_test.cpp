@@ -38,6 +38,11 @@ struct Answers {
   std::wstring plain_open_name;
   DWORD plain_open_error = 0;
   std::vector<DWORD> open_flags;  // the flags of each open, in turn
+  // Every open of the name `alias` reaches the file `alias_target` (a short
+  // name's file); an open of `refused_name` fails with ERROR_ACCESS_DENIED.
+  std::wstring alias;
+  std::wstring alias_target;
+  std::wstring refused_name;
   // FileIdInfo: a 128-bit id of each handle's own, or refused.
   bool own_wide_ids = false;
   bool wide_ids_refused = false;
@@ -67,6 +72,11 @@ Answers answers;
 HANDLE WINAPI create_file(LPCWSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
                           DWORD disposition, DWORD flags, HANDLE model) {
   answers.open_flags.push_back(flags);
+  if (!answers.refused_name.empty() && answers.refused_name == name) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (!answers.alias.empty() && answers.alias == name) name = answers.alias_target.c_str();
   if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) == 0 && answers.plain_open_error != 0) {
     ::SetLastError(answers.plain_open_error);
     return INVALID_HANDLE_VALUE;
@@ -267,6 +277,42 @@ TEST_F(Win32Answers, PlaceholderOpensAgainOnlyIntoTheFileLookedAt) {
     ASSERT_FALSE(opened.failed()) << opened.error;
     EXPECT_EQ(read_whole(platform, opened.handle()), c.bytes);
     EXPECT_FALSE(platform.close(opened.handle()).failed());
+  }
+}
+
+// A name reaches the entry itself, spelt as the folder spells it, or another
+// entry under a name of its own (an alias, such as a short name); a missing
+// name reaches nothing, and a name that cannot be looked up is not known.
+TEST_F(Win32Answers, LookUpTellsTheEntryItselfFromAnAlias) {
+  folder_.write("My Song Collection.mid", "a user's file");
+  folder_.write("TRACK.MID", "a track");
+  CurrentFolder here(folder_.path());
+  using Found = EntryLookup::Found;
+  struct Case {
+    const char* what;
+    std::string name;
+    bool known;
+    Found found;
+    std::string spelling;
+  };
+  for (const Case& c : {
+           Case{"the entry's own name", "TRACK.MID", true, Found::ITSELF, "TRACK.MID"},
+           Case{"its name in other letters", "track.mid", true, Found::ITSELF, "TRACK.MID"},
+           Case{"an alias of another entry", "MYSONG~1.MID", true, Found::ALIAS, ""},
+           Case{"a missing name", "GONE.MID", true, Found::NOTHING, ""},
+           Case{"a name the system refuses to look up", "LOCKED.MID", false, Found::NOTHING, ""},
+       }) {
+    SCOPED_TRACE(c.what);
+    answers = Answers{};
+    answers.alias = L"MYSONG~1.MID";
+    answers.alias_target = L"My Song Collection.mid";
+    answers.refused_name = L"LOCKED.MID";
+    Win32Platform platform(calls_);
+    EntryLookup found;
+    ASSERT_EQ(platform.look_up(c.name, found), c.known);
+    if (!c.known) continue;
+    EXPECT_EQ(found.found, c.found);
+    EXPECT_EQ(found.spelling, c.spelling);
   }
 }
 
