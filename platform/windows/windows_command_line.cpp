@@ -54,8 +54,10 @@ bool long_paths_enabled() {
 
 // The full path of `path`, or nothing where the system cannot make it.
 std::optional<std::wstring> full_path_of(const std::wstring& path) {
-  return filled_text([&](wchar_t* buffer, DWORD size) { return ::GetFullPathNameW(path.c_str(), size, buffer, nullptr); },
-                     MAX_PATH);
+  const auto fill = [&](wchar_t* buffer, DWORD size) {
+    return ::GetFullPathNameW(path.c_str(), size, buffer, nullptr);
+  };
+  return filled_text(fill, MAX_PATH);
 }
 
 // The short path of the full path `full`, asked for in its \\?\ form so
@@ -63,8 +65,8 @@ std::optional<std::wstring> full_path_of(const std::wstring& path) {
 // short names or the system cannot say.
 std::optional<std::wstring> short_path_of(const Win32Calls& calls, const std::wstring& full) {
   const std::wstring asked = long_path_form(full);
-  return filled_text([&](wchar_t* buffer, DWORD size) { return calls.short_path_name(asked.c_str(), buffer, size); },
-                     MAX_PATH);
+  const auto fill = [&](wchar_t* buffer, DWORD size) { return calls.short_path_name(asked.c_str(), buffer, size); };
+  return filled_text(fill, MAX_PATH);
 }
 
 }  // namespace

@@ -96,8 +96,8 @@ FileIdentity identity_of(const Win32Calls& calls, HANDLE file, const BY_HANDLE_F
 
 // The final path of the file open as `file`, in the form `flags` name.
 std::optional<std::wstring> final_path_of(HANDLE file, DWORD flags) {
-  return filled_text([&](wchar_t* buffer, DWORD size) { return ::GetFinalPathNameByHandleW(file, buffer, size, flags); },
-                     MAX_PATH);
+  const auto fill = [&](wchar_t* buffer, DWORD size) { return ::GetFinalPathNameByHandleW(file, buffer, size, flags); };
+  return filled_text(fill, MAX_PATH);
 }
 
 // The NT status of the calling thread's last failed call (ntdll's
@@ -223,7 +223,8 @@ SysResult Win32Platform::open(const std::string& name, const OpenRequest& reques
     // is an ordinary file, opened through its file system's filter as every
     // program opens it; the file reached must be the one just looked at, as
     // far as the system can tell.
-    HANDLE plain = calls_.create_file(wide.c_str(), access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE plain =
+        calls_.create_file(wide.c_str(), access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD error = ::GetLastError();
     bool same = plain != INVALID_HANDLE_VALUE && same_file(calls_, file, plain);
     ::CloseHandle(file);
@@ -272,7 +273,9 @@ SysResult Win32Platform::fstat(int handle, HandleStatus& status) {
 SysResult Win32Platform::pread(int handle, void* buffer, std::size_t count, std::int64_t offset) {
   OVERLAPPED position = at_offset(offset);
   DWORD got{};
-  if (calls_.read_file(handle_of(handle), buffer, transfer_size(count), &got, &position)) return SysResult{.value = got};
+  if (calls_.read_file(handle_of(handle), buffer, transfer_size(count), &got, &position)) {
+    return SysResult{.value = got};
+  }
   DWORD error = ::GetLastError();
   return error == ERROR_HANDLE_EOF ? SysResult{} : failure(error);
 }
