@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -441,7 +442,11 @@ class OutputToFile {
 // the report's bytes go out on standard output.
 TEST_F(Win32Answers, ConsoleWithoutAScreenBufferIsDrawnWithATerminalsBytes) {
   answers.screen_buffer = false;
-  Win32Platform platform(calls_);
+  // Made in zeroed memory: a screen that was never made cannot pass for an
+  // earlier one left in the same place.
+  alignas(Win32Platform) unsigned char room[sizeof(Win32Platform)];
+  std::memset(room, 0, sizeof room);
+  Win32Platform& platform = *new (room) Win32Platform(calls_);
   {
     OutputToFile output(folder_ / "SCREEN.TXT");
     Screen* screen = platform.screen();
@@ -453,6 +458,7 @@ TEST_F(Win32Answers, ConsoleWithoutAScreenBufferIsDrawnWithATerminalsBytes) {
   }
   EXPECT_EQ(folder_.read("SCREEN.TXT"), "A\r\n\a");
   EXPECT_EQ(platform.terminal_columns(1), 0);
+  platform.~Win32Platform();
 }
 
 // A person sees the console where its own window is shown on a visible
