@@ -328,7 +328,7 @@ class Lane:
         if serial:
             end_to_end += ["-E", "^(" + "|".join(re.escape(name) for name in serial) + ")$"]
         self.parts = [["tests/web/stored_zip_test.py", "web/stored_zip.js"], end_to_end,
-                      [sys.executable, "tests/web/page_test.py", "build/web/site", str(node / "orvantis-extract"),
+                      ["tests/web/page_test.py", "build/web/site", str(node / "orvantis-extract"),
                        str(node / "make-sample-archive")]]
         if first_part_only:
             del self.parts[2:]
@@ -362,7 +362,7 @@ class Lane:
                 if status is None:
                     return "timed out", ""
                 if status != 0:
-                    by = failed_tests(self.log) if part[0] == "ctest" else Path(part[1 if part[0] == sys.executable else 0]).name
+                    by = failed_tests(self.log) if part[0] == "ctest" else Path(part[0]).name
                     return "killed", f" (by {by})"
             return "survived", ""
         finally:
