@@ -63,8 +63,12 @@ OVERLAPPED at_offset(std::int64_t offset) {
 
 DWORD transfer_size(std::size_t count) { return static_cast<DWORD>(std::min(count, MAX_TRANSFER)); }
 
-// FILETIME counts 100-nanosecond steps.
-std::int64_t nanoseconds(const FILETIME& time) { return joined(time.dwHighDateTime, time.dwLowDateTime) * 100; }
+// FILETIME counts 100-nanosecond steps since 1601, whose count in nanoseconds
+// passes the largest signed 64-bit number in 1893: it is counted unsigned,
+// and wraps. A stamp is only ever compared with another for equality.
+std::int64_t nanoseconds(const FILETIME& time) {
+  return static_cast<std::int64_t>(joined_halves(time.dwHighDateTime, time.dwLowDateTime) * 100);
+}
 
 // The reparse tag of the file open as `file`, 0 for none.
 DWORD reparse_tag_of(const Win32Calls& calls, HANDLE file, DWORD attributes) {

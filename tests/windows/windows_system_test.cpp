@@ -178,6 +178,25 @@ TEST(WindowsFolder, FolderWithABackslashBeforeTheClosingQuote) {
   EXPECT_FALSE(fs::exists(folder / "ONE.MID"));
 }
 
+// An argument is taken as typed: wildcards in it are not expanded into the
+// names they match, as the C library's start-up code would, so that "M*"
+// never becomes the folder MUSIC.
+TEST(WindowsFolder, WildcardsInTheFolderAreNotExpanded) {
+  TempFolder folder;
+  fs::create_directory(folder / "MUSIC");
+  {
+    std::ofstream(folder / "MUSIC" / "ORVANTIS.LFD", std::ios::binary)
+        << ArchiveBuilder().add("GMID", "ONE", "MThd1").build();
+  }
+  RunOptions options;
+  options.command_line_tail = "M*";
+  ProgramRun run = run_extractor(folder.path(), options);
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_NE(run.standard_error.find("\"M*\" cannot be reached"), std::string::npos) << run.standard_error;
+  EXPECT_FALSE(fs::exists(folder / "MUSIC" / "ONE.MID"));
+  EXPECT_FALSE(fs::exists(folder / "ONE.MID"));
+}
+
 // A track that another program holds mapped for a moment (a virus scanner,
 // an indexer) is waited out: the run ends normally, the track written.
 TEST(WindowsFolder, TrackHeldMappedForAMomentIsWaitedOut) {
