@@ -235,6 +235,18 @@ TEST(WindowsConsole, CloseDuringThePromptPutsTheInputModeBack) {
   EXPECT_EQ(after, before);
 }
 
+// The console's close while the run has the cursor hidden shows it again,
+// for the console that the run leaves; a shown cursor stays shown.
+TEST(WindowsConsole, CloseShowsAHiddenCursorAgain) {
+  for (bool hidden : {true, false}) {
+    SCOPED_TRACE(hidden ? "hidden" : "shown");
+    win32::show_console_cursor(!hidden);
+    EXPECT_FALSE(win32::on_console_control(CTRL_CLOSE_EVENT));
+    EXPECT_TRUE(cursor_visible());
+    EXPECT_EQ(win32::console_cursor_hidden, 0);
+  }
+}
+
 TEST(WindowsConsole, NewRowOnTheLastRowMovesTheContentsUp) {
   blank_console();
   Screen& screen = *system_platform().screen();
