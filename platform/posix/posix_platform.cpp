@@ -64,17 +64,11 @@ struct sigaction saved_interrupt {};
 }  // namespace
 
 void write_from_handler(int handle, const char* bytes, std::size_t length) {
-  std::size_t done = 0;
-  while (done < length) {
-    ssize_t written = ::write(handle, bytes + done, length - done);
-    if (written > 0) {
-      done += static_cast<std::size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
-    }
-  }
+  write_whole(bytes, length, [handle](const char* part, std::size_t count) -> std::ptrdiff_t {
+    const ssize_t written = ::write(handle, part, count);
+    if (written > 0) return written;
+    return written < 0 && errno == EINTR ? 0 : -1;
+  });
 }
 
 namespace {

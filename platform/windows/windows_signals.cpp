@@ -25,12 +25,11 @@ DivisionErrorEnd division_error_end;
 
 void write_from_handler(const char* bytes, std::size_t length) {
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  while (length > 0) {
+  write_whole(bytes, length, [output](const char* part, std::size_t count) -> std::ptrdiff_t {
     DWORD written{};
-    if (!::WriteFile(output, bytes, static_cast<DWORD>(length), &written, nullptr) || written == 0) return;
-    bytes += written;
-    length -= written;
-  }
+    const bool wrote = ::WriteFile(output, part, static_cast<DWORD>(count), &written, nullptr) && written > 0;
+    return wrote ? static_cast<std::ptrdiff_t>(written) : -1;
+  });
 }
 
 // A division error (an integer division by zero, or one whose quotient does
