@@ -2,6 +2,7 @@
 #include "platform/windows/win32_platform.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -236,12 +237,13 @@ void Win32Platform::wait_for_key() {
   // into a console control event all the same is a key too: the handler
   // sets prompt_interrupted.
   if (prompt_interrupted != nullptr) ::ResetEvent(prompt_interrupted);
-  const HANDLE waits[2] = {input, prompt_interrupted};
+  const HANDLE waits[] = {input, prompt_interrupted};
   INPUT_RECORD record{};
   DWORD got{};
   for (;;) {
-    const DWORD woken = prompt_interrupted != nullptr ? ::WaitForMultipleObjects(2, waits, FALSE, INFINITE)
-                                                      : WAIT_OBJECT_0;
+    const DWORD woken = prompt_interrupted != nullptr
+                            ? ::WaitForMultipleObjects(static_cast<DWORD>(std::size(waits)), waits, FALSE, INFINITE)
+                            : WAIT_OBJECT_0;
     if (woken != WAIT_OBJECT_0) break;  // the control event, or no wait to be had
     if (!::ReadConsoleInputW(input, &record, 1, &got)) break;
     if (got == 1 && record.EventType == KEY_EVENT && is_key(record.Event.KeyEvent)) break;

@@ -181,7 +181,8 @@ bool Win32Platform::look_up(const std::string& name, EntryLookup& found) {
 SysResult Win32Platform::stat(const std::string& name, Links links, EntryStatus& status) {
   // A handle that reads nothing, only the entry's attributes; a folder
   // opens for that too.
-  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (links == Links::FOLLOWED ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;
+  if (links != Links::FOLLOWED) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
   HANDLE entry = calls_.create_file(wide_name(name).c_str(), FILE_READ_ATTRIBUTES,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                flags, nullptr);

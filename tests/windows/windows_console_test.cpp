@@ -130,6 +130,10 @@ TEST(WindowsConsole, CallsSetCellsCursorAndVisibility) {
   screen.left();  // stops at the first column
   screen.draw(u'A');
   EXPECT_EQ(row_text(top), L"AB  d");
+  screen.right();
+  screen.left();  // one column back
+  screen.draw(u'b');
+  EXPECT_EQ(row_text(top), L"Ab  d");
 
   // A glyph in the buffer's last column leaves the cursor there; the next
   // one wraps to the start of the next row, as on a terminal, so that a
