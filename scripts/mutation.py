@@ -327,11 +327,12 @@ class Lane:
         end_to_end = ["ctest", "--preset", "web-node", "-j", str(self.jobs), "--stop-on-failure"]
         if serial:
             end_to_end += ["-E", "^(" + "|".join(re.escape(name) for name in serial) + ")$"]
-        self.parts = [["tests/web/stored_zip_test.py", "web/stored_zip.js"], end_to_end,
+        self.parts = [["node", "--test", "tests/web/modules_test.mjs"],
+                      ["tests/web/stored_zip_test.py", "web/stored_zip.js"], end_to_end,
                       ["tests/web/page_test.py", "build/web/site", str(node / "orvantis-extract"),
                        str(node / "make-sample-archive")]]
         if first_part_only:
-            del self.parts[2:]
+            del self.parts[3:]
 
     def measure(self, suite_limit):
         """Runs the unchanged suite, and sets each part's limit from its time."""
@@ -362,7 +363,7 @@ class Lane:
                 if status is None:
                     return "timed out", ""
                 if status != 0:
-                    by = failed_tests(self.log) if part[0] == "ctest" else Path(part[0]).name
+                    by = failed_tests(self.log) if part[0] == "ctest" else Path(part[-1] if part[0] == "node" else part[0]).name
                     return "killed", f" (by {by})"
             return "survived", ""
         finally:

@@ -35,7 +35,10 @@ TEST(HandlerWrite, EveryByteOnceUntilAWriteFails) {
     std::string written;
     std::size_t calls = 0;
     write_whole(c.text.data(), c.text.size(), [&](const char* part, std::size_t count) -> std::ptrdiff_t {
-      EXPECT_GT(count, 0u);
+      if (count == 0) {
+        ADD_FAILURE() << "asked to write nothing";
+        return -1;
+      }
       std::ptrdiff_t taken = calls < c.answers.size() ? c.answers[calls] : static_cast<std::ptrdiff_t>(count);
       ++calls;
       if (taken > 0) written.append(part, static_cast<std::size_t>(taken));

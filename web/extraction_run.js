@@ -13,7 +13,7 @@ import { reportScreen } from "./report_screen.js";
 import { archiveUnchanged, forgetLinks, saveLink } from "./save_links.js";
 import { cancelRenders } from "./sound_saving.js";
 import { allSaved, clearTracks, showTracks } from "./track_list.js";
-import { count } from "./words.js";
+import { count, percent } from "./words.js";
 
 const busy = document.getElementById("busy");
 const state = document.getElementById("state");
@@ -111,8 +111,7 @@ const handlers = {
     if (message.stage === "run") {
       setProgress(message.done, message.total);
     } else if (message.stage === "zip") {
-      const share = message.total > 0 ? Math.floor((100 * message.done) / message.total) : 100;
-      zipState.textContent = "Making the zip of every track: " + share + " % read.";
+      zipState.textContent = "Making the zip of every track: " + percent(message.done, message.total) + " % read.";
     }
   },
   end(message) {

@@ -5,6 +5,12 @@ export function count(number, one, many) {
   return number.toLocaleString("en") + " " + (number === 1 ? one : many);
 }
 
+// How much of `total` is `done`, in whole percent rounded down: 100 where
+// there is nothing to do.
+export function percent(done, total) {
+  return total > 0 ? Math.floor((100 * done) / total) : 100;
+}
+
 // Seconds as a clock shows them: "1:05.3".
 export function clockTime(value) {
   const whole = Math.max(0, value);

@@ -319,8 +319,10 @@ def page_run(driver, downloads, archive_bytes, case, previous_report_link=None):
     files = saved(downloads, names)
     report_link = next(link for link in links if link.get_attribute("download").endswith(".txt"))
     files["links"] = names
+    items = driver.find_elements(By.CSS_SELECTOR, "#tracks > li")
     files["entries"] = [(int(item.get_attribute("data-entry")), item.find_element(By.CSS_SELECTOR, "a[download]")
-                         .get_attribute("download")) for item in driver.find_elements(By.CSS_SELECTOR, "#tracks > li")]
+                         .get_attribute("download")) for item in items]
+    files["entry words"] = [item.find_element(By.CSS_SELECTOR, ".entry").get_attribute("textContent") for item in items]
     files["outcome after saving"] = driver.find_element(By.ID, "outcome").text
     files["outcome colour"] = driver.find_element(By.ID, "outcome").value_of_css_property("color")
     files["zip above the tracks"] = driver.execute_script(
@@ -495,6 +497,7 @@ def compare(case, archive_bytes, state, files, screen):
     no_tracks_said = files.pop("no tracks said")
     heading = files.pop("heading")
     entries = files.pop("entries")
+    entry_words = files.pop("entry words")
     after_saving = files.pop("outcome after saving")
     chooser = files.pop("chooser")
     colour = files.pop("outcome colour")
@@ -502,6 +505,8 @@ def compare(case, archive_bytes, state, files, screen):
     check(f"{case}: the chooser still shows the chosen file's name", chooser == "a chosen archive.bin", chooser)
     check(f"{case}: the tracks in the archive's order, each with its entry", entries == track_entries(report, tracks),
           f"{entries} against {track_entries(report, tracks)}")
+    check(f"{case}: each track says its entry", entry_words == [f"Entry {entry}: " for entry, _ in entries],
+          str(entry_words[:3]))
     check(f"{case}: the results are headed by the chosen file's name", heading.startswith("a chosen archive.bin ("),
           heading)
     check(f"{case}: the tracks' links are named as the native program's tracks",
@@ -1212,17 +1217,18 @@ def check_mixer(case, driver, downloads, item):
 
 def described_tune():
     """A track of every kind of thing its summary says, and the lines the
-    summary must give: two tempi, a time and a key signature, a name, a text,
+    summary must give: two tempi, two time signatures and a key, a name, a text,
     GM and GS resets, a loop from controller 111 to a "loopEnd" marker, four
     notes, and a header naming two track chunks before one."""
     body = (b"\0\xff\x51\x03\x07\xa1\x20\0\xff\x58\x04\x03\x02\x18\x08\0\xff\x59\x02\xfe\x01"
+            b"\0\xff\x58\x04\x06\x03\x18\x08"
             b"\0\xff\x03\x05Theme\0\xff\x01\x05Hello\0\xf0\x05\x7e\x7f\x09\x01\xf7"
             b"\0\xf0\x0a\x41\x10\x42\x12\x40\x00\x7f\x00\x41\xf7"
             b"\0\x90\x3c\x50\x60\x80\x3c\x40\0\xb0\x6f\x00\0\x90\x3e\x50\x60\x80\x3e\x40"
             b"\0\x90\x40\x50\x60\x80\x40\x40\0\xff\x06\x07loopEnd\0\x90\x41\x50"
             b"\x60\xff\x51\x03\x0f\x42\x40\0\x80\x41\x40\x60\xff\x2f\0")
     lines = [["Length", "0:02.0 to its last note, 0:03.0 to its end"], ["Tempo", "60 to 120 BPM (2 tempi)"],
-             ["Time signature", "3/4"], ["Key", "G minor"], ["Track names", "Theme"],
+             ["Time signature", "3/4, then 1 change"], ["Key", "G minor"], ["Track names", "Theme"],
              ["Text", "Hello"], ["Loop", "from 0:00.5 to 0:01.5"], ["Notes", "4"], ["Resets", "GM, GS"],
              ["Track chunks", "2 named, 1 held"]]
     return smf(body, named=2), lines
