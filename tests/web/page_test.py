@@ -1038,7 +1038,7 @@ def check_wav(case, driver, downloads, item, seconds, looped_after=None, fade=8.
     riff, size, wave, fmt, fmt_size, kind, channels, rate, per_second, frame, bits, tag, length = struct.unpack(
         "<4sI4s4sIHHIIHH4sI", data[:44])
     frames = round(seconds * 44100)
-    check(f"{case}: {name}: a WAV file of 16-bit stereo PCM at 44.1 kHz, {seconds} s to the frame",
+    check(f"{case}: {name}: a WAV file of 16-bit stereo PCM at 44.1 kHz, {round(seconds, 2):g} s to the frame",
           (riff, wave, fmt, fmt_size, kind, channels, rate, per_second, frame, bits, tag) ==
           (b"RIFF", b"WAVE", b"fmt ", 16, 1, 2, 44100, 176400, 4, 16, b"data") and size == 36 + length and
           length == frames * 4 and len(data) == 44 + length, f"{riff, wave, kind, channels, rate, bits}, {length} bytes")
@@ -1064,8 +1064,9 @@ def choose_speed(driver, value):
 def check_speed(case, driver, downloads, item):
     """The speed on looped_tune(): at 2x the track's time passes twice as fast
     as the clock and at 0.5x half as fast, changed while it plays, its length
-    still the rule's 14 s of the track's time; saved as sound at 2x, it is 7 s
-    long, its loop heard again from 2 s and its fade 4 s long."""
+    still the rule's 14 s of the track's time; saved as sound at 1.5x, it is
+    9.33 s long to the frame (its last second of sound a part of one), its
+    loop heard again from 2.67 s and its fade 5.33 s long."""
     player = driver.find_element(By.ID, "player")
     elapsed = lambda: float(player.get_attribute("data-elapsed") or 0)
     choose_speed(driver, "2")
@@ -1090,8 +1091,8 @@ def check_speed(case, driver, downloads, item):
     except TimeoutError:
         check(f"{case}: it plays", False, player.get_attribute("data-state"))
     driver.find_element(By.ID, "stop").click()
-    choose_speed(driver, "2")
-    check_wav(case + ", saved as sound at 2x", driver, downloads, item, 7.0, looped_after=2.0, fade=4.0)
+    choose_speed(driver, "1.5")
+    check_wav(case + ", saved as sound at 1.5x", driver, downloads, item, 14 / 1.5, looped_after=4 / 1.5, fade=8 / 1.5)
     choose_speed(driver, "1")
 
 
@@ -1218,18 +1219,19 @@ def check_mixer(case, driver, downloads, item):
 def described_tune():
     """A track of every kind of thing its summary says, and the lines the
     summary must give: two tempi, two time signatures and a key, a name, a text,
-    GM and GS resets, a loop from controller 111 to a "loopEnd" marker, four
+    GM, GS, XG and MT-32 resets, a loop from controller 111 to a "loopEnd" marker, four
     notes, and a header naming two track chunks before one."""
     body = (b"\0\xff\x51\x03\x07\xa1\x20\0\xff\x58\x04\x03\x02\x18\x08\0\xff\x59\x02\xfe\x01"
             b"\0\xff\x58\x04\x06\x03\x18\x08"
             b"\0\xff\x03\x05Theme\0\xff\x01\x05Hello\0\xf0\x05\x7e\x7f\x09\x01\xf7"
             b"\0\xf0\x0a\x41\x10\x42\x12\x40\x00\x7f\x00\x41\xf7"
+            b"\0\xf0\x08\x43\x10\x4c\x00\x00\x7e\x00\xf7\0\xf0\x09\x41\x10\x16\x12\x7f\x00\x00\x01\xf7"
             b"\0\x90\x3c\x50\x60\x80\x3c\x40\0\xb0\x6f\x00\0\x90\x3e\x50\x60\x80\x3e\x40"
             b"\0\x90\x40\x50\x60\x80\x40\x40\0\xff\x06\x07loopEnd\0\x90\x41\x50"
             b"\x60\xff\x51\x03\x0f\x42\x40\0\x80\x41\x40\x60\xff\x2f\0")
     lines = [["Length", "0:02.0 to its last note, 0:03.0 to its end"], ["Tempo", "60 to 120 BPM (2 tempi)"],
              ["Time signature", "3/4, then 1 change"], ["Key", "G minor"], ["Track names", "Theme"],
-             ["Text", "Hello"], ["Loop", "from 0:00.5 to 0:01.5"], ["Notes", "4"], ["Resets", "GM, GS"],
+             ["Text", "Hello"], ["Loop", "from 0:00.5 to 0:01.5"], ["Notes", "4"], ["Resets", "GM, GS, XG, MT-32"],
              ["Track chunks", "2 named, 1 held"]]
     return smf(body, named=2), lines
 
