@@ -12,6 +12,7 @@ const Win32Calls& system_calls() {
     system.file_information = ::GetFileInformationByHandle;
     system.file_information_ex = ::GetFileInformationByHandleEx;
     system.read_file = ::ReadFile;
+    system.last_nt_status = call_of<decltype(system.last_nt_status)>(L"ntdll.dll", "RtlGetLastNtStatus");
     system.short_path_name = ::GetShortPathNameW;
     system.console_mode = ::GetConsoleMode;
     system.screen_buffer_info = ::GetConsoleScreenBufferInfo;

@@ -2,7 +2,7 @@
 // replaceable table of system calls: those whose refusals, or whose answers
 // of a kind a test system cannot bring about (a device read that fails, a
 // console that refuses UTF-16 or has no screen buffer, a cloud placeholder,
-// a window station that nobody sees), decide what the platform does. A test
+// a pending deletion, a window station that nobody sees), decide what the platform does. A test
 // makes a platform with its own table, whose entries call through to the
 // system's or answer as that case would.
 #pragma once
@@ -23,6 +23,9 @@ struct Win32Calls {
   BOOL(WINAPI* file_information)(HANDLE, LPBY_HANDLE_FILE_INFORMATION) = nullptr;
   BOOL(WINAPI* file_information_ex)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD) = nullptr;
   BOOL(WINAPI* read_file)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED) = nullptr;
+  // ntdll's RtlGetLastNtStatus: the NT status of the calling thread's last
+  // failed call, looked up when first needed; null where the system has none.
+  LONG(WINAPI* last_nt_status)() = nullptr;
   // kernel32's: paths.
   DWORD(WINAPI* short_path_name)(LPCWSTR, LPWSTR, DWORD) = nullptr;
   // kernel32's: the console.

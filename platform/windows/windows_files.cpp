@@ -104,20 +104,13 @@ std::optional<std::wstring> final_path_of(HANDLE file, DWORD flags) {
   return filled_text(fill, MAX_PATH);
 }
 
-// The NT status of the calling thread's last failed call (ntdll's
-// RtlGetLastNtStatus, looked up when first needed), or 0 where it cannot be
-// asked.
-LONG last_nt_status() {
-  using Call = LONG(WINAPI*)();
-  static const Call call = call_of<Call>(L"ntdll.dll", "RtlGetLastNtStatus");
-  return call != nullptr ? call() : 0;
-}
-
 // The failure of the open just refused, a pending deletion told apart from
-// access denied by the NT status (platform/windows/windows_open_failure.hpp).
-SysResult failed_open() {
+// access denied by the NT status of the refusal, where the system can tell
+// it (platform/windows/windows_open_failure.hpp).
+SysResult failed_open(const Win32Calls& calls) {
   const DWORD error = ::GetLastError();
-  return failure(static_cast<DWORD>(windows_open_failure(static_cast<int>(error), last_nt_status())));
+  const LONG status = calls.last_nt_status != nullptr ? calls.last_nt_status() : 0;
+  return failure(static_cast<DWORD>(windows_open_failure(static_cast<int>(error), status)));
 }
 
 // Whether two handles reach the same file, as far as the system can tell.
@@ -219,7 +212,7 @@ SysResult Win32Platform::open(const std::string& name, const OpenRequest& reques
   DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | (request.access == Access::READ_ONLY ? FILE_SHARE_DELETE : 0);
   const std::wstring wide = wide_name(name);
   HANDLE file = calls_.create_file(wide.c_str(), access, sharing, nullptr, disposition, flags, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return failed_open();
+  if (file == INVALID_HANDLE_VALUE) return failed_open(calls_);
   BY_HANDLE_FILE_INFORMATION info{};
   if (request.no_follow && calls_.file_information(file, &info) &&
       (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&

@@ -44,6 +44,10 @@ struct Answers {
   std::wstring alias;
   std::wstring alias_target;
   std::wstring refused_name;
+  // An open of `pending_name` is refused as access denied, with this NT
+  // status (nothing: the system cannot be asked for one).
+  std::wstring pending_name;
+  std::optional<LONG> nt_status;
   // FileIdInfo: a 128-bit id of each handle's own, or refused.
   bool own_wide_ids = false;
   bool wide_ids_refused = false;
@@ -78,6 +82,10 @@ HANDLE WINAPI create_file(LPCWSTR name, DWORD access, DWORD sharing, LPSECURITY_
     return INVALID_HANDLE_VALUE;
   }
   if (!answers.alias.empty() && answers.alias == name) name = answers.alias_target.c_str();
+  if (!answers.pending_name.empty() && answers.pending_name == name) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
   if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) == 0 && answers.plain_open_error != 0) {
     ::SetLastError(answers.plain_open_error);
     return INVALID_HANDLE_VALUE;
@@ -87,6 +95,8 @@ HANDLE WINAPI create_file(LPCWSTR name, DWORD access, DWORD sharing, LPSECURITY_
   }
   return ::CreateFileW(name, access, sharing, security, disposition, flags, model);
 }
+
+LONG WINAPI last_nt_status() { return answers.nt_status.value_or(0); }
 
 BOOL WINAPI file_information(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
   if (!::GetFileInformationByHandle(file, info)) return FALSE;
@@ -199,6 +209,7 @@ Win32Calls answering_calls() {
   calls.file_information = file_information;
   calls.file_information_ex = file_information_ex;
   calls.read_file = read_file;
+  calls.last_nt_status = last_nt_status;
   calls.short_path_name = short_path_name;
   calls.console_mode = console_mode;
   calls.screen_buffer_info = screen_buffer_info;
@@ -317,6 +328,34 @@ TEST_F(Win32Answers, LookUpTellsTheEntryItselfFromAnAlias) {
   }
 }
 
+// An open refused as access denied while the file's deletion is pending is
+// that pending deletion, which the file layer waits out; where the system
+// gives no NT status, or another one, it stays access denied.
+TEST_F(Win32Answers, AccessDeniedDuringAPendingDeletionIsThePendingDeletion) {
+  CurrentFolder here(folder_.path());
+  struct Case {
+    const char* what;
+    std::optional<LONG> nt_status;
+    DWORD error;
+  };
+  for (const Case& c : {
+           Case{"a pending deletion", static_cast<LONG>(0xC0000056u), ERROR_DELETE_PENDING},
+           Case{"another status", static_cast<LONG>(0xC0000022u), ERROR_ACCESS_DENIED},
+           Case{"no status to be had", std::nullopt, ERROR_ACCESS_DENIED},
+       }) {
+    SCOPED_TRACE(c.what);
+    answers = Answers{};
+    answers.pending_name = L"TRACK.MID";
+    answers.nt_status = c.nt_status;
+    Win32Calls calls = calls_;
+    if (!c.nt_status) calls.last_nt_status = nullptr;
+    Win32Platform platform(calls);
+    SysResult opened = platform.open("TRACK.MID", OpenRequest{.access = Access::READ_WRITE, .create = true});
+    EXPECT_TRUE(opened.failed());
+    EXPECT_EQ(opened.error, static_cast<int>(c.error));
+  }
+}
+
 // Where the file system gives 128-bit ids (ReFS), they tell files apart,
 // also where two files' 64-bit indexes are equal; where it refuses them,
 // the volume's serial number and the index do.
@@ -394,11 +433,13 @@ TEST_F(Win32Answers, WordsTheConsoleRefusesAtOnceGoOutAsBytes) {
     DWORD units_taken;
     int refused_from;
     std::string file_bytes;
+    int console_writes;
   };
   for (const Case& c : {
-           Case{"refused at once", 0, 0, "caf\xC3\xA9\r\n"},
-           Case{"refused after a first piece", 1, 1, ""},
-           Case{"taken whole", 0, -1, ""},
+           Case{"refused at once", 0, 0, "caf\xC3\xA9\r\n", 1},
+           Case{"refused after a first piece", 1, 1, "", 2},
+           Case{"taken whole, in one write", 0, -1, "", 1},
+           Case{"taken a unit at a time", 1, -1, "", 6},
        }) {
     SCOPED_TRACE(c.what);
     answers = Answers{};
@@ -412,7 +453,7 @@ TEST_F(Win32Answers, WordsTheConsoleRefusesAtOnceGoOutAsBytes) {
     platform.write_text(opened.handle(), "caf\xC3\xA9\n");
     answers.console = false;
     platform.close(opened.handle());
-    EXPECT_GE(answers.console_writes, 1);
+    EXPECT_EQ(answers.console_writes, c.console_writes);
     EXPECT_EQ(folder_.read("WORDS.TXT"), c.file_bytes);
   }
 }
