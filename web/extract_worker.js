@@ -64,9 +64,9 @@ function tracksOf(program) {
   const FS = program.FS;
   const tracks = [];
   for (const name of FS.readdir("/folder")) {
-    if (name === "." || name === ".." || name === "orvantis.lfd") continue;
+    if (name === "orvantis.lfd") continue;
     const node = FS.lookupPath("/folder/" + name).node;
-    if (!FS.isFile(node.mode)) continue;
+    if (!FS.isFile(node.mode)) continue;  // "." and ".." too
     tracks.push({ name, entry: node.entry, file: trackFile(node) });
   }
   return tracks.sort((a, b) => a.entry - b.entry || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
