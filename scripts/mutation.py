@@ -345,6 +345,13 @@ class Lane:
         self.limits = [suite_limit or max(3 * t, t + 30) for t in times]
         return times
 
+    def failed_in(self, part):
+        """What failed in a part of the suite that failed: ctest's failed
+        tests, else the test script's name."""
+        if part[0] == "ctest":
+            return failed_tests(self.log)
+        return Path(part[-1] if part[0] == "node" else part[0]).name
+
     def try_mutant(self, name, number, new):
         """The mutant's outcome and the tests that killed it."""
         lines = self.originals[name].split("\n")
@@ -363,8 +370,7 @@ class Lane:
                 if status is None:
                     return "timed out", ""
                 if status != 0:
-                    by = failed_tests(self.log) if part[0] == "ctest" else Path(part[-1] if part[0] == "node" else part[0]).name
-                    return "killed", f" (by {by})"
+                    return "killed", f" (by {self.failed_in(part)})"
             return "survived", ""
         finally:
             (self.source / name).write_text(self.originals[name])
