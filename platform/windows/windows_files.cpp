@@ -149,8 +149,8 @@ bool Win32Platform::names_ignore_letter_case() { return true; }
 bool Win32Platform::look_up(const std::string& name, EntryLookup& found) {
   const std::wstring wide = wide_name(name);
   HANDLE entry = calls_.create_file(wide.c_str(), FILE_READ_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (entry == INVALID_HANDLE_VALUE) {
     DWORD error = ::GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) return false;
@@ -177,8 +177,8 @@ SysResult Win32Platform::stat(const std::string& name, Links links, EntryStatus&
   DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;
   if (links != Links::FOLLOWED) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
   HANDLE entry = calls_.create_file(wide_name(name).c_str(), FILE_READ_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                               flags, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    flags, nullptr);
   if (entry == INVALID_HANDLE_VALUE) return last_error();
   BY_HANDLE_FILE_INFORMATION info{};
   BOOL known = calls_.file_information(entry, &info);
@@ -319,7 +319,7 @@ SysResult Win32Platform::ftruncate(int handle, std::int64_t length) {
 
 void Win32Platform::settle_current_folder() {
   HANDLE here = calls_.create_file(L".", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (here == INVALID_HANDLE_VALUE) return;
   const std::optional<std::wstring> path = final_path_of(here, VOLUME_NAME_DOS);
   ::CloseHandle(here);
@@ -332,7 +332,7 @@ void Win32Platform::keep_standard_handles_open() {
     HANDLE current = ::GetStdHandle(which);
     if (current != nullptr && current != INVALID_HANDLE_VALUE) continue;
     HANDLE nothing = calls_.create_file(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (nothing != INVALID_HANDLE_VALUE) ::SetStdHandle(which, nothing);
   }
 }
