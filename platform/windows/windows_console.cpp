@@ -48,8 +48,8 @@ ConsoleFacts console_facts(const Win32Calls& calls, HANDLE handle) {
     // ConPTY's window, and Wine's console in the terminal it was started
     // from: both drawn by that terminal, neither ever shown.
     wchar_t name[32] = {};
-    auto length = static_cast<std::size_t>(std::max(calls.class_name(window, name, 32), 0));
-    std::wstring_view window_class(name, length);
+    const int length = calls.class_name(window, name, static_cast<int>(std::size(name)));
+    std::wstring_view window_class(name, static_cast<std::size_t>(std::max(length, 0)));
     facts.pseudo_console = window_class == L"PseudoConsoleWindow" || window_class == L"WineConsoleClass";
   }
   return facts;

@@ -160,8 +160,16 @@ TEST(WindowsConsole, CallsSetCellsCursorAndVisibility) {
   EXPECT_FALSE(cursor_visible());
   screen.show_cursor(true);
   EXPECT_TRUE(cursor_visible());
+  // A clear blanks every cell of the window in the console's own colours,
+  // the first column's too.
+  DWORD done = 0;
+  ::FillConsoleOutputAttribute(console_output(), BACKGROUND_RED, 2, COORD{0, top}, &done);
   screen.clear();
   EXPECT_EQ(row_text(top), L"");
+  WORD colours[2] = {};
+  ::ReadConsoleOutputAttribute(console_output(), colours, 2, COORD{0, top}, &done);
+  EXPECT_EQ(colours[0], info.wAttributes);
+  EXPECT_EQ(colours[1], info.wAttributes);
   EXPECT_EQ(buffer_info().dwCursorPosition.Y, top);
 }
 
