@@ -663,6 +663,9 @@ def figures(driver, case):
             "const caption = arguments[0].querySelector('figcaption');"
             "return (caption.querySelector('.words') || caption).textContent;", figure)
         shown[name]["box"] = figure.find_element(By.CSS_SELECTOR, ".frame").is_displayed()
+        shown[name]["label"] = driver.execute_script(
+            "const canvas = arguments[0].querySelector('canvas'); return canvas ? canvas.getAttribute('aria-label') : '';",
+            figure)
         shown[name]["detail"] = driver.execute_script(
             "const said = arguments[0].querySelector('figcaption details pre'); return said ? said.textContent : '';",
             figure)
@@ -688,6 +691,11 @@ def check_pictures(case, driver, tracks):
         want = (expected["channels"], str(expected["low"]), str(expected["high"]))
         check(f"{case}: {name}: the picture's notes per channel and its keys are the track's", got == want,
               f"{got} against {want}")
+        numbers = sorted(int(channel) + 1 for channel in expected["channels"])
+        heard = (" on channel" + ("s " if len(numbers) > 1 else " ") + ", ".join(map(str, numbers))) if numbers else ""
+        label = re.sub(r"^Notes by time and pitch: [0-9,]+", "", picture["label"] or "")
+        check(f"{case}: {name}: the picture's name for a screen reader says its channels", label == heard,
+              f"{picture['label']!r} against {heard!r}")
         check(f"{case}: {name}: the picture's length is the track's",
               abs(float(picture["duration"]) - expected["duration"]) < 1e-6,
               f"{picture['duration']} against {expected['duration']}")
