@@ -1,9 +1,10 @@
 // The Win32 platform where a call refuses, or answers as a system in a state
-// that Wine does not make would: a cloud placeholder, a file system's
-// 128-bit ids, a device read that fails, a console that refuses UTF-16 or
-// has no screen buffer, a window station that nobody sees, a volume without
-// short names. The platform is made with a table whose entries answer so and
-// otherwise call through to the system's own.
+// that Wine does not make would: a cloud placeholder, an alias, a file
+// system's 128-bit ids, a pending deletion, a device read that fails, a
+// console that refuses UTF-16 or has no screen buffer, a window station that
+// nobody sees, a volume without short names. The platform is made with a
+// table whose entries answer so and otherwise call through to the system's
+// own.
 #include <windows.h>
 #include <gtest/gtest.h>
 
@@ -53,9 +54,9 @@ struct Answers {
   bool wide_ids_refused = false;
   // Reads fail with this.
   DWORD read_error = 0;
-  // The console: the handle is a console's, whose writes of UTF-16 take
-  // `console_units_taken` units at their first call and fail from the
-  // call numbered `console_write_refused_from` on (0 for the first).
+  // The console: the handle is a console's, whose writes of UTF-16 take at
+  // most `console_units_taken` units a call (0: all they are given) and fail
+  // from the call numbered `console_write_refused_from` on (0 for the first).
   bool console = false;
   DWORD console_units_taken = 0;
   int console_write_refused_from = -1;
