@@ -247,13 +247,13 @@ def wait_for(what, condition, seconds=120):
     raise TimeoutError(what)
 
 
-def saved(downloads, names):
+def saved(downloads, names, seconds=60):
     """The files that Chromium saved under `names`, once all are complete."""
     def complete():
         present = set(os.listdir(downloads))
         return all(name in present for name in names) and not any(n.endswith(".crdownload") for n in present)
     try:
-        wait_for("the downloads " + ", ".join(names), complete, 60)
+        wait_for("the downloads " + ", ".join(names), complete, seconds)
     except TimeoutError:
         raise TimeoutError(f"the downloads {names}: saved only {sorted(os.listdir(downloads))}") from None
     return {name: (Path(downloads) / name).read_bytes() for name in names}
@@ -315,7 +315,14 @@ def page_run(driver, downloads, archive_bytes, case, previous_report_link=None):
     # One link after the other, each saved before the next is clicked.
     for link, name in zip(links, names):
         link.click()
-        saved(downloads, [name])
+        try:
+            saved(downloads, [name], 20)
+        except TimeoutError:
+            # Seen twice in many runs, cause not found: a click after a long
+            # run of saves that Chromium saved nothing for. Said, and once more.
+            print(f"note: {case}: the click on {name} saved nothing in 20 s; clicked again", flush=True)
+            link.click()
+            saved(downloads, [name])
     files = saved(downloads, names)
     report_link = next(link for link in links if link.get_attribute("download").endswith(".txt"))
     files["links"] = names
