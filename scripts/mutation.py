@@ -224,9 +224,10 @@ def end_programs_of(folder):
             pass
 
 
-def serial_tests(lane):
-    """The names of the tests that must run alone (the package's builds)."""
-    listed = subprocess.run(["ctest", "--preset", lane.preset, "--show-only=json-v1"], cwd=lane.source,
+def serial_tests(lane, preset=None):
+    """The names of the tests of the lane's preset (or `preset`) that must run
+    alone (the package's builds)."""
+    listed = subprocess.run(["ctest", "--preset", preset or lane.preset, "--show-only=json-v1"], cwd=lane.source,
                             capture_output=True, text=True, check=True)
     names = []
     for test in json.loads(listed.stdout)["tests"]:
@@ -319,11 +320,8 @@ class Lane:
         self.objects = {name: self.objects_of(name) for name in self.originals}
         self.optimised_digests = {name: {} for name in self.originals}
         node = self.source / "build" / "web-node"
-        listed = subprocess.run(["ctest", "--preset", "web-node", "--show-only=json-v1"], cwd=self.source,
-                                capture_output=True, text=True, check=True)
         # The package's builds test the native program alone, which no mutant here changes.
-        serial = [test["name"] for test in json.loads(listed.stdout)["tests"]
-                  if any(p["name"] == "RUN_SERIAL" and p["value"] for p in test.get("properties", []))]
+        serial = serial_tests(self, "web-node")
         end_to_end = ["ctest", "--preset", "web-node", "-j", str(self.jobs), "--stop-on-failure"]
         if serial:
             end_to_end += ["-E", "^(" + "|".join(re.escape(name) for name in serial) + ")$"]

@@ -318,7 +318,7 @@ def page_run(driver, downloads, archive_bytes, case, previous_report_link=None):
         try:
             saved(downloads, [name], 20)
         except TimeoutError:
-            # Seen twice in many runs, cause not found: a click after a long
+            # Seen a few times in many runs, cause not found: a click after a long
             # run of saves that Chromium saved nothing for. Said, and once more.
             print(f"note: {case}: the click on {name} saved nothing in 20 s; clicked again", flush=True)
             link.click()

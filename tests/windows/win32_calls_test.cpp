@@ -41,14 +41,12 @@ struct Answers {
   DWORD plain_open_error = 0;
   std::vector<DWORD> open_flags;  // the flags of each open, in turn
   // Every open of the name `alias` reaches the file `alias_target` (a short
-  // name's file); an open of `refused_name` fails with ERROR_ACCESS_DENIED.
+  // name's file); an open of `refused_name` fails with ERROR_ACCESS_DENIED,
+  // with `nt_status` as the NT status of that refusal.
   std::wstring alias;
   std::wstring alias_target;
   std::wstring refused_name;
-  // An open of `pending_name` is refused as access denied, with this NT
-  // status (nothing: the system cannot be asked for one).
-  std::wstring pending_name;
-  std::optional<LONG> nt_status;
+  LONG nt_status = 0;
   // FileIdInfo: a 128-bit id of each handle's own, or refused.
   bool own_wide_ids = false;
   bool wide_ids_refused = false;
@@ -83,10 +81,6 @@ HANDLE WINAPI create_file(LPCWSTR name, DWORD access, DWORD sharing, LPSECURITY_
     return INVALID_HANDLE_VALUE;
   }
   if (!answers.alias.empty() && answers.alias == name) name = answers.alias_target.c_str();
-  if (!answers.pending_name.empty() && answers.pending_name == name) {
-    ::SetLastError(ERROR_ACCESS_DENIED);
-    return INVALID_HANDLE_VALUE;
-  }
   if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) == 0 && answers.plain_open_error != 0) {
     ::SetLastError(answers.plain_open_error);
     return INVALID_HANDLE_VALUE;
@@ -97,7 +91,7 @@ HANDLE WINAPI create_file(LPCWSTR name, DWORD access, DWORD sharing, LPSECURITY_
   return ::CreateFileW(name, access, sharing, security, disposition, flags, model);
 }
 
-LONG WINAPI last_nt_status() { return answers.nt_status.value_or(0); }
+LONG WINAPI last_nt_status() { return answers.nt_status; }
 
 BOOL WINAPI file_information(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
   if (!::GetFileInformationByHandle(file, info)) return FALSE;
@@ -346,8 +340,8 @@ TEST_F(Win32Answers, AccessDeniedDuringAPendingDeletionIsThePendingDeletion) {
        }) {
     SCOPED_TRACE(c.what);
     answers = Answers{};
-    answers.pending_name = L"TRACK.MID";
-    answers.nt_status = c.nt_status;
+    answers.refused_name = L"TRACK.MID";
+    answers.nt_status = c.nt_status.value_or(0);
     Win32Calls calls = calls_;
     if (!c.nt_status) calls.last_nt_status = nullptr;
     Win32Platform platform(calls);
