@@ -246,6 +246,7 @@ class Lane:
     def __init__(self, work, preset, jobs, files):
         self.work, self.preset, self.jobs = work, preset, jobs
         self.web = preset == "web"
+        self.node_part = None  # the part that tests the program for node alone (the web preset's)
         self.source = work / "src"
         self.log = work / "ctest.log"
         if self.source.exists():
@@ -325,10 +326,11 @@ class Lane:
         end_to_end = ["ctest", "--preset", "web-node", "-j", str(self.jobs), "--stop-on-failure"]
         if serial:
             end_to_end += ["-E", "^(" + "|".join(re.escape(name) for name in serial) + ")$"]
+        self.node_part = end_to_end
         self.parts = [["node", "--test", "tests/web/modules_test.mjs"],
                       ["tests/web/stored_zip_test.py", "web/stored_zip.js"], end_to_end,
                       ["tests/web/page_test.py", "build/web/site", str(node / "orvantis-extract"),
-                       str(node / "make-sample-archive")]]
+                       str(node / "make-sample-archive"), "--stop-on-failure"]]
         if first_part_only:
             del self.parts[3:]
 
@@ -358,12 +360,18 @@ class Lane:
         try:
             if run(["cmake", "--build", "--preset", self.preset], self.source, 600) != 0:
                 return "does not build", ""
+            # The program for node holds the page's C++ too, none of its scripts.
+            node_sees = self.web and not name.endswith(".js")
+            if node_sees and run(["cmake", "--build", "--preset", "web-node"], self.source, 600) != 0:
+                return "does not build", ""
             if self.objects_of(name) == self.objects[name]:
                 return "compiles unchanged", ""  # a line that this build leaves out
             optimised = self.optimised_digests[name]
             if optimised and self.build_optimised() and self.objects_of(name, self.optimised) == optimised:
                 return "optimises unchanged", ""  # a change that the compiler proves makes no difference
             for part, limit in zip(self.parts, self.limits):
+                if part is self.node_part and not node_sees:
+                    continue
                 status = run(part, self.source, limit, self.log)
                 if status is None:
                     return "timed out", ""

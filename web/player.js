@@ -277,6 +277,11 @@ function seekTo(now, time) {
   shown(now, at);
 }
 
+// The track `now` `seconds` on (or back) from where it is heard.
+function seekBy(now, seconds) {
+  seekTo(now, Number(player.dataset.elapsed || 0) + seconds);
+}
+
 function togglePause() {
   const now = playing;
   if (!now) return;
@@ -308,8 +313,10 @@ function mediaState(now) {
   }
 }
 
+// Where the track is, for the system's media controls: a track that loops
+// without end has no end to show.
 function mediaPosition(now, elapsed) {
-  if (!("mediaSession" in navigator) || !Number.isFinite(now.duration) || now.duration <= 0) return;
+  if (!("mediaSession" in navigator) || !(now.duration > 0)) return;
   try {
     navigator.mediaSession.setPositionState({ duration: now.duration, position: Math.min(elapsed, now.duration),
                                               playbackRate: now.speed });
@@ -325,8 +332,8 @@ if ("mediaSession" in navigator) {
     pause: () => playing && !playing.paused && togglePause(),
     stop: () => stopPlaying(),
     seekto: (details) => playing && seekTo(playing, details.seekTime),
-    seekbackward: () => playing && seekTo(playing, Number(player.dataset.elapsed || 0) - KEY_STEP),
-    seekforward: () => playing && seekTo(playing, Number(player.dataset.elapsed || 0) + KEY_STEP),
+    seekbackward: () => playing && seekBy(playing, -KEY_STEP),
+    seekforward: () => playing && seekBy(playing, KEY_STEP),
   };
   for (const [action, handler] of Object.entries(actions)) {
     try {
@@ -509,8 +516,7 @@ player.addEventListener("keydown", (event) => {
   if (event.key === " " && event.target.tagName !== "BUTTON") {
     togglePause();
   } else if ((event.key === "ArrowLeft" || event.key === "ArrowRight") && !onSlider && event.target !== volume) {
-    const elapsed = Number(player.dataset.elapsed || 0);
-    seekTo(now, elapsed + (event.key === "ArrowRight" ? KEY_STEP : -KEY_STEP));
+    seekBy(now, event.key === "ArrowRight" ? KEY_STEP : -KEY_STEP);
   } else if (event.key === "Home" && !onSlider && event.target !== volume) {
     seekTo(now, 0);
   } else {

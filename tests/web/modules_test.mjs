@@ -1,12 +1,14 @@
 // The page's modules that are plain code, run in node: what a track's clock
 // makes of its header and tempo changes, the copy of a track that the
-// synthesizer is given, and the words of a share done.
+// synthesizer is given, the words of a share done, and a worker's side of
+// its messages.
 //   node --test tests/web/modules_test.mjs
 import assert from "node:assert/strict";
 import test from "node:test";
 
 import { Refusal } from "../../web/known_failures.js";
 import { clockOf, headerOf } from "../../web/midi_events.js";
+import { EXTRACTION, serve } from "../../web/protocol.js";
 import { boundedTrack } from "../../web/track_bounds.js";
 import { percent } from "../../web/words.js";
 
@@ -102,4 +104,44 @@ test("a track that the page cannot play is refused", () => {
   ]) {
     assert.throws(() => boundedTrack(file), (error) => error instanceof Refusal && words.test(error.message), what);
   }
+});
+
+test("a worker's side of its messages: its own kinds go out, and whatever fails goes out as a failure", async () => {
+  const posted = [];
+  const listeners = {};
+  globalThis.self = { postMessage: (message) => posted.push(message),
+                      addEventListener: (type, listener) => { listeners[type] = listener; } };
+  const side = serve(EXTRACTION, {
+    run: (message) => {
+      if (message.refused) return Promise.reject(new TypeError("a read refused by the test"));
+      throw new Error("a run refused by the test");
+    },
+  });
+  side.post("report", { bytes: 1 });
+  assert.deepEqual(posted.splice(0), [{ bytes: 1, kind: "report" }]);
+  assert.throws(() => side.post("picture", {}), { message: "no message picture in the extraction protocol" });
+  assert.deepEqual(posted, []);
+
+  const unknown = "something failed that the page does not know (the details say what)";
+  const event = (fields) => ({ ...fields, preventDefault() {} });
+  self.onmessage({ data: { kind: "picture" } });
+  self.onmessage({ data: null });
+  self.onmessage({ data: { kind: "run", id: 7 } });
+  side.stage = "zip";
+  self.onmessage({ data: { kind: "run", refused: true } });
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  listeners.error(event({ error: new RangeError("an uncaught error of the test") }));
+  listeners.error(event({ message: "an uncaught error's words" }));
+  side.stage = null;
+  listeners.unhandledrejection(event({ reason: "a rejection of the test" }));
+  assert.deepEqual(posted, [
+    { kind: "failure", stage: "message", text: unknown, detail: "a message of no known kind (picture)" },
+    { kind: "failure", stage: "message", text: unknown, detail: "a message of no known kind (undefined)" },
+    { kind: "failure", stage: "run", text: unknown, detail: "a run refused by the test", id: 7 },
+    { kind: "failure", stage: "zip", text: unknown, detail: "TypeError: a read refused by the test" },
+    { kind: "failure", stage: "zip", text: unknown, detail: "RangeError: an uncaught error of the test" },
+    { kind: "failure", stage: "zip", text: unknown, detail: "an uncaught error's words" },
+    { kind: "failure", stage: "worker", text: unknown, detail: "a rejection of the test" },
+  ]);
+  delete globalThis.self;
 });

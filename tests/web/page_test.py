@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""page_test.py SITE NATIVE_PROGRAM SAMPLE_MAKER: the web page in Debian's
-Chromium, headless, driven as a user drives it.
+"""page_test.py SITE NATIVE_PROGRAM SAMPLE_MAKER [--stop-on-failure]: the web
+page in Debian's Chromium, headless, driven as a user drives it (with
+--stop-on-failure, it ends at the first check that fails).
 
 Serves SITE on 127.0.0.1, chooses archives in the page's first file input
 (the file's own name is not orvantis.lfd), clicks every result link as a user
@@ -44,6 +45,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 SITE, NATIVE, SAMPLE_MAKER = (Path(argument).resolve() for argument in sys.argv[1:4])
+STOP_ON_FAILURE = sys.argv[4:] == ["--stop-on-failure"]
 failures = []
 # The error colour of the page's light scheme (style.css).
 ERROR_COLOUR = "rgba(204, 0, 0, 1)"
@@ -234,7 +236,25 @@ def start_browser(downloads):
                                               "download.prompt_for_download": False,
                                               "profile.default_content_setting_values.automatic_downloads": 1})
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    # The system's media controls, as the media keys and the lock screen
+    # would use them: the actions the page gives them are kept where the test
+    # can call them, and the last position it tells them is kept too.
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": MEDIA_CONTROLS})
+    return driver
+
+
+MEDIA_CONTROLS = """{
+  const session = MediaSession.prototype, handle = session.setActionHandler, tell = session.setPositionState;
+  session.setActionHandler = function (action, handler) {
+    (this.testActions ||= {})[action] = handler;
+    return handle.call(this, action, handler);
+  };
+  session.setPositionState = function (state) {
+    this.testPosition = state === undefined ? null : { ...state };
+    return tell.call(this, state);
+  };
+}"""
 
 
 def wait_for(what, condition, seconds=120):
@@ -263,6 +283,8 @@ def check(what, condition, detail=""):
     print(("ok: " if condition else "FAILED: ") + what + (f" ({detail})" if detail and not condition else ""))
     if not condition:
         failures.append(what)
+        if STOP_ON_FAILURE:
+            sys.exit("page test: stopped at its first failed check")
 
 
 def choose(driver, downloads, archive_bytes, name="a chosen archive.bin"):
@@ -874,6 +896,39 @@ def check_player(case, driver, button, duration):
     before = elapsed()
     seeks("the right arrow key in the player", lambda: pause.send_keys(Keys.ARROW_RIGHT), min(duration, before + 5))
     seeks("the Home key in the player", lambda: pause.send_keys(Keys.HOME), 0)
+    act = lambda action, details=None: driver.execute_script(
+        "navigator.mediaSession.testActions[arguments[0]]({ action: arguments[0], ...(arguments[1] || {}) });",
+        action, details)
+    time.sleep(1)
+    before = elapsed()
+    seeks("the system's seek forward", lambda: act("seekforward"), min(duration, before + 5))
+    before = elapsed()
+    seeks("the system's seek backward", lambda: act("seekbackward"), max(0, before - 5))
+    seeks("the system's seek to 12 s", lambda: act("seekto", {"seekTime": 12}), 12)
+    time.sleep(1.2)
+    told = driver.execute_script("return navigator.mediaSession.testPosition;")
+    check(f"{case}: the system's media controls are told the track's length, where it is and its pace",
+          told is not None and told["duration"] == duration and abs(told["position"] - elapsed()) < 1.2 and
+          told["playbackRate"] == 1, f"{told}, at {elapsed()}")
+    act("pause")
+    time.sleep(0.3)
+    held = elapsed()
+    check(f"{case}: the system's pause pauses", player.get_attribute("data-state") == "paused" and
+          media() == [name, "paused"] and pause.text == "Play", f"{player.get_attribute('data-state')}, {media()}")
+    act("pause")
+    act("play")
+    try:
+        wait_for(case + ": the system's play", lambda: elapsed() > held + 0.3, 5)
+        check(f"{case}: the system's play goes on, and a pause while paused is no play",
+              player.get_attribute("data-state") == "playing" and media() == [name, "playing"] and
+              held < elapsed() < held + 1.5, f"{held}, then {elapsed()}, {media()}")
+    except TimeoutError:
+        check(f"{case}: the system's play goes on", False, f"{held}, then {elapsed()}")
+    act("play")
+    time.sleep(0.3)
+    check(f"{case}: the system's play while playing is no pause", player.get_attribute("data-state") == "playing",
+          player.get_attribute("data-state"))
+    seeks("the Home key, once more", lambda: pause.send_keys(Keys.HOME), 0)
     # In a background tab, which browsers slow the timers of, the sound goes
     # on without a gap: the blocks are asked for by the audio clock.
     driver.execute_script("document.addEventListener('visibilitychange', () => {"
@@ -949,6 +1004,18 @@ def check_long_picture(case, driver, keys):
           not wrong and sum(drawn["lit"]) > 0, "; ".join(wrong[:4]) + f" ({len(wrong)} of {len(keys)})")
     check(f"{case}: the notes in the colour of their channel in the legend", drawn["colours"] == [drawn["swatch"]],
           f"{drawn['colours']} against {drawn['swatch']}")
+    # Each octave's C is named beside its row of the picture.
+    labels = driver.execute_script(
+        "const canvas = arguments[0].querySelector('canvas').getBoundingClientRect();"
+        "return [...arguments[0].querySelectorAll('.key-label')].map((label) => {"
+        " const box = label.getBoundingClientRect();"
+        " return [label.textContent, (box.top + box.bottom) / 2 - canvas.top, canvas.height]; });", figure)
+    octaves = [f"C{key // 12 - 1}" for key in range(bottom, top + 1) if key % 12 == 0]
+    row = lambda words, shown: (top - (int(words[1:]) + 1) * 12 + 0.5) / rows * shown
+    misplaced = [f"{words} at {centre:.1f} of {shown:.0f}, not {row(words, shown):.1f}"
+                 for words, centre, shown in labels if abs(centre - row(words, shown)) > 1]
+    check(f"{case}: each octave's C named beside its row", [words for words, _, _ in labels] == octaves and
+          octaves and not misplaced, f"{[words for words, _, _ in labels]} against {octaves}; {misplaced}")
     player = driver.find_element(By.ID, "player")
     press(driver, item.find_element(By.CSS_SELECTOR, "button.play"))
     try:
@@ -1019,6 +1086,10 @@ def check_loops(case, driver, button):
               player.get_attribute("data-state") == "playing" and elapsed() > 15 and
               driver.find_element(By.ID, "elapsed").text.endswith("/ without end"),
               f"{player.get_attribute('data-state')}, {elapsed()}, {driver.find_element(By.ID, 'elapsed').text}")
+        told = driver.execute_script("const told = navigator.mediaSession.testPosition;"
+                                     "return told && [String(told.duration), told.position];")
+        check(f"{case}: the system's media controls are told it has no end", told is not None and
+              told[0] == "Infinity" and abs(told[1] - elapsed()) < 1.2, f"{told}, at {elapsed()}")
     except TimeoutError:
         check(f"{case}: with the switch on it plays on", False, player.get_attribute("data-state"))
     driver.execute_script("arguments[0].click();", driver.find_element(By.ID, "endless"))
@@ -1732,7 +1803,15 @@ def main():
                  " const read = Blob.prototype.arrayBuffer; Blob.prototype.arrayBuffer = function () {"
                  " return zipping ? Promise.reject(refused()) : read.call(this); }; }",
                  "zip-state", "The zip of every track could not be made: the archive can no longer be read (it has "
-                 "changed, moved or been removed on this device).", "NotFoundError: A requested file")):
+                 "changed, moved or been removed on this device).", "NotFoundError: A requested file"),
+                # A failure of no stage of its own is said beside what the
+                # run is doing: here the zip.
+                ("a message the page does not know while the zip is made",
+                 "{ const post = self.postMessage.bind(self);"
+                 " self.postMessage = (message, transfer) => { post(message, transfer);"
+                 " if (message.kind === 'screen') post({ kind: 'nonsense' }); }; }",
+                 "zip-state", "The zip of every track could not be made: " + unknown + ".",
+                 "a message of no known kind (nonsense)")):
             driver.get(url)
             driver.execute_script("self.orvantisEngine.worker = arguments[0] + '\\n' + self.orvantisEngine.worker;",
                                   script)
