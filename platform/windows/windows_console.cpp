@@ -181,7 +181,7 @@ bool Win32Platform::is_interactive(int handle) {
 
 bool Win32Platform::console_is_own() {
   DWORD processes[2] = {};
-  return ::GetConsoleProcessList(processes, 2) == 1;
+  return ::GetConsoleProcessList(processes, static_cast<DWORD>(std::size(processes))) == 1;
 }
 
 // A console with a screen buffer is drawn through calls; any other console

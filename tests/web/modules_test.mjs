@@ -1,7 +1,7 @@
 // The page's modules that are plain code, run in node: what a track's clock
 // makes of its header and tempo changes, the copy of a track that the
-// synthesizer is given, the words of a share done, and a worker's side of
-// its messages.
+// synthesizer is given, the words of a share done, a worker's side of its
+// messages, and the lines that sum up what a track holds.
 //   node --test tests/web/modules_test.mjs
 import assert from "node:assert/strict";
 import test from "node:test";
@@ -10,6 +10,7 @@ import { Refusal } from "../../web/known_failures.js";
 import { clockOf, headerOf } from "../../web/midi_events.js";
 import { EXTRACTION, serve } from "../../web/protocol.js";
 import { boundedTrack } from "../../web/track_bounds.js";
+import { TrackSummary } from "../../web/track_summary.js";
 import { percent } from "../../web/words.js";
 
 // A MIDI file's header chunk with this division (its two bytes).
@@ -144,4 +145,109 @@ test("a worker's side of its messages: its own kinds go out, and whatever fails 
     { kind: "failure", stage: "worker", text: unknown, detail: "a rejection of the test" },
   ]);
   delete globalThis.self;
+});
+
+// A summary of the events `visit(summary)` hands it, as a map of its lines,
+// at a tick a second.
+function summed(visit, { duration = 10, notes = 0, named = 1, held = 1 } = {}) {
+  const summary = new TrackSummary();
+  visit(summary);
+  return new Map(summary.lines((tick) => tick, duration, notes, named, held));
+}
+const bytes = (...values) => Uint8Array.from(values.flat());
+const latin = (words) => [...words].map((character) => character.charCodeAt(0));
+const meta = (summary, type, values, tick = 0) => summary.meta(tick, type, bytes(values), 0, values.length);
+
+test("a track's summary: what it always says, from a track that holds nothing", () => {
+  assert.deepEqual([...summed(() => {}, { duration: 75.25, notes: 12345, named: 3, held: 1234 })], [
+    ["Length", "0:00.0 to its last note, 1:15.3 to its end"],
+    ["Tempo", "120 BPM (none given)"],
+    ["Notes", "12,345"],
+    ["Resets", "none"],
+    ["Track chunks", "3 named, 1,234 held"],
+  ]);
+});
+
+test("a track's summary: its tempi, time signatures and keys", () => {
+  for (const [what, visit, line, words] of [
+    ["one tempo", (s) => meta(s, 0x51, [0x07, 0xa1, 0x20]), "Tempo", "120 BPM"],
+    ["three tempi", (s) => [[0x0f, 0x42, 0x40], [0x07, 0xa1, 0x20], [0x0f, 0x42, 0x40]].forEach((t) => meta(s, 0x51, t)),
+     "Tempo", "60 to 120 BPM (3 tempi)"],
+    ["a tempo of no microseconds a beat", (s) => meta(s, 0x51, [0, 0, 0]), "Tempo", "60000000 BPM"],
+    ["a tempo too short to read", (s) => meta(s, 0x51, [0x07, 0xa1]), "Tempo", "120 BPM (none given)"],
+    ["two time signatures", (s) => { meta(s, 0x58, [6, 3, 24, 8]); meta(s, 0x58, [4, 2, 24, 8]); },
+     "Time signature", "6/8, then 1 change"],
+    ["three time signatures", (s) => [[6, 3], [4, 2], [2, 1]].forEach((t) => meta(s, 0x58, t)),
+     "Time signature", "6/8, then 2 changes"],
+    ["a denominator past 2 to the 16th", (s) => meta(s, 0x58, [3, 40]), "Time signature", "3/65536"],
+    ["a time signature too short to read", (s) => meta(s, 0x58, [3]), "Time signature", undefined],
+    ["seven flats", (s) => meta(s, 0x59, [0xf9, 0]), "Key", "C\u266d major"],
+    ["seven sharps, minor", (s) => meta(s, 0x59, [7, 1]), "Key", "A\u266f minor"],
+    ["no sharps, minor, then a change", (s) => { meta(s, 0x59, [0, 1]); meta(s, 0x59, [1, 0]); },
+     "Key", "A minor, then 1 change"],
+    ["eight sharps, no key", (s) => meta(s, 0x59, [8, 0]), "Key", undefined],
+    ["eight flats, no key", (s) => meta(s, 0x59, [0xf8, 0]), "Key", undefined],
+    ["a key too short to read", (s) => meta(s, 0x59, [1]), "Key", undefined],
+  ]) {
+    assert.equal(summed(visit).get(line), words, what);
+  }
+});
+
+test("a track's summary: names and texts as Latin-1, control bytes as dots, cut at 60 characters, 8 of each", () => {
+  const sixty = "x".repeat(60);
+  for (const [what, visit, line, words] of [
+    ["a name with control bytes", (s) => meta(s, 0x03, [0x41, 0x1f, 0x20, 0x7e, 0x7f, 0x9f, 0xa0, 0xe9]),
+     "Track names", "A\u00b7 ~\u00b7\u00b7\u00a0\u00e9"],
+    ["a text of 60 characters", (s) => meta(s, 0x01, latin(sixty)), "Text", sixty],
+    ["a text of 61 characters", (s) => meta(s, 0x01, latin(sixty + "y")), "Text", sixty + "\u2026"],
+    ["nine names", (s) => { for (let n = 1; n <= 9; ++n) meta(s, 0x03, latin("N" + n)); },
+     "Track names", "N1 / N2 / N3 / N4 / N5 / N6 / N7 / N8"],
+    ["nine texts", (s) => { for (let n = 1; n <= 9; ++n) meta(s, 0x01, latin("T" + n)); },
+     "Text", "T1 / T2 / T3 / T4 / T5 / T6 / T7 / T8"],
+  ]) {
+    assert.equal(summed(visit).get(line), words, what);
+  }
+});
+
+test("a track's summary: its loop, from controller 111 or a marker, to a marker or its last event", () => {
+  for (const [what, visit, words] of [
+    ["controller 111 at 0, to its last event", (s) => s.control(0, 111, 0), "from 0:00.0 to its last event"],
+    ["controller 111 at 2, a marker at 5", (s) => { s.control(2, 111, 0); meta(s, 0x06, latin("loopEnd"), 5); },
+     "from 0:02.0 to 0:05.0"],
+    ["markers in other letters and spaces", (s) => { meta(s, 0x06, latin(" LoopStart "), 1); meta(s, 0x06, latin("LOOPEND"), 4); },
+     "from 0:01.0 to 0:04.0"],
+    ["a \"start\" marker", (s) => meta(s, 0x06, latin("start"), 3), "from 0:03.0 to its last event"],
+    ["a loop's end alone", (s) => meta(s, 0x06, latin("loopEnd"), 6), "from 0:00.0 to 0:06.0"],
+    ["controller 111 at another value, controller 110, other markers", (s) => {
+      s.control(2, 111, 1); s.control(2, 110, 0); meta(s, 0x06, latin("loop"), 3); meta(s, 0x06, latin("end"), 4);
+    }, undefined],
+  ]) {
+    assert.equal(summed(visit).get("Loop"), words, what);
+  }
+  const summary = new TrackSummary();
+  [4, 9, 7].forEach((end) => summary.note(end));
+  assert.equal(new Map(summary.lines((tick) => tick, 10, 3, 1, 1)).get("Length"), "0:09.0 to its last note, 0:10.0 to its end");
+});
+
+test("a track's summary: the resets it sends, by their SysEx", () => {
+  for (const [what, body, words] of [
+    ["GM", [0x7e, 0x7f, 0x09, 0x01], "GM"],
+    ["GM2", [0x7e, 0x10, 0x09, 0x03], "GM2"],
+    ["GM off", [0x7e, 0x7f, 0x09, 0x02], "none"],
+    ["GS", [0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7f, 0x00, 0x41], "GS"],
+    ["another GS parameter", [0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7e, 0x00, 0x42], "none"],
+    ["XG on device 3", [0x43, 0x13, 0x4c, 0x00, 0x00, 0x7e, 0x00], "XG"],
+    ["XG's dump, not a parameter change", [0x43, 0x03, 0x4c, 0x00, 0x00, 0x7e, 0x00], "none"],
+    ["MT-32", [0x41, 0x10, 0x16, 0x12, 0x7f, 0x00, 0x00, 0x01], "MT-32"],
+    ["another model's", [0x41, 0x10, 0x17, 0x12, 0x7f, 0x00, 0x00, 0x01], "none"],
+  ]) {
+    // Past a byte before it, as the walk hands a SysEx's body.
+    assert.equal(summed((s) => s.sysex(0, bytes([0xf0], body), 1, body.length)).get("Resets"), words, what);
+  }
+  const twice = summed((s) => {
+    for (const body of [[0x41, 0x10, 0x16, 0x12, 0x7f], [0x7e, 0x7f, 0x09, 0x01], [0x41, 0x10, 0x16, 0x12, 0x7f]]) {
+      s.sysex(0, bytes(body), 0, body.length);
+    }
+  });
+  assert.equal(twice.get("Resets"), "MT-32, GM", "each reset once, in the order first sent");
 });
