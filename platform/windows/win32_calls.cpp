@@ -14,6 +14,7 @@ const Win32Calls& system_calls() {
     system.read_file = ::ReadFile;
     system.last_nt_status = call_of<decltype(system.last_nt_status)>(L"ntdll.dll", "RtlGetLastNtStatus");
     system.short_path_name = ::GetShortPathNameW;
+    system.long_paths_enabled = call_of<decltype(system.long_paths_enabled)>(L"ntdll.dll", "RtlAreLongPathsEnabled");
     system.console_mode = ::GetConsoleMode;
     system.screen_buffer_info = ::GetConsoleScreenBufferInfo;
     system.write_console = ::WriteConsoleW;

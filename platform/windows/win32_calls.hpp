@@ -26,8 +26,11 @@ struct Win32Calls {
   // ntdll's RtlGetLastNtStatus: the NT status of the calling thread's last
   // failed call, looked up when first needed; null where the system has none.
   LONG(WINAPI* last_nt_status)() = nullptr;
-  // kernel32's: paths.
+  // kernel32's: paths; and ntdll's RtlAreLongPathsEnabled, whether the system
+  // takes paths longer than MAX_PATH (LongPathsEnabled), null where the
+  // system has none.
   DWORD(WINAPI* short_path_name)(LPCWSTR, LPWSTR, DWORD) = nullptr;
+  BOOLEAN(WINAPI* long_paths_enabled)() = nullptr;
   // kernel32's: the console.
   BOOL(WINAPI* console_mode)(HANDLE, LPDWORD) = nullptr;
   BOOL(WINAPI* screen_buffer_info)(HANDLE, PCONSOLE_SCREEN_BUFFER_INFO) = nullptr;

@@ -44,12 +44,10 @@ std::wstring wide_of_utf8(const std::string& text) {
   return wide;
 }
 
-// Whether the system takes paths longer than MAX_PATH (LongPathsEnabled, as
-// ntdll's RtlAreLongPathsEnabled tells; no on systems without it).
-bool long_paths_enabled() {
-  using Call = BOOLEAN(WINAPI*)();
-  static const Call call = call_of<Call>(L"ntdll.dll", "RtlAreLongPathsEnabled");
-  return call != nullptr && call() != 0;
+// Whether the system takes paths longer than MAX_PATH: no on systems that
+// cannot say.
+bool long_paths_enabled(const Win32Calls& calls) {
+  return calls.long_paths_enabled != nullptr && calls.long_paths_enabled() != 0;
 }
 
 // The full path of `path`, or nothing where the system cannot make it.
@@ -103,7 +101,7 @@ SysResult Win32Platform::path_kind(const std::string& path, PathKind& kind) {
 SysResult Win32Platform::enter_folder(const std::string& path) {
   std::wstring wide = wide_of_utf8(path);
   if (wide.empty()) return failure(ERROR_PATH_NOT_FOUND);
-  if (!long_paths_enabled()) {
+  if (!long_paths_enabled(calls_)) {
     const std::optional<std::wstring> full = full_path_of(wide);
     if (!full) return last_error();
     std::optional<std::wstring> chosen = folder_path_to_enter(*full, short_path_of(calls_, *full));

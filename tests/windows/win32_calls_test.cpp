@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <optional>
 #include <string>
@@ -67,8 +68,11 @@ struct Answers {
   bool window = true;
   bool window_visible = true;
   std::wstring window_class = L"ConsoleWindowClass";
-  // Short paths: refused, or this one.
+  // Short paths: refused, or this one; and whether the system takes long
+  // paths (no such call where unset).
   std::optional<std::wstring> short_path;
+  int short_paths_asked = 0;
+  std::optional<bool> long_paths;
 };
 
 Answers answers;
@@ -136,6 +140,7 @@ BOOL WINAPI read_file(HANDLE file, LPVOID buffer, DWORD count, LPDWORD got, LPOV
 }
 
 DWORD WINAPI short_path_name(LPCWSTR, LPWSTR buffer, DWORD size) {
+  ++answers.short_paths_asked;
   if (!answers.short_path) {
     ::SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -145,6 +150,8 @@ DWORD WINAPI short_path_name(LPCWSTR, LPWSTR buffer, DWORD size) {
   std::wcscpy(buffer, answers.short_path->c_str());
   return length;
 }
+
+BOOLEAN WINAPI long_paths_enabled() { return answers.long_paths.value_or(false) ? TRUE : FALSE; }
 
 BOOL WINAPI console_mode(HANDLE, LPDWORD mode) {
   if (!answers.console) {
@@ -206,6 +213,7 @@ Win32Calls answering_calls() {
   calls.read_file = read_file;
   calls.last_nt_status = last_nt_status;
   calls.short_path_name = short_path_name;
+  calls.long_paths_enabled = long_paths_enabled;
   calls.console_mode = console_mode;
   calls.screen_buffer_info = screen_buffer_info;
   calls.write_console = write_console;
@@ -537,29 +545,46 @@ TEST_F(Win32Answers, ConsoleCountsWhereAPersonSeesIt) {
   }
 }
 
-// Without long paths, a folder too deep for the run's names is entered by
-// its short path; where the volume gives none, it is refused as a name too
-// long.
+// Without long paths (or where the system cannot say), a folder too deep
+// for the run's names is entered by its short path; where the volume gives
+// none, it is refused as a name too long. With long paths, it is entered by
+// its own path.
 TEST_F(Win32Answers, DeepFolderIsEnteredByTheShortPathTheSystemGives) {
   const std::filesystem::path deep = folder_ / std::string(240, 'd');
   std::filesystem::create_directories(deep);
   const std::filesystem::path reachable = folder_ / "SHORT";
   std::filesystem::create_directories(reachable);
-  for (bool short_names : {true, false}) {
-    SCOPED_TRACE(short_names ? "a short path" : "no short path");
-    answers = Answers{};
-    if (short_names) answers.short_path = L"\\\\?\\" + reachable.wstring();
-    Win32Platform platform(calls_);
-    CurrentFolder here(folder_.path());
-    SysResult entered = platform.enter_folder(deep.string());
-    if (short_names) {
-      ASSERT_FALSE(entered.failed()) << entered.error;
-      EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), reachable));
-    } else {
-      EXPECT_TRUE(entered.failed());
-      EXPECT_EQ(entered.error, ERROR_FILENAME_EXCED_RANGE);
+  for (std::optional<bool> long_paths : {std::optional<bool>{}, std::optional<bool>{false}}) {
+    for (bool short_names : {true, false}) {
+      SCOPED_TRACE(std::string(long_paths ? "no long paths, " : "no answer on long paths, ") +
+                   (short_names ? "a short path" : "no short path"));
+      answers = Answers{};
+      answers.long_paths = long_paths;
+      if (short_names) answers.short_path = L"\\\\?\\" + reachable.wstring();
+      Win32Calls calls = calls_;
+      if (!long_paths) calls.long_paths_enabled = nullptr;
+      Win32Platform platform(calls);
+      CurrentFolder here(folder_.path());
+      SysResult entered = platform.enter_folder(deep.string());
+      if (short_names) {
+        ASSERT_FALSE(entered.failed()) << entered.error;
+        EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), reachable));
+      } else {
+        EXPECT_TRUE(entered.failed());
+        EXPECT_EQ(entered.error, ERROR_FILENAME_EXCED_RANGE);
+      }
     }
   }
+  answers = Answers{};
+  answers.long_paths = true;
+  answers.short_path = L"\\\\?\\" + reachable.wstring();
+  Win32Platform platform(calls_);
+  CurrentFolder here(folder_.path());
+  SysResult entered = platform.enter_folder(deep.string());
+  ASSERT_FALSE(entered.failed()) << entered.error;
+  std::ofstream("PROBE").put('x');
+  EXPECT_TRUE(std::filesystem::exists(deep / "PROBE")) << std::filesystem::current_path();
+  EXPECT_EQ(answers.short_paths_asked, 0);
 }
 
 }  // namespace
