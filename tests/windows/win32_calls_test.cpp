@@ -60,6 +60,7 @@ struct Answers {
   DWORD console_units_taken = 0;
   int console_write_refused_from = -1;
   int console_writes = 0;
+  std::wstring console_text;  // what the console took
   bool screen_buffer = true;
   // The window station and the console's window.
   bool station = true;
@@ -170,7 +171,7 @@ BOOL WINAPI screen_buffer_info(HANDLE handle, PCONSOLE_SCREEN_BUFFER_INFO info) 
   return ::GetConsoleScreenBufferInfo(handle, info);
 }
 
-BOOL WINAPI write_console(HANDLE, const VOID*, DWORD count, LPDWORD written, LPVOID) {
+BOOL WINAPI write_console(HANDLE, const VOID* units, DWORD count, LPDWORD written, LPVOID) {
   const int call = answers.console_writes++;
   if (answers.console_write_refused_from >= 0 && call >= answers.console_write_refused_from) {
     *written = 0;
@@ -178,6 +179,7 @@ BOOL WINAPI write_console(HANDLE, const VOID*, DWORD count, LPDWORD written, LPV
     return FALSE;
   }
   *written = answers.console_units_taken != 0 ? std::min(count, answers.console_units_taken) : count;
+  answers.console_text.append(static_cast<const wchar_t*>(units), *written);
   return TRUE;
 }
 
@@ -503,6 +505,31 @@ TEST_F(Win32Answers, ConsoleWithoutAScreenBufferIsDrawnWithATerminalsBytes) {
   EXPECT_EQ(folder_.read("SCREEN.TXT"), "A\r\n\a");
   EXPECT_EQ(platform.terminal_columns(1), 0);
   platform.~Win32Platform();
+}
+
+// A console's bell is its one character; a new row on the buffer's last row
+// is the line end that scrolls it, and on any other row no character at all.
+TEST_F(Win32Answers, ConsoleBellAndLineEndAreTheirCharactersAlone) {
+  static SHORT cursor_row = 0;
+  Win32Calls calls = calls_;
+  calls.screen_buffer_info = [](HANDLE, PCONSOLE_SCREEN_BUFFER_INFO info) -> BOOL {
+    *info = CONSOLE_SCREEN_BUFFER_INFO{};
+    info->dwSize = COORD{80, 25};
+    info->dwCursorPosition = COORD{5, cursor_row};
+    info->srWindow = SMALL_RECT{0, 0, 79, 24};
+    return TRUE;
+  };
+  Win32Platform platform(calls);
+  Screen* screen = platform.screen();
+  ASSERT_NE(screen, nullptr);
+  screen->bell();
+  EXPECT_EQ(answers.console_text, L"\a");
+  for (SHORT row : {SHORT{23}, SHORT{24}}) {
+    cursor_row = row;
+    answers.console_text.clear();
+    screen->new_row();
+    EXPECT_EQ(answers.console_text, row == 24 ? L"\r\n" : L"") << "row " << row;
+  }
 }
 
 // A person sees the console where its own window is shown on a visible
