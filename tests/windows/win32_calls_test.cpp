@@ -120,12 +120,12 @@ BOOL WINAPI file_information_ex(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPV
     return FALSE;
   }
   if (static_cast<int>(kind) == FILE_ID_INFO_CLASS && answers.own_wide_ids) {
-    // The volume's serial number, then the id: the handle's value, and a
-    // high half that no 64-bit index holds.
+    // The volume's serial number (0), then the id: the same bytes for
+    // every handle, which no 64-bit index holds, but the last, the handle's
+    // own.
     std::memset(given, 0, size);
-    const auto value = reinterpret_cast<ULONGLONG>(file);
-    std::memcpy(static_cast<BYTE*>(given) + 8, &value, sizeof value);
-    static_cast<BYTE*>(given)[23] = 0x5A;
+    std::memset(static_cast<BYTE*>(given) + 8, 0x5A, 15);
+    static_cast<BYTE*>(given)[23] = static_cast<BYTE>(reinterpret_cast<ULONGLONG>(file) >> 2);
     return TRUE;
   }
   return ::GetFileInformationByHandleEx(file, kind, given, size);
