@@ -6,6 +6,7 @@
 import { BasicMIDI, SoundBankLoader, SpessaSynthProcessor, SpessaSynthSequencer } from "spessasynth_core";
 import { base64Bytes } from "./base64.js";
 import { Refusal } from "./known_failures.js";
+import { fade, limit } from "./block_levels.js";
 import { FADE_SECONDS, fadeStart, loopOf, trackTime } from "./loop_rule.js";
 import { SYNTHESIZER, serve } from "./protocol.js";
 import { boundedTrack } from "./track_bounds.js";
@@ -18,10 +19,6 @@ const TAIL_SECONDS = 3;
 // The longest track that is played: the synthesizer holds a track whole, and
 // a damaged archive can claim a resource of hundreds of MiB.
 const MOST_PLAYED = 64 << 20;
-// The loudest sample sent: a block that would pass it is turned down at once,
-// and the gain comes back up by RELEASE a block (1 dB) where it may.
-const CEILING = 0.98;
-const RELEASE = 10 ** (1 / 20);
 // A track saved as sound: 16-bit stereo PCM at this rate, up to this long.
 const WAV_RATE = 44100;
 const MOST_WAV_SECONDS = 30 * 60;
@@ -104,41 +101,6 @@ async function play({ id, file, sampleRate, endless, muted, semitones, speed }) 
 function lengthOf(state) {
   if (!state.loop) return state.trackLength;
   return state.endless ? Infinity : state.fadeFrom + FADE_SECONDS;
-}
-
-// The fade of a looped track over the block of `length` samples from
-// `played` seconds on.
-function fade(left, right, state, played) {
-  if (!state.loop || state.endless) return;
-  const step = state.speed / state.synth.sampleRate;
-  for (let i = 0; i < left.length; ++i) {
-    const into = played + i * step - state.fadeFrom;
-    if (into <= 0) continue;
-    const gain = Math.max(0, 1 - into / FADE_SECONDS);
-    left[i] *= gain;
-    right[i] *= gain;
-  }
-}
-
-// Keeps the block under CEILING: at once where it would pass it, else the gain
-// rises toward 1 across the block, never past what keeps it under. Gives the
-// block's loudest sample as sent.
-function limit(left, right, state) {
-  let loudest = 0;
-  for (let i = 0; i < left.length; ++i) loudest = Math.max(loudest, Math.abs(left[i]), Math.abs(right[i]));
-  const most = loudest > 0 ? CEILING / loudest : Infinity;
-  const from = Math.min(state.gain, most);
-  const to = Math.min(1, state.gain * RELEASE, most);
-  state.gain = to;
-  if (from === 1 && to === 1) return loudest;
-  let peak = 0;
-  for (let i = 0; i < left.length; ++i) {
-    const gain = from + ((to - from) * i) / left.length;
-    left[i] *= gain;
-    right[i] *= gain;
-    peak = Math.max(peak, Math.abs(left[i]), Math.abs(right[i]));
-  }
-  return peak;
 }
 
 // The next `length` samples of the track `state`, faded and limited, and

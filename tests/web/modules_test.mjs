@@ -1,11 +1,13 @@
 // The page's modules that are plain code, run in node: what a track's clock
 // makes of its header and tempo changes, the copy of a track that the
 // synthesizer is given, the words of a share done, a worker's side of its
-// messages, and the lines that sum up what a track holds.
+// messages, the lines that sum up what a track holds, and the levels of a
+// block of sound.
 //   node --test tests/web/modules_test.mjs
 import assert from "node:assert/strict";
 import test from "node:test";
 
+import { CEILING, RELEASE, fade, limit } from "../../web/block_levels.js";
 import { Refusal } from "../../web/known_failures.js";
 import { clockOf, headerOf } from "../../web/midi_events.js";
 import { EXTRACTION, serve } from "../../web/protocol.js";
@@ -250,4 +252,53 @@ test("a track's summary: the resets it sends, by their SysEx", () => {
     }
   });
   assert.equal(twice.get("Resets"), "MT-32, GM", "each reset once, in the order first sent");
+});
+
+test("a looped track fades from its fade's start to silence over 8 s of its own time, at any speed", () => {
+  const ones = (length) => [new Float32Array(length).fill(1), new Float32Array(length).fill(-1)];
+  for (const [what, state, played, gains] of [
+    ["a sample a second", { loop: {}, speed: 1, synth: { sampleRate: 1 }, fadeFrom: 10 }, 9,
+     [1, 1, 7 / 8, 6 / 8, 5 / 8, 4 / 8, 3 / 8, 2 / 8, 1 / 8, 0, 0]],
+    ["at twice the pace", { loop: {}, speed: 2, synth: { sampleRate: 1 }, fadeFrom: 10 }, 10, [1, 6 / 8, 4 / 8, 2 / 8, 0, 0]],
+    ["before its fade", { loop: {}, speed: 1, synth: { sampleRate: 2 }, fadeFrom: 10 }, 8, [1, 1, 1, 1, 1]],
+    ["without end", { loop: {}, endless: true, speed: 1, synth: { sampleRate: 1 }, fadeFrom: 10 }, 12, [1, 1, 1]],
+    ["not looped", { loop: null, speed: 1, synth: { sampleRate: 1 }, fadeFrom: 10 }, 12, [1, 1, 1]],
+  ]) {
+    const [left, right] = ones(gains.length);
+    fade(left, right, state, played);
+    assert.deepEqual([...left], gains, what);
+    assert.deepEqual([...right], gains.map((gain) => -gain), what);
+  }
+});
+
+test("the limiter keeps every block under its ceiling and lets the gain back up a step a block", () => {
+  const block = (...samples) => [Float32Array.from(samples), Float32Array.from(samples, (sample) => -sample / 2)];
+  const near = (got, wanted, what) => assert.ok(Math.abs(got - wanted) < 1e-6, `${what}: ${got}, not ${wanted}`);
+  const state = { gain: 1 };
+  // Under the ceiling at full gain: as it is.
+  let [left, right] = block(0.5, -0.25, 0.75);
+  assert.equal(limit(left, right, state), 0.75);
+  assert.deepEqual([[...left], [...right], state.gain], [[0.5, -0.25, 0.75], [-0.25, 0.125, -0.375], 1]);
+  // Twice the ceiling, on the right: turned down at once, to the ceiling.
+  [right, left] = block(0.98, -1.96, 0.49);
+  const peak = limit(left, right, state);
+  near(state.gain, 0.5, "the gain");
+  near(peak, CEILING, "the block's peak");
+  assert.ok([...left, ...right].every((sample) => Math.abs(sample) <= CEILING + 1e-6));
+  // Quiet again: the gain rises across the block from where it was, by one step.
+  [left, right] = block(0.5, 0.5, 0.5, 0.5);
+  limit(left, right, state);
+  near(state.gain, 0.5 * RELEASE, "the gain a step up");
+  [...left].forEach((sample, i) => near(sample, 0.5 * (0.5 + ((0.5 * RELEASE - 0.5) * i) / 4), `sample ${i}`));
+  // Silence: nothing to keep under, and the gain goes on rising, to 1 at the most.
+  for (let blocks = 0; blocks < 20; ++blocks) {
+    [left, right] = block(0, 0);
+    assert.equal(limit(left, right, state), 0);
+  }
+  assert.equal(state.gain, 1);
+  // A block that the rising gain would take past the ceiling rises only as far as it may.
+  state.gain = 0.9;
+  [left, right] = block(0.1, 1);
+  limit(left, right, state);
+  near(state.gain, CEILING, "the gain that keeps it under");
 });

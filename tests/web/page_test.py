@@ -1013,16 +1013,48 @@ def check_long_picture(case, driver, keys):
     octaves = [f"C{key // 12 - 1}" for key in range(bottom, top + 1) if key % 12 == 0]
     row = lambda words, shown: (top - (int(words[1:]) + 1) * 12 + 0.5) / rows * shown
     misplaced = [f"{words} at {centre:.1f} of {shown:.0f}, not {row(words, shown):.1f}"
-                 for words, centre, shown in labels if abs(centre - row(words, shown)) > 1]
+                 for words, centre, shown in labels if abs(centre - row(words, shown)) > 0.25]
     check(f"{case}: each octave's C named beside its row", [words for words, _, _ in labels] == octaves and
           octaves and not misplaced, f"{[words for words, _, _ in labels]} against {octaves}; {misplaced}")
+    # The times below it evenly spread: the first at its left edge, the last
+    # at its right, each other centred where it is.
+    times = driver.execute_script(
+        "const canvas = arguments[0].querySelector('canvas').getBoundingClientRect();"
+        "return [canvas.width, ...[...arguments[0].querySelectorAll('.axis span')].map((label) => {"
+        " const box = label.getBoundingClientRect(); return [box.left - canvas.left, box.right - canvas.left]; })];",
+        figure)
+    shown, spans = times[0], times[1:]
+    steps = len(spans) - 1
+    places = [left if step == 0 else right if step == steps else (left + right) / 2
+              for step, (left, right) in enumerate(spans)]
+    check(f"{case}: the times below it spread evenly, from edge to edge",
+          steps >= 4 and all(abs(place - step / steps * shown) < 0.5 for step, place in enumerate(places)),
+          f"{[round(place, 1) for place in places]} across {shown}")
     player = driver.find_element(By.ID, "player")
     press(driver, item.find_element(By.CSS_SELECTOR, "button.play"))
     try:
         wait_for(case + ": playing", lambda: player.get_attribute("data-state") == "playing", 60)
-        driver.execute_script("arguments[0].value = arguments[1];"
-                              "arguments[0].dispatchEvent(new Event('change', { bubbles: true }));",
-                              driver.find_element(By.ID, "position"), seconds * 3 / 4)
+        # Paused at 0.1 s: the first note, from the picture's first column,
+        # is lit along the whole of its run, and nothing past it.
+        pause = driver.find_element(By.ID, "pause")
+        pause.click()
+        seek = lambda at: driver.execute_script("arguments[0].value = arguments[1];"
+                                                "arguments[0].dispatchEvent(new Event('change', { bubbles: true }));",
+                                                driver.find_element(By.ID, "position"), at)
+        seek(0.1)
+        time.sleep(0.3)
+        x1 = math.ceil(0.5 / seconds * width)
+        first = driver.execute_script(
+            "const canvas = arguments[0].querySelector('canvas');"
+            "const data = canvas.getContext('2d').getImageData(0, arguments[1], arguments[2], 1).data;"
+            "const seen = []; for (let i = 0; i < data.length; i += 4)"
+            " seen.push(data[i + 3] ? 'rgb(' + data[i] + ', ' + data[i + 1] + ', ' + data[i + 2] + ')' : '');"
+            "return seen;", figure, math.floor((top - keys[0]) / rows * height), x1 + 3)
+        check(f"{case}: paused on the first note, it is lit from the first column to its end",
+              len(set(first[:x1])) == 1 and first[0] not in ("", drawn["swatch"]) and first[x1:] == [""] * 3,
+              f"{first} against {drawn['swatch']}")
+        pause.click()
+        seek(seconds * 3 / 4)
         time.sleep(1)
         view = driver.execute_script(
             "const scroller = arguments[0].querySelector('.scroller'), frame = arguments[0].querySelector('.frame');"
