@@ -532,6 +532,46 @@ TEST_F(Win32Answers, ConsoleBellAndLineEndAreTheirCharactersAlone) {
   }
 }
 
+// A wrap waits only while the cursor stays where the last glyph left it:
+// any move, a home or a clear lets it go. In a console one column wide, at
+// its last row, the glyph after a wrap that still waited would begin with
+// the line end that scrolls it.
+TEST_F(Win32Answers, AnyMoveLetsAWaitingWrapGo) {
+  Win32Calls calls = calls_;
+  calls.screen_buffer_info = [](HANDLE, PCONSOLE_SCREEN_BUFFER_INFO info) -> BOOL {
+    *info = CONSOLE_SCREEN_BUFFER_INFO{};
+    info->dwSize = COORD{1, 25};
+    info->dwCursorPosition = COORD{0, 24};
+    info->srWindow = SMALL_RECT{0, 0, 0, 24};
+    return TRUE;
+  };
+  struct Case {
+    const char* what;
+    void (*act)(Screen&);
+    bool line_end;
+  };
+  for (const Case& c : {
+           Case{"no move", [](Screen&) {}, true},
+           Case{"a home", [](Screen& screen) { screen.home(); }, false},
+           Case{"a clear", [](Screen& screen) { screen.clear(); }, false},
+           Case{"left", [](Screen& screen) { screen.left(); }, false},
+           Case{"right", [](Screen& screen) { screen.right(); }, false},
+           Case{"up", [](Screen& screen) { screen.up(); }, false},
+           Case{"down", [](Screen& screen) { screen.down(); }, false},
+           Case{"to the first column", [](Screen& screen) { screen.to_column(1); }, false},
+       }) {
+    SCOPED_TRACE(c.what);
+    Win32Platform platform(calls);
+    Screen* screen = platform.screen();
+    ASSERT_NE(screen, nullptr);
+    screen->draw(u'A');
+    c.act(*screen);
+    answers.console_text.clear();
+    screen->draw(u'B');
+    EXPECT_EQ(answers.console_text, c.line_end ? L"\r\n" : L"");
+  }
+}
+
 // A person sees the console where its own window is shown on a visible
 // window station, or where a terminal program draws it; each fact is asked
 // of the system.
