@@ -148,7 +148,8 @@ function drawn(message) {
   const canvas = figure.querySelector("canvas");
   canvas.width = message.width;
   const wide = message.width > WIDTH;
-  figure.querySelector(".frame").style.width = wide ? message.width + "px" : "";
+  // A wide picture scrolls with its time axis below it, as wide as it is.
+  for (const part of figure.querySelectorAll(".frame, .axis")) part.style.width = wide ? message.width + "px" : "";
   const scroller = figure.querySelector(".scroller");
   if (wide) {
     scroller.tabIndex = 0;

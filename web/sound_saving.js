@@ -10,7 +10,7 @@ import { semitones, speed } from "./player.js";
 import { failureOf } from "./protocol.js";
 import { saveLink } from "./save_links.js";
 import { startSynthesizer } from "./synth_start.js";
-import { count } from "./words.js";
+import { count, percent } from "./words.js";
 
 const renders = new Set();  // the renders under way: { stop }
 
@@ -66,8 +66,7 @@ function render(file, name, place, button) {
   });
   startSynthesizer({
     rendering(message) {
-      const share = message.total > 0 ? Math.floor((100 * message.done) / message.total) : 0;
-      words.textContent = "Saving " + wavName(name) + " as sound: " + share + " % made.";
+      words.textContent = "Saving " + wavName(name) + " as sound: " + percent(message.done, message.total) + " % made.";
     },
     wav(message) {
       end();

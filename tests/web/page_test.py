@@ -1019,9 +1019,9 @@ def check_long_picture(case, driver, keys):
     # The times below it evenly spread: the first at its left edge, the last
     # at its right, each other centred where it is.
     times = driver.execute_script(
-        "const canvas = arguments[0].querySelector('canvas').getBoundingClientRect();"
-        "return [canvas.width, ...[...arguments[0].querySelectorAll('.axis span')].map((label) => {"
-        " const box = label.getBoundingClientRect(); return [box.left - canvas.left, box.right - canvas.left]; })];",
+        "const frame = arguments[0].querySelector('.frame').getBoundingClientRect();"
+        "return [frame.width, ...[...arguments[0].querySelectorAll('.axis span')].map((label) => {"
+        " const box = label.getBoundingClientRect(); return [box.left - frame.left, box.right - frame.left]; })];",
         figure)
     shown, spans = times[0], times[1:]
     steps = len(spans) - 1
@@ -1131,8 +1131,12 @@ def check_loops(case, driver, button):
 def save_as_sound(driver, item):
     """Presses the track's "Save as sound" and waits for its render to end:
     its place's state and words."""
-    press(driver, item.find_element(By.CSS_SELECTOR, "button.save-sound"))
     place = item.find_element(By.CSS_SELECTOR, ".sound-save")
+    # The words it shows as it goes, kept on the element.
+    driver.execute_script("const place = arguments[0]; place.seen = [];"
+                          "new MutationObserver(() => place.seen.push(place.textContent))"
+                          ".observe(place, { subtree: true, childList: true, characterData: true });", place)
+    press(driver, item.find_element(By.CSS_SELECTOR, "button.save-sound"))
     try:
         wait_for("the render", lambda: place.get_attribute("data-state") not in (None, "rendering"), 120)
     except TimeoutError:
@@ -1151,6 +1155,12 @@ def check_wav(case, driver, downloads, item, seconds, looped_after=None, fade=8.
         return
     link = item.find_element(By.CSS_SELECTOR, ".sound-save a[download]")
     name = link.get_attribute("download")
+    seen = driver.execute_script("return arguments[0].seen;", item.find_element(By.CSS_SELECTOR, ".sound-save"))
+    shares = [int(share) for words in seen
+              for share in re.findall(r"^Saving " + re.escape(name) + r" as sound: (\d+) % made\.", words)]
+    check(f"{case}: {name}: as it is made, the share made rises, to 100 % at the most",
+          shares and shares == sorted(shares) and 0 <= shares[0] and shares[-1] <= 100,
+          f"{shares} of {seen[:4]}")
     link.click()
     data = saved(downloads, [name])[name]
     riff, size, wave, fmt, fmt_size, kind, channels, rate, per_second, frame, bits, tag, length = struct.unpack(
@@ -1168,6 +1178,12 @@ def check_wav(case, driver, downloads, item, seconds, looped_after=None, fade=8.
           loudest(seconds - tail, seconds) < loudest(seconds - fade - tail, seconds - fade) / 4,
           f"{loudest(0, seconds - fade)}, {loudest(seconds - fade - tail, seconds - fade)}, "
           f"{loudest(seconds - tail, seconds)}")
+    # A tune in the middle of the stereo field: each frame's left sample then
+    # its right, the two as loud as each other.
+    power = lambda values: math.sqrt(sum(value * value for value in values) / max(1, len(values)))
+    left, right = power(samples[0::2]), power(samples[1::2])
+    check(f"{case}: {name}: its frames are left then right, as loud as each other",
+          left > 0 and 0.8 < right / left < 1.25, f"{left:.0f} on the left, {right:.0f} on the right")
     if looped_after is not None:
         again = loudest(looped_after + 0.5, looped_after + 1.8)
         check(f"{case}: {name}: past the track's own end its loop sounds again", again > 1000, str(again))
@@ -1320,8 +1336,9 @@ def check_mixer(case, driver, downloads, item):
         return min(lag for lag, value in likeness.items() if value >= 0.9 * best) if best > 0 else 0
 
     plain, octave = period(0), period(12)
+    # (A semitone less or more is 1.89 or 2.12 times as high.)
     check(f"{case}: transposed up an octave, the saved sound is an octave higher",
-          octave > 0 and 1.8 < plain / octave < 2.2, f"a period of {plain} samples, then {octave}")
+          octave > 0 and 1.95 < plain / octave < 2.05, f"a period of {plain} samples, then {octave}")
     driver.execute_script("arguments[0].value = 0; arguments[0].dispatchEvent(new Event('change', { bubbles: true }));",
                           driver.find_element(By.ID, "transpose"))
     buttons(1, "Solo").click()
