@@ -100,6 +100,8 @@ test("a track that the page cannot play is refused", () => {
   const long = [0x8f, 0xff, 0xff, 0x7f, 0x90, 0x3c, 0x40, ...END];
   for (const [what, file, words] of [
     ["no header chunk", Uint8Array.from([0x4d, 0x54, 0x72, 0x6b, 0, 0, 0, 0]), /not one of a MIDI file/],
+    ["a header chunk of 5 bytes", Uint8Array.from([0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0x60,
+                                                   0x4d, 0x54, 0x72, 0x6b, 0, 0, 0, 4, ...END]), /not one of a MIDI file/],
     ["a division of 0 ticks a beat", midiFile(0, 1, [["MTrk", END]], [0, 0]), /no ticks to a beat/],
     ["a division of 0 ticks a frame", midiFile(0, 1, [["MTrk", END]], [0xe7, 0]), /no ticks to a frame/],
     ["no track chunk", midiFile(1, 1, [["XFIH", [1]]]), /no track chunk/],

@@ -187,7 +187,8 @@ def odd_tracks():
     """An archive of tracks that the picture cannot read whole: the second
     of two track chunks cut short inside an event, a header naming three
     track chunks before two, a track without notes, one that is no MIDI file,
-    and a tune with a zero tail after its chunks."""
+    one whose header chunk is too short, and a tune with a zero tail after
+    its chunks."""
     tune = smf(melody(0, [60, 62, 64]), melody(9, [36, 38, 42, 46]))
     # The last resource claims more than the archive holds: its track has a zero tail.
     return archive([(b"GMID", b"CUT", tune[:-10]),
@@ -196,6 +197,8 @@ def odd_tracks():
                                             named=3)),
                     (b"GMID", b"SILENT", smf(b"\0\xff\x2f\0")),
                     (b"GMID", b"NOTMIDI", b"MThd-ab"),
+                    # A header chunk of 5 bytes, too short for its three fields.
+                    (b"GMID", b"HEADER5", b"MThd\0\0\0\x05" + tune[8:]),
                     (b"GMID", b"LONG", tune, len(tune) + 3000)])
 
 
@@ -590,6 +593,8 @@ def midi_notes(track):
     if len(track) < 14 or track[:4] != b"MThd":
         return None
     header_length, = struct.unpack(">I", track[4:8])
+    if header_length < 6:
+        return None
     _, named, division = struct.unpack(">HHH", track[8:14])
     at = 8 + header_length
     chunks, words = [], []
