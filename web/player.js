@@ -377,13 +377,21 @@ function markLoop(now) {
   }
 }
 
-// The slider, the time and the playhead at `elapsed` seconds of playing.
-function shown(now, elapsed) {
-  const time = trackTime(now.loop, elapsed);
-  if (!now.dragging) position.value = Number.isFinite(now.duration) ? elapsed : time;
+// The time beside the slider, and the slider's own words, at `elapsed`.
+function sayPosition(now, elapsed) {
   const words = clockTime(elapsed) + " / " + lengthWords(now);
   elapsedText.textContent = words;
   position.setAttribute("aria-valuetext", words.replace(" / ", " of "));
+}
+
+// The slider, the time and the playhead at `elapsed` seconds of playing;
+// while the slider is dragged, it and its time say where it is dragged to.
+function shown(now, elapsed) {
+  const time = trackTime(now.loop, elapsed);
+  if (!now.dragging) {
+    position.value = Number.isFinite(now.duration) ? elapsed : time;
+    sayPosition(now, elapsed);
+  }
   player.dataset.elapsed = elapsed.toFixed(3);
   const playhead = now.figure.querySelector(".playhead");
   playhead.hidden = false;
@@ -499,7 +507,7 @@ stopButton.addEventListener("click", stopPlaying);
 position.addEventListener("input", () => {
   if (!playing) return;
   playing.dragging = true;
-  elapsedText.textContent = clockTime(Number(position.value)) + " / " + lengthWords(playing);
+  sayPosition(playing, Number(position.value));
 });
 position.addEventListener("change", () => {
   if (!playing) return;

@@ -890,6 +890,15 @@ def check_player(case, driver, button, duration):
         except TimeoutError:
             check(f"{case}: {what} seeks there", False, f"{elapsed()} against {target}")
 
+    # While the slider is dragged it stays where it is dragged, and the time
+    # beside it says where that is; let go, it seeks there.
+    driver.execute_script("arguments[0].value = arguments[1];"
+                          "arguments[0].dispatchEvent(new Event('input', { bubbles: true }));", slider, duration * 3 / 4)
+    time.sleep(0.6)
+    dragged = driver.execute_script("return [Number(arguments[0].value), document.getElementById('elapsed').textContent];",
+                                    slider)
+    check(f"{case}: dragged to three quarters, the slider stays there and its time says so",
+          abs(dragged[0] - duration * 3 / 4) < 0.01 and dragged[1].startswith("0:15.0 / "), str(dragged))
     seeks("the slider moved to half", lambda: driver.execute_script(
         "arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event('input', { bubbles: true }));"
         "arguments[0].dispatchEvent(new Event('change', { bubbles: true }));", slider, duration / 2), duration / 2)
@@ -1320,10 +1329,11 @@ def check_mixer(case, driver, downloads, item):
 
     name = "TWO.WAV"
 
-    def period(semitones):
+    def period(semitones, lags=range(20, 400)):
         """The organ of channel 2 alone saved as sound, transposed: the
         period of its first channel in its second second, in samples (the
-        shortest lag at which it is nearly as like itself as it is at all)."""
+        shortest of `lags` at which it is nearly as like itself as it is at
+        all)."""
         if (Path(downloads) / name).exists():
             os.remove(Path(downloads) / name)
         driver.execute_script("arguments[0].value = arguments[1];"
@@ -1336,14 +1346,19 @@ def check_mixer(case, driver, downloads, item):
         link[0].click()
         data = saved(downloads, [name])[name]
         left = struct.unpack(f"<{4096 * 2}h", data[44 + 44100 * 4:44 + 44100 * 4 + 4096 * 4])[::2]
-        likeness = {lag: sum(a * b for a, b in zip(left, left[lag:])) / (len(left) - lag) for lag in range(20, 400)}
+        likeness = {lag: sum(a * b for a, b in zip(left, left[lag:])) / (len(left) - lag) for lag in lags}
         best = max(likeness.values())
         return min(lag for lag, value in likeness.items() if value >= 0.9 * best) if best > 0 else 0
 
     plain, octave = period(0), period(12)
+    # An octave lower, the period is sought past the plain one, which its
+    # second harmonic repeats.
+    lower = period(-12, range(int(plain * 1.3), plain * 3))
     # (A semitone less or more is 1.89 or 2.12 times as high.)
     check(f"{case}: transposed up an octave, the saved sound is an octave higher",
           octave > 0 and 1.95 < plain / octave < 2.05, f"a period of {plain} samples, then {octave}")
+    check(f"{case}: transposed down an octave, the saved sound is an octave lower",
+          plain > 0 and 1.95 < lower / plain < 2.05, f"a period of {plain} samples, then {lower}")
     driver.execute_script("arguments[0].value = 0; arguments[0].dispatchEvent(new Event('change', { bubbles: true }));",
                           driver.find_element(By.ID, "transpose"))
     buttons(1, "Solo").click()
