@@ -323,6 +323,22 @@ def settled(driver, case):
     return outcome.text, screen.get_attribute("textContent")
 
 
+def steady_click(driver, element):
+    """Clicks `element` in the middle of the window once it has stood still
+    for 100 ms, as a user clicks what stays under the pointer."""
+    driver.execute_script("arguments[0].scrollIntoView({ block: 'center' });", element)
+    place = lambda: driver.execute_script("const box = arguments[0].getBoundingClientRect();"
+                                          "return [box.left, box.top, box.width, box.height];", element)
+    seen = place()
+    for _ in range(50):
+        time.sleep(0.1)
+        now = place()
+        if now == seen:
+            break
+        seen = now
+    element.click()
+
+
 def page_run(driver, downloads, archive_bytes, case, previous_report_link=None):
     """Chooses the archive in the page and saves every result link."""
     choose(driver, downloads, archive_bytes)
@@ -337,16 +353,18 @@ def page_run(driver, downloads, archive_bytes, case, previous_report_link=None):
     state, screen = settled(driver, case)
     links = driver.find_elements(By.CSS_SELECTOR, "a[download]")
     names = [link.get_attribute("download") for link in links]
-    # One link after the other, each saved before the next is clicked.
+    # One link after the other, each saved before the next is clicked, each
+    # clicked once it stands still: the pictures drawn meanwhile move what
+    # is below them.
     for link, name in zip(links, names):
-        link.click()
+        steady_click(driver, link)
         try:
             saved(downloads, [name], 20)
         except TimeoutError:
             # Seen a few times in many runs, cause not found: a click after a long
             # run of saves that Chromium saved nothing for. Said, and once more.
             print(f"note: {case}: the click on {name} saved nothing in 20 s; clicked again", flush=True)
-            link.click()
+            steady_click(driver, link)
             saved(downloads, [name])
     files = saved(downloads, names)
     report_link = next(link for link in links if link.get_attribute("download").endswith(".txt"))
