@@ -1066,14 +1066,14 @@ def check_long_picture(case, driver, keys):
     press(driver, item.find_element(By.CSS_SELECTOR, "button.play"))
     try:
         wait_for(case + ": playing", lambda: player.get_attribute("data-state") == "playing", 60)
-        # Paused at 0.1 s: the first note, from the picture's first column,
+        # Paused at 0.3 s: the first note, from the picture's first column,
         # is lit along the whole of its run, and nothing past it.
         pause = driver.find_element(By.ID, "pause")
         pause.click()
         seek = lambda at: driver.execute_script("arguments[0].value = arguments[1];"
                                                 "arguments[0].dispatchEvent(new Event('change', { bubbles: true }));",
                                                 driver.find_element(By.ID, "position"), at)
-        seek(0.1)
+        seek(0.3)
         time.sleep(0.3)
         x1 = math.ceil(0.5 / seconds * width)
         first = driver.execute_script(
