@@ -5,8 +5,8 @@
 // its messages.
 import { BasicMIDI, SoundBankLoader, SpessaSynthProcessor, SpessaSynthSequencer } from "spessasynth_core";
 import { base64Bytes } from "./base64.js";
-import { Refusal } from "./known_failures.js";
 import { fade, limit } from "./block_levels.js";
+import { Refusal } from "./known_failures.js";
 import { FADE_SECONDS, fadeStart, loopOf, trackTime } from "./loop_rule.js";
 import { SYNTHESIZER, serve } from "./protocol.js";
 import { boundedTrack } from "./track_bounds.js";
