@@ -860,8 +860,10 @@ def check_playing(case, driver, shown, name):
 
 def check_player(case, driver, button, duration):
     """The player's bar on a track of `duration` seconds: it stays in view,
-    pauses and goes on (the position holds still, then moves), and seeks by
-    its slider, by a click on the track's picture and by the keys."""
+    pauses and goes on (the position holds still, then moves), holds a drag
+    of its slider, and seeks by its slider, by a click on the track's
+    picture, by the keys and by the system's media controls, which pause and
+    play it too and are told where it is."""
     player = driver.find_element(By.ID, "player")
     elapsed = lambda: float(player.get_attribute("data-elapsed") or 0)
     press(driver, button)
