@@ -1788,9 +1788,20 @@ def main():
         check_player(case, driver, driver.find_element(By.CSS_SELECTOR, "#tracks button.play"), 20.0)
         case = "a long track's picture"
         long_keys = list(range(40, 80)) * 7
-        choose(driver, downloads, archive([(b"GMID", b"LONG", smf(melody(0, long_keys)))]))
+        # Beside it, a track of 37.5 s, whose picture is exactly as wide as
+        # its view: a view with nothing more to show is no keyboard stop.
+        choose(driver, downloads, archive([(b"GMID", b"LONG", smf(melody(0, long_keys))),
+                                           (b"GMID", b"EDGE", smf(melody(0, list(range(40, 115)))))]))
         settled(driver, case)
         check_long_picture(case, driver, long_keys)
+        edge = driver.find_elements(By.CSS_SELECTOR, "#tracks > li figure")[1]
+        wait_for(case + ": the second picture", lambda: edge.get_attribute("data-state"), 60)
+        view = driver.execute_script(
+            "const scroller = arguments[0].querySelector('.scroller');"
+            "return [arguments[0].querySelector('canvas').width, scroller.tabIndex, scroller.getAttribute('role')];",
+            edge)
+        check(f"{case}: a picture as wide as its view takes no focus and is named as no region that scrolls",
+              view == [600, -1, None], str(view))
         case = "the loop rule"
         choose(driver, downloads, archive([(b"GMID", b"LOOPED", looped_tune())]))
         settled(driver, case)
