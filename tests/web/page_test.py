@@ -912,16 +912,14 @@ def check_player(case, driver, button, duration):
 
     # While the slider is dragged it stays where it is dragged, and the time
     # beside it says where that is; let go, it seeks there.
-    driver.execute_script("arguments[0].value = arguments[1];"
-                          "arguments[0].dispatchEvent(new Event('input', { bubbles: true }));", slider, duration * 3 / 4)
+    set_value(driver, slider, duration * 3 / 4, ("input",))
     time.sleep(0.6)
     dragged = driver.execute_script("return [Number(arguments[0].value), document.getElementById('elapsed').textContent];",
                                     slider)
     check(f"{case}: dragged to three quarters, the slider stays there and its time says so",
           abs(dragged[0] - duration * 3 / 4) < 0.01 and dragged[1].startswith("0:15.0 / "), str(dragged))
-    seeks("the slider moved to half", lambda: driver.execute_script(
-        "arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event('input', { bubbles: true }));"
-        "arguments[0].dispatchEvent(new Event('change', { bubbles: true }));", slider, duration / 2), duration / 2)
+    seeks("the slider moved to half", lambda: set_value(driver, slider, duration / 2, ("input", "change")),
+          duration / 2)
     frame = button.find_element(By.XPATH, "..").find_element(By.CSS_SELECTOR, ".frame")
     width = frame.size["width"]
     driver.execute_script("arguments[0].scrollIntoView({ block: 'center' });", frame)
@@ -1072,9 +1070,7 @@ def check_long_picture(case, driver, keys):
         # is lit along the whole of its run, and nothing past it.
         pause = driver.find_element(By.ID, "pause")
         pause.click()
-        seek = lambda at: driver.execute_script("arguments[0].value = arguments[1];"
-                                                "arguments[0].dispatchEvent(new Event('change', { bubbles: true }));",
-                                                driver.find_element(By.ID, "position"), at)
+        seek = lambda at: set_value(driver, driver.find_element(By.ID, "position"), at)
         seek(0.3)
         time.sleep(0.3)
         x1 = math.ceil(0.5 / seconds * width)
@@ -1133,8 +1129,7 @@ def check_loops(case, driver, button):
     check(f"{case}: the loop points are marked on its picture, at 2 s and 4 s of 4 s", len(marks) == 2 and
           abs(float(marks[0][:-2]) - width / 2) < 2 and abs(float(marks[1][:-2]) - width) < 2, f"{marks} of {width}")
     slider = driver.find_element(By.ID, "position")
-    driver.execute_script("arguments[0].value = 12.5; arguments[0].dispatchEvent(new Event('change', { bubbles: true }));",
-                          slider)
+    set_value(driver, slider, 12.5)
     try:
         wait_for(case + ": the end", lambda: player.get_attribute("data-state") == "ended", 10)
         check(f"{case}: it ends after the fade, past the track's own end", abs(elapsed() - 14) < 0.05, str(elapsed()))
@@ -1223,10 +1218,16 @@ def check_wav(case, driver, downloads, item, seconds, looped_after=None, fade=8.
         check(f"{case}: {name}: past the track's own end its loop sounds again", again > 1000, str(again))
 
 
-def choose_speed(driver, value):
+def set_value(driver, control, value, events=("change",)):
+    """Sets `control`'s value as a user's input does: `events` follow it, a
+    slider dragged giving "input" and one let go "change"."""
     driver.execute_script("arguments[0].value = arguments[1];"
-                          "arguments[0].dispatchEvent(new Event('change', { bubbles: true }));",
-                          driver.find_element(By.ID, "speed"), value)
+                          "for (const kind of arguments[2]) arguments[0].dispatchEvent(new Event(kind, { bubbles: true }));",
+                          control, value, list(events))
+
+
+def choose_speed(driver, value):
+    set_value(driver, driver.find_element(By.ID, "speed"), value)
 
 
 def check_speed(case, driver, downloads, item):
@@ -1356,9 +1357,7 @@ def check_mixer(case, driver, downloads, item):
         all)."""
         if (Path(downloads) / name).exists():
             os.remove(Path(downloads) / name)
-        driver.execute_script("arguments[0].value = arguments[1];"
-                              "arguments[0].dispatchEvent(new Event('change', { bubbles: true }));",
-                              driver.find_element(By.ID, "transpose"), semitones)
+        set_value(driver, driver.find_element(By.ID, "transpose"), semitones)
         state, words = save_as_sound(driver, item)
         link = item.find_elements(By.CSS_SELECTOR, ".sound-save a[download]")
         if state != "made" or not link:
@@ -1379,8 +1378,7 @@ def check_mixer(case, driver, downloads, item):
           octave > 0 and 1.95 < plain / octave < 2.05, f"a period of {plain} samples, then {octave}")
     check(f"{case}: transposed down an octave, the saved sound is an octave lower",
           plain > 0 and 1.95 < lower / plain < 2.05, f"a period of {plain} samples, then {lower}")
-    driver.execute_script("arguments[0].value = 0; arguments[0].dispatchEvent(new Event('change', { bubbles: true }));",
-                          driver.find_element(By.ID, "transpose"))
+    set_value(driver, driver.find_element(By.ID, "transpose"), 0)
     buttons(1, "Solo").click()
     press(driver, item.find_element(By.CSS_SELECTOR, "button.play"))
     try:

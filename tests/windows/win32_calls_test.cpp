@@ -61,7 +61,9 @@ struct Answers {
   int console_write_refused_from = -1;
   int console_writes = 0;
   std::wstring console_text;  // what the console took
+  // The screen buffer: none, the handle's own, or this one.
   bool screen_buffer = true;
+  std::optional<CONSOLE_SCREEN_BUFFER_INFO> buffer;
   // The window station and the console's window.
   bool station = true;
   bool station_flags_readable = true;
@@ -168,7 +170,21 @@ BOOL WINAPI screen_buffer_info(HANDLE handle, PCONSOLE_SCREEN_BUFFER_INFO info) 
     ::SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  if (answers.buffer) {
+    *info = *answers.buffer;
+    return TRUE;
+  }
   return ::GetConsoleScreenBufferInfo(handle, info);
+}
+
+// A screen buffer of `columns` by `rows`, all of it in the window, with the
+// cursor at `cursor`.
+CONSOLE_SCREEN_BUFFER_INFO buffer_of(SHORT columns, SHORT rows, COORD cursor) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  info.dwSize = COORD{columns, rows};
+  info.dwCursorPosition = cursor;
+  info.srWindow = SMALL_RECT{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
+  return info;
 }
 
 BOOL WINAPI write_console(HANDLE, const VOID* units, DWORD count, LPDWORD written, LPVOID) {
@@ -510,22 +526,14 @@ TEST_F(Win32Answers, ConsoleWithoutAScreenBufferIsDrawnWithATerminalsBytes) {
 // A console's bell is its one character; a new row on the buffer's last row
 // is the line end that scrolls it, and on any other row no character at all.
 TEST_F(Win32Answers, ConsoleBellAndLineEndAreTheirCharactersAlone) {
-  static SHORT cursor_row = 0;
-  Win32Calls calls = calls_;
-  calls.screen_buffer_info = [](HANDLE, PCONSOLE_SCREEN_BUFFER_INFO info) -> BOOL {
-    *info = CONSOLE_SCREEN_BUFFER_INFO{};
-    info->dwSize = COORD{80, 25};
-    info->dwCursorPosition = COORD{5, cursor_row};
-    info->srWindow = SMALL_RECT{0, 0, 79, 24};
-    return TRUE;
-  };
-  Win32Platform platform(calls);
+  answers.buffer = buffer_of(80, 25, COORD{5, 0});
+  Win32Platform platform(calls_);
   Screen* screen = platform.screen();
   ASSERT_NE(screen, nullptr);
   screen->bell();
   EXPECT_EQ(answers.console_text, L"\a");
   for (SHORT row : {SHORT{23}, SHORT{24}}) {
-    cursor_row = row;
+    answers.buffer = buffer_of(80, 25, COORD{5, row});
     answers.console_text.clear();
     screen->new_row();
     EXPECT_EQ(answers.console_text, row == 24 ? L"\r\n" : L"") << "row " << row;
@@ -537,14 +545,7 @@ TEST_F(Win32Answers, ConsoleBellAndLineEndAreTheirCharactersAlone) {
 // its last row, the glyph after a wrap that still waited would begin with
 // the line end that scrolls it.
 TEST_F(Win32Answers, AnyMoveLetsAWaitingWrapGo) {
-  Win32Calls calls = calls_;
-  calls.screen_buffer_info = [](HANDLE, PCONSOLE_SCREEN_BUFFER_INFO info) -> BOOL {
-    *info = CONSOLE_SCREEN_BUFFER_INFO{};
-    info->dwSize = COORD{1, 25};
-    info->dwCursorPosition = COORD{0, 24};
-    info->srWindow = SMALL_RECT{0, 0, 0, 24};
-    return TRUE;
-  };
+  answers.buffer = buffer_of(1, 25, COORD{0, 24});
   struct Case {
     const char* what;
     void (*act)(Screen&);
@@ -561,7 +562,7 @@ TEST_F(Win32Answers, AnyMoveLetsAWaitingWrapGo) {
            Case{"to the first column", [](Screen& screen) { screen.to_column(1); }, false},
        }) {
     SCOPED_TRACE(c.what);
-    Win32Platform platform(calls);
+    Win32Platform platform(calls_);
     Screen* screen = platform.screen();
     ASSERT_NE(screen, nullptr);
     screen->draw(u'A');
