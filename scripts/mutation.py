@@ -327,7 +327,7 @@ class Lane:
         if serial:
             end_to_end += ["-E", "^(" + "|".join(re.escape(name) for name in serial) + ")$"]
         self.node_part = end_to_end
-        self.parts = [["node", "--test", "tests/web/modules_test.mjs"],
+        self.parts = [["node", "--test", "tests/web/modules_test.mjs", "tests/web/midi_reading_test.mjs"],
                       ["tests/web/stored_zip_test.py", "web/stored_zip.js"], end_to_end,
                       ["tests/web/page_test.py", "build/web/site", str(node / "orvantis-extract"),
                        str(node / "make-sample-archive"), "--stop-on-failure"]]
@@ -350,7 +350,9 @@ class Lane:
         tests, else the test script's name."""
         if part[0] == "ctest":
             return failed_tests(self.log)
-        return Path(part[-1] if part[0] == "node" else part[0]).name
+        if part[0] == "node":
+            return "the page's modules in node"
+        return Path(part[0]).name
 
     def try_mutant(self, name, number, new):
         """The mutant's outcome and the tests that killed it."""

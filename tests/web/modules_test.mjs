@@ -10,7 +10,7 @@ import test from "node:test";
 import { CEILING, RELEASE, fade, limit } from "../../web/block_levels.js";
 import { Refusal } from "../../web/known_failures.js";
 import { clockOf, headerOf } from "../../web/midi_events.js";
-import { EXTRACTION, serve } from "../../web/protocol.js";
+import { EXTRACTION, serve, startWorker } from "../../web/protocol.js";
 import { boundedTrack } from "../../web/track_bounds.js";
 import { TrackSummary } from "../../web/track_summary.js";
 import { percent } from "../../web/words.js";
@@ -42,7 +42,7 @@ test("a clock of SMPTE frames counts ticks of a frame", () => {
 });
 
 test("a share done is whole percent, rounded down, and all of nothing", () => {
-  for (const [done, total, share] of [[0, 10, 0], [1, 3, 33], [2, 3, 66], [10, 10, 100], [0, 0, 100]]) {
+  for (const [done, total, share] of [[0, 10, 0], [0, 1, 0], [1, 3, 33], [2, 3, 66], [10, 10, 100], [0, 0, 100]]) {
     assert.equal(percent(done, total), share, `${done} of ${total}`);
   }
 });
@@ -151,6 +151,66 @@ test("a worker's side of its messages: its own kinds go out, and whatever fails 
   delete globalThis.self;
 });
 
+test("the page's side of a worker: one address for each source, its messages sent, and its failures said", async () => {
+  const made = [];
+  const sources = [];
+  const createObjectURL = URL.createObjectURL;
+  URL.createObjectURL = (blob) => {
+    sources.push(blob);
+    return "blob:" + sources.length;
+  };
+  globalThis.Worker = class {
+    constructor(address) {
+      Object.assign(this, { address, posted: [], ended: false });
+      made.push(this);
+    }
+    postMessage(message, transfer) {
+      this.posted.push([message, transfer]);
+    }
+    terminate() {
+      this.ended = true;
+    }
+  };
+  try {
+    const failures = [];
+    const reports = [];
+    const handlers = { failure: (failure) => failures.push(failure), report: (message) => reports.push(message) };
+    let stage = "run";
+    const worker = startWorker("// source A", EXTRACTION, handlers, () => stage);
+    startWorker("// source A", EXTRACTION, handlers);
+    startWorker("// source B", EXTRACTION, handlers);
+    assert.deepEqual(made.map((made) => made.address), ["blob:1", "blob:1", "blob:2"]);
+    assert.deepEqual([sources[0].type, await sources[0].text(), await sources[1].text()],
+                     ["text/javascript", "// source A", "// source B"]);
+
+    const buffer = new ArrayBuffer(4);
+    worker.send("run", { archive: "the archive" }, [buffer]);
+    assert.deepEqual(made[0].posted, [[{ archive: "the archive", kind: "run" }, [buffer]]]);
+    assert.throws(() => worker.send("report"), { message: "no message report in the extraction protocol" });
+    made[0].onmessage({ data: { kind: "report", bytes: 1 } });
+    assert.deepEqual(reports, [{ kind: "report", bytes: 1 }]);
+
+    let prevented = 0;
+    const preventDefault = () => ++prevented;
+    const unknown = "something failed that the page does not know (the details say what)";
+    made[0].onerror({ message: "a script error of the test", preventDefault });
+    made[0].onerror({ message: "", preventDefault });
+    stage = "zip";
+    made[0].onmessageerror({});
+    assert.deepEqual([failures, prevented], [[
+      { stage: "run", text: unknown, detail: "a script error of the test" },
+      { stage: "run", text: unknown, detail: "the worker stopped on an error" },
+      { stage: "zip", text: unknown, detail: "a message from the worker could not be read" },
+    ], 2]);
+    assert.equal(made[0].ended, false);
+    worker.stop();
+    assert.deepEqual(made.map((made) => made.ended), [true, false, false]);
+  } finally {
+    URL.createObjectURL = createObjectURL;
+    delete globalThis.Worker;
+  }
+});
+
 // A summary of the events `visit(summary)` hands it, as a map of its lines,
 // at a tick a second.
 function summed(visit, { duration = 10, notes = 0, named = 1, held = 1 } = {}) {
@@ -175,8 +235,12 @@ test("a track's summary: what it always says, from a track that holds nothing", 
 test("a track's summary: its tempi, time signatures and keys", () => {
   for (const [what, visit, line, words] of [
     ["one tempo", (s) => meta(s, 0x51, [0x07, 0xa1, 0x20]), "Tempo", "120 BPM"],
+    ["two tempi", (s) => [[0x0f, 0x42, 0x40], [0x07, 0xa1, 0x20]].forEach((t) => meta(s, 0x51, t)),
+     "Tempo", "60 to 120 BPM (2 tempi)"],
     ["three tempi", (s) => [[0x0f, 0x42, 0x40], [0x07, 0xa1, 0x20], [0x0f, 0x42, 0x40]].forEach((t) => meta(s, 0x51, t)),
      "Tempo", "60 to 120 BPM (3 tempi)"],
+    ["a tempo of 258 microseconds a beat", (s) => meta(s, 0x51, [0x00, 0x01, 0x02]), "Tempo", "232558 BPM"],
+    ["a tempo of 66,051 microseconds a beat", (s) => meta(s, 0x51, [0x01, 0x02, 0x03]), "Tempo", "908 BPM"],
     ["a tempo of no microseconds a beat", (s) => meta(s, 0x51, [0, 0, 0]), "Tempo", "60000000 BPM"],
     ["a tempo too short to read", (s) => meta(s, 0x51, [0x07, 0xa1]), "Tempo", "120 BPM (none given)"],
     ["two time signatures", (s) => { meta(s, 0x58, [6, 3, 24, 8]); meta(s, 0x58, [4, 2, 24, 8]); },
@@ -242,6 +306,8 @@ test("a track's summary: the resets it sends, by their SysEx", () => {
     ["another GS parameter", [0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7e, 0x00, 0x42], "none"],
     ["XG on device 3", [0x43, 0x13, 0x4c, 0x00, 0x00, 0x7e, 0x00], "XG"],
     ["XG's dump, not a parameter change", [0x43, 0x03, 0x4c, 0x00, 0x00, 0x7e, 0x00], "none"],
+    ["another XG parameter, by its first address byte", [0x43, 0x13, 0x4c, 0x01, 0x00, 0x7e, 0x00], "none"],
+    ["another XG parameter, by its second address byte", [0x43, 0x13, 0x4c, 0x00, 0x01, 0x7e, 0x00], "none"],
     ["MT-32", [0x41, 0x10, 0x16, 0x12, 0x7f, 0x00, 0x00, 0x01], "MT-32"],
     ["another model's", [0x41, 0x10, 0x17, 0x12, 0x7f, 0x00, 0x00, 0x01], "none"],
   ]) {
@@ -256,12 +322,30 @@ test("a track's summary: the resets it sends, by their SysEx", () => {
   assert.equal(twice.get("Resets"), "MT-32, GM", "each reset once, in the order first sent");
 });
 
+test("a track's summary: the range of its first 4,096 tempi, and how many it has, up to 65,536", () => {
+  const tempo = (microseconds) => [microseconds >> 16, (microseconds >> 8) & 255, microseconds & 255];
+  // 120 beats a minute, but for one tempo at `at`.
+  const tempi = (count, at, microseconds) => (s) => {
+    for (let n = 0; n < count; ++n) meta(s, 0x51, tempo(n === at ? microseconds : 500000));
+  };
+  for (const [what, visit, words] of [
+    ["60 BPM as the 4,096th", tempi(5000, 4095, 1000000), "60 to 120 BPM (5,000 tempi)"],
+    ["240 BPM as the 4,096th", tempi(5000, 4095, 250000), "120 to 240 BPM (5,000 tempi)"],
+    ["60 BPM as the 4,097th, not in the range", tempi(5000, 4096, 1000000), "120 BPM (5,000 tempi)"],
+    ["240 BPM as the 4,097th, not in the range", tempi(5000, 4096, 250000), "120 BPM (5,000 tempi)"],
+    ["70,000 tempi, counted to 65,536", tempi(70000, -1, 0), "120 BPM (65,536 tempi)"],
+  ]) {
+    assert.equal(summed(visit).get("Tempo"), words, what);
+  }
+});
+
 test("a looped track fades from its fade's start to silence over 8 s of its own time, at any speed", () => {
   const ones = (length) => [new Float32Array(length).fill(1), new Float32Array(length).fill(-1)];
   for (const [what, state, played, gains] of [
     ["a sample a second", { loop: {}, speed: 1, synth: { sampleRate: 1 }, fadeFrom: 10 }, 9,
      [1, 1, 7 / 8, 6 / 8, 5 / 8, 4 / 8, 3 / 8, 2 / 8, 1 / 8, 0, 0]],
     ["at twice the pace", { loop: {}, speed: 2, synth: { sampleRate: 1 }, fadeFrom: 10 }, 10, [1, 6 / 8, 4 / 8, 2 / 8, 0, 0]],
+    ["from inside the fade", { loop: {}, speed: 1, synth: { sampleRate: 1 }, fadeFrom: 10 }, 12, [6 / 8, 5 / 8, 4 / 8]],
     ["before its fade", { loop: {}, speed: 1, synth: { sampleRate: 2 }, fadeFrom: 10 }, 8, [1, 1, 1, 1, 1]],
     ["without end", { loop: {}, endless: true, speed: 1, synth: { sampleRate: 1 }, fadeFrom: 10 }, 12, [1, 1, 1]],
     ["not looped", { loop: null, speed: 1, synth: { sampleRate: 1 }, fadeFrom: 10 }, 12, [1, 1, 1]],
@@ -282,7 +366,7 @@ test("the limiter keeps every block under its ceiling and lets the gain back up 
   assert.equal(limit(left, right, state), 0.75);
   assert.deepEqual([[...left], [...right], state.gain], [[0.5, -0.25, 0.75], [-0.25, 0.125, -0.375], 1]);
   // Twice the ceiling, on the right: turned down at once, to the ceiling.
-  [right, left] = block(0.98, -1.96, 0.49);
+  [right, left] = block(-1.96, 0.98, 0.49);
   const peak = limit(left, right, state);
   near(state.gain, 0.5, "the gain");
   near(peak, CEILING, "the block's peak");
@@ -291,6 +375,7 @@ test("the limiter keeps every block under its ceiling and lets the gain back up 
   [left, right] = block(0.5, 0.5, 0.5, 0.5);
   limit(left, right, state);
   near(state.gain, 0.5 * RELEASE, "the gain a step up");
+  near(20 * Math.log10(RELEASE), 1, "a step, in decibels");
   [...left].forEach((sample, i) => near(sample, 0.5 * (0.5 + ((0.5 * RELEASE - 0.5) * i) / 4), `sample ${i}`));
   // Silence: nothing to keep under, and the gain goes on rising, to 1 at the most.
   for (let blocks = 0; blocks < 20; ++blocks) {
@@ -298,6 +383,11 @@ test("the limiter keeps every block under its ceiling and lets the gain back up 
     assert.equal(limit(left, right, state), 0);
   }
   assert.equal(state.gain, 1);
+  // A step that reaches 1 still rises across its block.
+  state.gain = 0.96;
+  [left, right] = block(0.5, 0.5);
+  limit(left, right, state);
+  assert.deepEqual([[...left], state.gain], [[Math.fround(0.5 * 0.96), Math.fround(0.5 * 0.98)], 1]);
   // A block that the rising gain would take past the ceiling rises only as far as it may.
   state.gain = 0.9;
   [left, right] = block(0.1, 1);
