@@ -11,9 +11,10 @@ export function percent(done, total) {
   return total > 0 ? Math.floor((100 * done) / total) : 100;
 }
 
-// Seconds as a clock shows them: "1:05.3".
+// Seconds as a clock shows them, to the tenth: "1:05.3". (Rounded first, so
+// that 59.96 s is "1:00.0", not "0:60.0".)
 export function clockTime(value) {
-  const whole = Math.max(0, value);
+  const whole = Math.round(Math.max(0, value) * 10) / 10;
   const minutes = Math.floor(whole / 60);
   const rest = whole - minutes * 60;
   return minutes + ":" + (rest < 10 ? "0" : "") + rest.toFixed(1);

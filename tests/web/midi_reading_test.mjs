@@ -45,7 +45,7 @@ test("a track chunk's walk hears every kind of event at its tick, running status
     0x81, 0x00, 0xc5, 0x07,  // a delta of two bytes (128): a program change, one data byte
     0x80, 0x00, 0xd5, 0x22,  // a delta of 0 written in two bytes: channel pressure, one data byte
     0x05, 0xe1, 0x01, 0x40,  // a pitch bend, two data bytes
-    0x00, 0xff, 0x03, 0x02, 0x41, 0x42,  // a track name
+    0x02, 0xff, 0x03, 0x02, 0x41, 0x42,  // a track name
     0x00, 0xff, 0x06, 0x00,  // a marker of no bytes
     0x07, 0xf0, 0x03, 0x7e, 0x7f, 0xf7,  // a SysEx
     0x00, 0xf7, 0x00,  // an escape of no bytes
@@ -54,10 +54,10 @@ test("a track chunk's walk hears every kind of event at its tick, running status
   assert.deepEqual(walked(body), {
     heard: [
       ["channel", 0, 0x90, 0x3c, 0x40], ["channel", 96, 0x90, 0x3e, 0x50], ["channel", 224, 0xc5, 0x07, 0],
-      ["channel", 224, 0xd5, 0x22, 0], ["channel", 229, 0xe1, 0x01, 0x40], ["meta", 229, 0x03, [0x41, 0x42]],
-      ["meta", 229, 0x06, []], ["sysex", 236, [0x7e, 0x7f, 0xf7]], ["sysex", 236, []], ["meta", 236, 0x2f, []],
+      ["channel", 224, 0xd5, 0x22, 0], ["channel", 229, 0xe1, 0x01, 0x40], ["meta", 231, 0x03, [0x41, 0x42]],
+      ["meta", 231, 0x06, []], ["sysex", 238, [0x7e, 0x7f, 0xf7]], ["sysex", 238, []], ["meta", 238, 0x2f, []],
     ],
-    events: 10, lastTick: 236, end: body.length, cut: false, fault: null,
+    events: 10, lastTick: 238, end: body.length, cut: false, fault: null,
   });
   assert.deepEqual(walked([]), { heard: [], events: 0, lastTick: 0, end: 0, cut: false, fault: null }, "no events");
 });
@@ -242,6 +242,9 @@ test("the synthesizer's copy: a header of its three fields, the chunks named, ea
     ["an empty track chunk", bytes(headerChunk(1, 1, 96), chunk("MTrk", [])), [["MTrk", END]]],
     ["an end of track that holds a byte, last", bytes(headerChunk(1, 1, 96), chunk("MTrk", [...NOTE, 0x00, 0xff, 0x2f, 0x01, 0x09])),
      [["MTrk", [...NOTE, 0x00, 0xff, 0x2f, 0x01, 0x09]]]],
+    ["a chunk that ends inside a program change, before another", bytes(headerChunk(1, 2, 96), chunk("MTrk", [...NOTE, 0x00, 0xc0]),
+                                                                         chunk("MTrk", END)),
+     [["MTrk", [...NOTE, ...END]], ["MTrk", END]]],
     ["an end of track before the last event", bytes(headerChunk(1, 1, 96), chunk("MTrk", [...END, ...NOTE])),
      [["MTrk", [...END, ...NOTE, ...END]]]],
   ]) {

@@ -13,7 +13,7 @@ import { clockOf, headerOf } from "../../web/midi_events.js";
 import { EXTRACTION, serve, startWorker } from "../../web/protocol.js";
 import { boundedTrack } from "../../web/track_bounds.js";
 import { TrackSummary } from "../../web/track_summary.js";
-import { percent } from "../../web/words.js";
+import { clockTime, percent } from "../../web/words.js";
 
 // A MIDI file's header chunk with this division (its two bytes).
 function header(divisionHigh, divisionLow) {
@@ -44,6 +44,13 @@ test("a clock of SMPTE frames counts ticks of a frame", () => {
 test("a share done is whole percent, rounded down, and all of nothing", () => {
   for (const [done, total, share] of [[0, 10, 0], [0, 1, 0], [1, 3, 33], [2, 3, 66], [10, 10, 100], [0, 0, 100]]) {
     assert.equal(percent(done, total), share, `${done} of ${total}`);
+  }
+});
+
+test("a time as a clock shows it, to the tenth, its seconds rounded before they are carried", () => {
+  for (const [seconds, words] of [[0, "0:00.0"], [-3, "0:00.0"], [9.96, "0:10.0"], [59.5, "0:59.5"], [59.96, "1:00.0"],
+                                  [60.5, "1:00.5"], [75.25, "1:15.3"], [3599.96, "60:00.0"]]) {
+    assert.equal(clockTime(seconds), words, `${seconds} s`);
   }
 });
 
@@ -128,7 +135,8 @@ test("a worker's side of its messages: its own kinds go out, and whatever fails 
   assert.deepEqual(posted, []);
 
   const unknown = "something failed that the page does not know (the details say what)";
-  const event = (fields) => ({ ...fields, preventDefault() {} });
+  let prevented = 0;
+  const event = (fields) => ({ ...fields, preventDefault: () => ++prevented });
   self.onmessage({ data: { kind: "picture" } });
   self.onmessage({ data: null });
   self.onmessage({ data: { kind: "run", id: 7 } });
@@ -148,6 +156,7 @@ test("a worker's side of its messages: its own kinds go out, and whatever fails 
     { kind: "failure", stage: "zip", text: unknown, detail: "an uncaught error's words" },
     { kind: "failure", stage: "worker", text: unknown, detail: "a rejection of the test" },
   ]);
+  assert.equal(prevented, 3, "none of the uncaught ones left for the console as well");
   delete globalThis.self;
 });
 

@@ -187,8 +187,8 @@ def odd_tracks():
     """An archive of tracks that the picture cannot read whole: the second
     of two track chunks cut short inside an event, a header naming three
     track chunks before two, a track without notes, one that is no MIDI file,
-    one whose header chunk is too short, and a tune with a zero tail after
-    its chunks."""
+    one whose header chunk is too short, one whose header names no track
+    chunk before one, and a tune with a zero tail after its chunks."""
     tune = smf(melody(0, [60, 62, 64]), melody(9, [36, 38, 42, 46]))
     # The last resource claims more than the archive holds: its track has a zero tail.
     return archive([(b"GMID", b"CUT", tune[:-10]),
@@ -199,6 +199,8 @@ def odd_tracks():
                     (b"GMID", b"NOTMIDI", b"MThd-ab"),
                     # A header chunk of 5 bytes, too short for its three fields.
                     (b"GMID", b"HEADER5", b"MThd\0\0\0\x05" + tune[8:]),
+                    # Named none: the chunk that follows is bytes after the last chunk.
+                    (b"GMID", b"NAMED0", smf(melody(5, [50, 52]), named=0)),
                     (b"GMID", b"LONG", tune, len(tune) + 3000)])
 
 
@@ -805,10 +807,10 @@ def check_picture_colours(case, driver):
                       f"Channel {int(channel) + 1}" + (" (drums)" if channel == "9" else "")
                       for channel in picture["channels"]] and set(picture["drawn"]) <= set(legend) and
                   len(set(legend)) == len(picture["legend"]), f"{picture['legend']}, drawn {picture['drawn']}")
-            # (Tenths rounded half up, as the page's toFixed rounds them.)
-            minutes, rest = divmod(picture["duration"], 60)
+            # (Tenths rounded half up, then carried into minutes.)
+            minutes, tenths = divmod(int(float(picture["duration"]) * 10 + 0.5), 600)
             check(f"{case}: {name}: the time axis ends at the track's length", picture["axis"][-1] ==
-                  f"{int(minutes)}:{int(rest * 10 + 0.5) / 10:04.1f}", f"{picture['axis']} against {picture['duration']}")
+                  f"{minutes}:{tenths / 10:04.1f}", f"{picture['axis']} against {picture['duration']}")
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
 
 
