@@ -93,6 +93,10 @@ WINDOWS_FILES = [
 WEB_FILES = sorted(str(path.relative_to(ROOT)) for path in (ROOT / "web").glob("*.js")) \
     + ["platform/web/web_platform.cpp"]
 
+# The page's modules tried in node, each test file in a process of its own.
+NODE_TESTS = ["tests/web/modules_test.mjs", "tests/web/midi_reading_test.mjs", "tests/web/picture_worker_test.mjs",
+              "tests/web/chosen_file_reads_test.mjs"]
+
 # (name, pattern, replacement); patterns match the line with its string and
 # character literals masked, so that no text is changed.
 SWAPS = [
@@ -327,7 +331,7 @@ class Lane:
         if serial:
             end_to_end += ["-E", "^(" + "|".join(re.escape(name) for name in serial) + ")$"]
         self.node_part = end_to_end
-        self.parts = [["node", "--test", "tests/web/modules_test.mjs", "tests/web/midi_reading_test.mjs"],
+        self.parts = [["node", "--test"] + NODE_TESTS,
                       ["tests/web/stored_zip_test.py", "web/stored_zip.js"], end_to_end,
                       ["tests/web/page_test.py", "build/web/site", str(node / "orvantis-extract"),
                        str(node / "make-sample-archive"), "--stop-on-failure"]]
