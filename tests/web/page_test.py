@@ -712,7 +712,7 @@ def figures(driver, case):
         wait_for(case + ": the picture drawn", lambda: figure.get_attribute("data-state"), 60)
         name = item.find_element(By.CSS_SELECTOR, "a[download]").get_attribute("download")
         shown[name] = {key: figure.get_attribute("data-" + key) for key in ("state", "channels", "low", "high",
-                                                                         "duration")}
+                                                                         "duration", "draw-ms")}
         shown[name]["caption"] = driver.execute_script(
             "const caption = arguments[0].querySelector('figcaption');"
             "return (caption.querySelector('.words') || caption).textContent;", figure)
@@ -750,6 +750,9 @@ def check_pictures(case, driver, tracks):
         label = re.sub(r"^Notes by time and pitch: [0-9,]+", "", picture["label"] or "")
         check(f"{case}: {name}: the picture's name for a screen reader says its channels", label == heard,
               f"{picture['label']!r} against {heard!r}")
+        check(f"{case}: {name}: the time the picture took is given in whole milliseconds",
+              re.fullmatch(r"[0-9]+", picture["draw-ms"] or "") is not None and int(picture["draw-ms"]) < 600_000,
+              str(picture["draw-ms"]))
         check(f"{case}: {name}: the picture's length is the track's",
               abs(float(picture["duration"]) - expected["duration"]) < 1e-6,
               f"{picture['duration']} against {expected['duration']}")

@@ -5,6 +5,7 @@ with plain records and with ZIP64 records forced, and entries of 4.5 GiB in
 all, and entries just under 4 GiB in all that their headers and directory take
 past it, for both of which the writer must choose ZIP64 itself (written as
 sparse files: the entries are zeros, and so are its holes)."""
+import json
 import subprocess
 import sys
 import tempfile
@@ -32,8 +33,13 @@ with tempfile.TemporaryDirectory() as folder:
         check(f"{kind}: the zip is written", made.returncode == 0, made.stderr)
         if made.returncode != 0:
             continue
+        told = json.loads(made.stdout)
         with zipfile.ZipFile(path) as bundle:
             entries = bundle.infolist()
+            total = sum(e.file_size for e in entries)
+            check(f"{kind}: the bytes read are told as they rise, to all of them",
+                  len(told) > 0 and all(t == total for _, t in told) and told[-1][0] == total and
+                  all(a[0] <= b[0] for a, b in zip(told, told[1:])), f"{told[:3]} ... {told[-3:]} of {total}")
             check(f"{kind}: every entry stored", all(e.compress_type == zipfile.ZIP_STORED for e in entries))
             check(f"{kind}: zipfile finds every CRC right", bundle.testzip() is None)
             if kind == "past-4-gib":

@@ -4,7 +4,8 @@
 // left to the size or forced; "past-4-gib": entries of zero bytes that pass
 // 4 GiB together; "at-the-limit": entries of zero bytes just under 4 GiB
 // together, which their headers and the directory take past it; both written
-// as a sparse file whose holes are the entries' zeros.
+// as a sparse file whose holes are the entries' zeros. Prints the share read
+// as the writer told it, each [done, total], as JSON.
 "use strict";
 const fs = require("fs");
 const { pathToFileURL } = require("url");
@@ -35,7 +36,8 @@ async function main() {
     ];
     if (kind === "small-zip64") options = { zip64: true };
   }
-  const zip = await storedZip(entries, options);
+  const told = [];
+  const zip = await storedZip(entries, { ...options, progress: (done, total) => told.push([done, total]) });
   const out = fs.openSync(output, "w");
   let at = 0;
   for (const part of zip.parts) {
@@ -53,6 +55,7 @@ async function main() {
   fs.ftruncateSync(out, at);
   fs.closeSync(out);
   if (at !== zip.size) throw new Error(`wrote ${at} bytes of a zip of ${zip.size}`);
+  process.stdout.write(JSON.stringify(told));
 }
 
 main().catch((error) => {
