@@ -4,7 +4,8 @@ run in node, against Python's zipfile and Debian's unzip -t: a few entries
 with plain records and with ZIP64 records forced, and entries of 4.5 GiB in
 all, and entries just under 4 GiB in all that their headers and directory take
 past it, for both of which the writer must choose ZIP64 itself (written as
-sparse files: the entries are zeros, and so are its holes)."""
+sparse files: the entries are zeros, and so are its holes); and an entry
+whose bytes fall short of its size."""
 import json
 import subprocess
 import sys
@@ -64,6 +65,11 @@ with tempfile.TemporaryDirectory() as folder:
         check(f"{kind}: the end record closes the zip", end[:4] == b"PK\x05\x06")
         tested = subprocess.run(["unzip", "-tq", str(path)], capture_output=True, text=True)
         check(f"{kind}: unzip -t finds no error", tested.returncode == 0, tested.stdout + tested.stderr)
+
+    path = Path(folder) / "short.zip"
+    made = subprocess.run(["node", str(MAKER), str(STORED_ZIP), str(path), "short"], capture_output=True, text=True)
+    check("an entry that gives fewer bytes than its size fails the zip, in words that name it",
+          made.returncode == 1 and "Error: SHORT.MID gave 3 of its 10 bytes" in made.stderr, made.stderr)
 
 if failures:
     print(f"stored zip test: {len(failures)} checks failed")

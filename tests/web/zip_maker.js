@@ -4,7 +4,9 @@
 // left to the size or forced; "past-4-gib": entries of zero bytes that pass
 // 4 GiB together; "at-the-limit": entries of zero bytes just under 4 GiB
 // together, which their headers and the directory take past it; both written
-// as a sparse file whose holes are the entries' zeros. Prints the share read
+// as a sparse file whose holes are the entries' zeros; "short": an entry
+// whose bytes come to fewer than its size says, as a file changed under
+// the run gives them. Prints the share read
 // as the writer told it, each [done, total], as JSON.
 "use strict";
 const fs = require("fs");
@@ -26,6 +28,9 @@ async function main() {
       const rest = 0xffffffff - 100 - 2 * track.size;
       entries[2].file = new Blob([track, track]).slice(0, rest);
     }
+  } else if (kind === "short") {
+    const short = { size: 10, slice: () => new Blob([new Uint8Array(3)]) };
+    entries = [{ name: "WHOLE.MID", file: new Blob([new Uint8Array(5)]) }, { name: "SHORT.MID", file: short }];
   } else {
     const text = (words) => new Blob([new TextEncoder().encode(words)]);
     entries = [
