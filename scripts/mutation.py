@@ -94,8 +94,7 @@ WEB_FILES = sorted(str(path.relative_to(ROOT)) for path in (ROOT / "web").glob("
     + ["platform/web/web_platform.cpp"]
 
 # The page's modules tried in node, each test file in a process of its own.
-NODE_TESTS = ["tests/web/modules_test.mjs", "tests/web/midi_reading_test.mjs", "tests/web/picture_worker_test.mjs",
-              "tests/web/chosen_file_reads_test.mjs", "tests/web/picture_colours_test.mjs"]
+NODE_TESTS = sorted(str(path.relative_to(ROOT)) for path in (ROOT / "tests" / "web").glob("*_test.mjs"))
 
 # (name, pattern, replacement); patterns match the line with its string and
 # character literals masked, so that no text is changed.

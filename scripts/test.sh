@@ -29,8 +29,7 @@ done
 echo "== web build: the program for node against the end-to-end tests, and the page in headless Chromium"
 if ! { scripts/build.sh web && scripts/build.sh web-node && ctest --preset web-node -j "$jobs" &&
   tests/web/page_test.py build/web/site build/debug/orvantis-extract build/debug/make-sample-archive &&
-  tests/web/stored_zip_test.py web/stored_zip.js && node --test tests/web/modules_test.mjs tests/web/midi_reading_test.mjs tests/web/picture_worker_test.mjs tests/web/chosen_file_reads_test.mjs \
-    tests/web/picture_colours_test.mjs; }; then
+  tests/web/stored_zip_test.py web/stored_zip.js && node --test tests/web/*_test.mjs; }; then
   failed+=(web)
 fi
 scripts/skipped_cases.py web-node build/web-node >>"$skips"
