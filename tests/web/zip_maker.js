@@ -33,11 +33,16 @@ async function main() {
     entries = [{ name: "WHOLE.MID", file: new Blob([new Uint8Array(5)]) }, { name: "SHORT.MID", file: short }];
   } else {
     const text = (words) => new Blob([new TextEncoder().encode(words)]);
+    // Bytes that never repeat in a piece, in a file without a stream, as some browsers' files are:
+    // read in slices.
+    const pattern = new Blob([Uint8Array.from({ length: (9 << 20) + 5 }, (_, i) => (i * 7 + (i >> 8)) % 251)]);
+    const sliced = { size: pattern.size, slice: (...span) => pattern.slice(...span), arrayBuffer: () => pattern.arrayBuffer() };
     entries = [
       { name: "FANFARE.MID", file: text("MThd fanfare") },
       { name: "\u00c7\u00fc\u00e9.MID", file: text("MThd high bytes") },
       { name: "EMPTY.MID", file: new Blob([]) },
       { name: "TAIL.MID", file: new Blob([text("MThd"), new Uint8Array(70000)]) },
+      { name: "SLICED.MID", file: sliced },
     ];
     if (kind === "small-zip64") options = { zip64: true };
   }
