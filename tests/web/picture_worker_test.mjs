@@ -57,6 +57,8 @@ function boxes({ pixels, width, height }) {
 test("a track's notes are drawn where they sound, each key a band with room between, in its channel", () => {
   // 96 ticks a beat at 120 beats a minute: a beat is half a second; the track ends at 2 s.
   const track = smf(1, 96, [
+    0x00, 0xff, 0x01, 0x03, 0x41, 0x42, 0x43,  // a text of three bytes: no tempo
+    0x00, 0xb0, 111, 0x00,  // the loop's start
     0x00, 0x90, 60, 0x40, 0x60, 0x80, 60, 0x40,  // channel 1, middle C, 0 to 0.5 s
     0x60, 0x93, 62, 0x40, 0x81, 0x40, 0x93, 62, 0x00,  // channel 4, D, 1 to 2 s (an off as a note on of velocity 0)
     0x00, 0x91, 61, 0x40, 0x00, 0x81, 61, 0x00,  // channel 2, C sharp, at 2 s for no time
@@ -74,7 +76,17 @@ test("a track's notes are drawn where they sound, each key a band with room betw
     [2, 38, 56, 597, 600],  // at least 3 pixels wide, and inside the picture
     [1, 57, 75, 0, 150],
   ]);
-  assert.deepEqual(new Map(picture.about).get("Length"), "0:02.0 to its last note, 0:02.0 to its end");
+  const about = new Map(picture.about);
+  assert.deepEqual([about.get("Length"), about.get("Text"), about.get("Loop")],
+                   ["0:02.0 to its last note, 0:02.0 to its end", "ABC", "from 0:00.0 to its last event"]);
+});
+
+test("the highest and lowest keys each have a row, however thin, and channel 16 is drawn too", () => {
+  // 128 rows in 96 pixels: the top key's row is the first, the bottom key's the last.
+  const picture = pictured(smf(1, 96, [0x00, 0x9f, 127, 0x40, 0x00, 0x90, 0, 0x40, 0x60, 0x8f, 127, 0x40,
+                                       0x00, 0x80, 0, 0x40, ...END]));
+  assert.deepEqual([picture.low, picture.high, picture.channels], [0, 127, { 0: 1, 15: 1 }]);
+  assert.deepEqual(boxes(picture), [[16, 0, 1, 0, 600], [1, 95, 96, 0, 600]]);
 });
 
 test("a picture is 16 pixels a second, from its view's width to its widest", () => {
@@ -107,8 +119,12 @@ test("a chunk that does not parse is said and gives no notes; the others are dra
 });
 
 test("a note still held at its chunk's end ends there; a track without notes draws none", () => {
-  const held = pictured(smf(1, 96, [0x00, 0x90, 60, 0x40, 0x81, 0x40, 0xff, 0x01, 0x00]));
-  assert.deepEqual([held.duration, held.notes, boxes(held).map((box) => [box[3], box[4]])], [1, 1, [[0, 600]]]);
+  const held = pictured(smf(1, 96, [0x00, 0x95, 100, 0x40, 0x81, 0x40, 0xff, 0x01, 0x00]));
+  assert.deepEqual([held.duration, held.channels, held.low, held.high, boxes(held).map((box) => [box[0], box[3], box[4]])],
+                   [1, { 5: 1 }, 100, 100, [[6, 0, 600]]]);
+  // No more than 256 of a key and channel are held: the oldest ends as the next begins, on its own channel.
+  const many = pictured(smf(1, 96, [...Array(257).fill([0x01, 0x93, 64, 0x40]).flat(), 0x60, 0xff, 0x01, 0x00]));
+  assert.deepEqual([many.channels, many.notes], [{ 3: 257 }, 257]);
   const silent = pictured(smf(1, 96, [0x00, 0xc0, 0x05, 0x60, 0xff, 0x01, 0x00, ...END]));
   assert.deepEqual([silent.width, silent.duration, silent.notes, silent.low, silent.high, boxes(silent)],
                    [600, 0.5, 0, 127, 0, []]);
@@ -130,4 +146,51 @@ test("a track whose header names no track chunk carries its chunks as bytes afte
   const picture = pictured(track);
   assert.deepEqual([picture.notes, picture.words, picture.parsed],
                    [0, ["The track carries 20 bytes after its last chunk."], true]);
+});
+
+test("what of a track cannot be read is said, and a track that is no MIDI file is drawn as nothing", () => {
+  const head = (named, length = 6) => [...tag("MThd"), ...be(length), 0, 1, 0, named, 0, 96, ...Array(length - 6).fill(0)];
+  const top = (name, claimed) => [...tag(name), ...be(claimed)];
+  const NOTE = [0x00, 0x90, 60, 0x40, 0x60, 0x80, 60, 0x40, ...END];
+  const notMidi = "This track does not parse as a MIDI file: ";
+  for (const [what, data, words, parsed = true] of [
+    ["a header chunk cut short", bytes(head(1).slice(0, 10)), [notMidi + "its header chunk is cut short after 10 bytes."], false],
+    ["a header chunk of another kind", bytes(tag("RIFF"), head(1).slice(4), chunk("MTrk", NOTE)),
+     [notMidi + "its header chunk is not one of a MIDI file."], false],
+    ["a header chunk of 5 bytes", bytes(tag("MThd"), be(5), head(1).slice(8), chunk("MTrk", NOTE)),
+     [notMidi + "its header chunk is not one of a MIDI file."], false],
+    ["a header chunk of 8 bytes", bytes(head(1, 8), chunk("MTrk", NOTE)), []],
+    ["a chunk's top cut short", bytes(head(1), top("MTrk", 4).slice(0, 5)),
+     ["Track chunk 1 of 1 is cut short in its chunk header, after 5 bytes.",
+      "The track ends after 0 track chunks of the 1 track chunk its header names."]],
+    ["a chunk cut short", bytes(head(1), top("MTrk", 20), NOTE), ["Track chunk 1 of 1 is cut short after 12 bytes (it claims 20 bytes)."]],
+    ["fewer chunks than named, one of another kind among them", bytes(head(2), chunk("XFIH", [1, 2, 3]), chunk("MTrk", NOTE)),
+     ["The track ends after 1 track chunk of the 2 track chunks its header names."]],
+  ]) {
+    const picture = pictured(data);
+    assert.deepEqual([picture.words, picture.parsed], [words, parsed], what);
+    if (!parsed) {
+      assert.deepEqual([picture.width, picture.height, picture.pixels.length, boxes(picture)], [600, 96, 600 * 96, []], what);
+    }
+  }
+});
+
+test("a track is read for its picture up to 64 MiB, and the picture says how much it shows", () => {
+  const MOST = 64 << 20;
+  // A chunk of one meta event that runs to its end, `length` bytes in all.
+  const metaChunk = (data, at, length) => {
+    data.set([...tag("MTrk"), ...be(length), 0x00, 0xff, 0x7f, 0xff, 0xff, 0xff, 0x7f], at);
+  };
+  const header = [...tag("MThd"), ...be(6), 0, 1, 0, 2, 0, 96];
+  // One chunk past the read.
+  let data = new Uint8Array(MOST + 100);
+  data.set(header);
+  metaChunk(data, 14, MOST + 100 - 22);
+  assert.deepEqual(pictured(data).words, ["The picture shows the first 67,108,842 bytes of track chunk 1 of 2 (67,108,942 bytes)."]);
+  // The read ends inside the second chunk's top.
+  data = new Uint8Array(MOST + 9);
+  data.set(header);
+  metaChunk(data, 14, MOST - 3 - 22);
+  data.set([...chunk("MTrk", END)], MOST - 3);
+  assert.deepEqual(pictured(data).words, ["The picture shows the track's first 67,108,864 bytes (of 67,108,873 bytes)."]);
 });
