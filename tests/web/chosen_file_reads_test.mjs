@@ -112,4 +112,6 @@ test("a run keeps what it reads, in order, up to 32 MiB, and a later run is serv
   later.read(33 * MIB, 10);
   assert.deepEqual(file.asked.slice(asked), [[33 * MIB, 33 * MIB + 128 * KIB]], "what was not kept is read");
   assert.equal(kept.length, 9, "a run that does not keep adds nothing");
+  readerOf(file, kept, true).read(45 * MIB, 10);
+  assert.equal(kept.length, 9, "a run that keeps counts what was kept before it in the 32 MiB");
 });
