@@ -61,7 +61,8 @@ test("a track's notes are drawn where they sound, each key a band with room betw
     0x00, 0xb0, 111, 0x00,  // the loop's start
     0x00, 0x90, 60, 0x40, 0x60, 0x80, 60, 0x40,  // channel 1, middle C, 0 to 0.5 s
     0x60, 0x93, 62, 0x40, 0x81, 0x40, 0x93, 62, 0x00,  // channel 4, D, 1 to 2 s (an off as a note on of velocity 0)
-    0x00, 0x91, 61, 0x40, 0x00, 0x81, 61, 0x00,  // channel 2, C sharp, at 2 s for no time
+    0x00, 0x91, 61, 0x01, 0x00, 0x81, 61, 0x00,  // channel 2, C sharp, at 2 s for no time, as softly as may be
+    0x00, 0x80, 60, 0x40, 0x00, 0x80, 70, 0x40,  // offs with no note held: nothing
     ...END,
   ]);
   const picture = pictured(track);
@@ -107,15 +108,26 @@ test("a picture's clock takes every chunk's tempo changes, and its length the lo
   const picture = pictured(track);
   assert.deepEqual([picture.duration, picture.channels, picture.notes], [2, { 5: 1 }, 1]);
   assert.equal(new Map(picture.about).get("Tempo"), "60 BPM");
+  // A tempo change of two bytes is not read: the next event's byte is no part of it.
+  const short = pictured(smf(1, 96, [0x00, 0xff, 0x51, 0x02, 0x0f, 0x42, 0x60, 0x90, 60, 0x40, 0x60, 0x80, 60, 0x40, ...END]));
+  assert.equal(short.duration, 1);
+});
+
+test("notes that all sound at the track's start for no time are drawn at its left edge", () => {
+  const picture = pictured(smf(1, 96, [0x00, 0x90, 60, 0x40, 0x00, 0x80, 60, 0x40, ...END]));
+  assert.deepEqual([picture.duration, boxes(picture).map((box) => [box[3], box[4]])], [0, [[0, 3]]]);
 });
 
 test("a chunk that does not parse is said and gives no notes; the others are drawn", () => {
-  const track = smf(2, 96, [0x00, 0x3c, 0x40], [0x00, 0x92, 64, 0x40, 0x60, 0x82, 64, 0x40, ...END]);
+  // The first chunk's note comes before its fault, where the picture would show it, and is not drawn either.
+  const track = smf(3, 96, [0x00, 0x91, 64, 0x40, 0x30, 0x81, 64, 0x40, 0x00, 0xf1],
+                    [0x30, 0x92, 64, 0x40, 0x30, 0x82, 64, 0x40, ...END], [0x00, 0x3c, 0x40]);
   const picture = pictured(track);
   assert.deepEqual([picture.channels, picture.notes, picture.low, picture.high, picture.words],
-                   [{ 2: 1 }, 1, 64, 64, ["Track chunk 1 of 2 does not parse: an event of the track has no status " +
+                   [{ 2: 1 }, 1, 64, 64, ["Track chunk 1 of 3 does not parse: the track holds a byte that starts no MIDI event.",
+                                          "Track chunk 3 of 3 does not parse: an event of the track has no status " +
                                           "byte, and none before it to repeat."]]);
-  assert.deepEqual(boxes(picture).map((box) => box[0]), [3]);
+  assert.deepEqual(boxes(picture).map((box) => [box[0], box[3], box[4]]), [[3, 300, 600]]);
 });
 
 test("a note still held at its chunk's end ends there; a track without notes draws none", () => {
@@ -155,6 +167,7 @@ test("what of a track cannot be read is said, and a track that is no MIDI file i
   const notMidi = "This track does not parse as a MIDI file: ";
   for (const [what, data, words, parsed = true] of [
     ["a header chunk cut short", bytes(head(1).slice(0, 10)), [notMidi + "its header chunk is cut short after 10 bytes."], false],
+    ["a header chunk a byte short", bytes(head(1).slice(0, 13)), [notMidi + "its header chunk is cut short after 13 bytes."], false],
     ["a header chunk of another kind", bytes(tag("RIFF"), head(1).slice(4), chunk("MTrk", NOTE)),
      [notMidi + "its header chunk is not one of a MIDI file."], false],
     ["a header chunk of 5 bytes", bytes(tag("MThd"), be(5), head(1).slice(8), chunk("MTrk", NOTE)),
@@ -164,6 +177,8 @@ test("what of a track cannot be read is said, and a track that is no MIDI file i
      ["Track chunk 1 of 1 is cut short in its chunk header, after 5 bytes.",
       "The track ends after 0 track chunks of the 1 track chunk its header names."]],
     ["a chunk cut short", bytes(head(1), top("MTrk", 20), NOTE), ["Track chunk 1 of 1 is cut short after 12 bytes (it claims 20 bytes)."]],
+    ["bytes after the last chunk named", bytes(head(1), chunk("MTrk", NOTE), [1, 2, 3]),
+     ["The track carries 3 bytes after its last chunk."]],
     ["fewer chunks than named, one of another kind among them", bytes(head(2), chunk("XFIH", [1, 2, 3]), chunk("MTrk", NOTE)),
      ["The track ends after 1 track chunk of the 2 track chunks its header names."]],
   ]) {
@@ -193,4 +208,10 @@ test("a track is read for its picture up to 64 MiB, and the picture says how muc
   metaChunk(data, 14, MOST - 3 - 22);
   data.set([...chunk("MTrk", END)], MOST - 3);
   assert.deepEqual(pictured(data).words, ["The picture shows the track's first 67,108,864 bytes (of 67,108,873 bytes)."]);
+  // The read ends exactly where the first chunk does.
+  data = new Uint8Array(MOST + 12);
+  data.set(header);
+  metaChunk(data, 14, MOST - 22);
+  data.set([...chunk("MTrk", END)], MOST);
+  assert.deepEqual(pictured(data).words, ["The picture shows the track's first 67,108,864 bytes (of 67,108,876 bytes)."]);
 });
