@@ -797,6 +797,7 @@ def check_picture_colours(case, driver):
                 const axis = [...figure.querySelectorAll('.axis span')].map((label) => label.textContent);
                 return { name: figure.parentElement.querySelector('a[download]').download, drawn: [...drawn], legend,
                          axis, channels: Object.keys(JSON.parse(figure.dataset.channels)),
+                         unspoken: ['.axis', '.keys'].map((part) => figure.querySelector(part).getAttribute('aria-hidden')),
                          duration: Number(figure.dataset.duration),
                          ground: getComputedStyle(canvas).backgroundColor };
               });""")
@@ -812,6 +813,9 @@ def check_picture_colours(case, driver):
                   len(set(legend)) == len(picture["legend"]), f"{picture['legend']}, drawn {picture['drawn']}")
             # (Tenths rounded half up, then carried into minutes.)
             minutes, tenths = divmod(int(float(picture["duration"]) * 10 + 0.5), 600)
+            if scheme == "light":
+                check(f"{case}: {name}: the axis's times and the keys' names are not read out, as the picture's "
+                      "name and the slider say them", picture["unspoken"] == ["true", "true"], str(picture["unspoken"]))
             check(f"{case}: {name}: the time axis ends at the track's length", picture["axis"][-1] ==
                   f"{minutes}:{tenths / 10:04.1f}", f"{picture['axis']} against {picture['duration']}")
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
@@ -904,10 +908,12 @@ def check_player(case, driver, button, duration):
         check(f"{case}: played on from where it paused", False, f"{held}, then {elapsed()}")
     slider = driver.find_element(By.ID, "position")
 
+    # A seek shows where it went at once: within 2 s, which playing on
+    # without it would not reach for a seek 5 s ahead.
     def seeks(what, act, target):
         act()
         try:
-            wait_for(f"{case}: {what}", lambda: abs(elapsed() - target) < 0.5, 5)
+            wait_for(f"{case}: {what}", lambda: abs(elapsed() - target) < 0.5, 2)
             time.sleep(0.5)
             check(f"{case}: {what} seeks there, and it plays on from there",
                   target < elapsed() < target + 1.5 and player.get_attribute("data-state") == "playing",
@@ -997,7 +1003,8 @@ def check_player(case, driver, button, duration):
           player.get_attribute("data-state"))
     driver.find_element(By.ID, "stop").click()
     check(f"{case}: stop stops", player.get_attribute("data-state") == "stopped" and button.text == "Play")
-    check(f"{case}: stopped, no note is lit", colours() == 1, f"{colours()} colours drawn")
+    check(f"{case}: stopped, no note is lit and the playhead is gone", colours() == 1 and
+          not frame.find_element(By.CSS_SELECTOR, ".playhead").is_displayed(), f"{colours()} colours drawn")
 
 
 def check_long_picture(case, driver, keys):
@@ -1414,6 +1421,19 @@ def described_tune():
     return smf(body, named=2), lines
 
 
+def check_next_plays(case, driver, button):
+    """Presses the play button of the next track, after a synthesizer that
+    failed: a new one plays it."""
+    player = driver.find_element(By.ID, "player")
+    press(driver, button)
+    try:
+        wait_for(case + ": the next track", lambda: player.get_attribute("data-state") in ("playing", "refused"), 60)
+        check(f"{case}: the next track plays", player.get_attribute("data-state") == "playing",
+              player.get_attribute("data-state"))
+    except TimeoutError:
+        check(f"{case}: the next track plays", False, player.get_attribute("data-state"))
+
+
 def refused(case, driver, button):
     """Presses the play button of a track that cannot be played: the words
     beside the track (in the error colour, the play button back to "Play")
@@ -1749,20 +1769,28 @@ def main():
                               "onmessage = (event) => { if (event.data.kind === 'bank') postMessage({ kind: 'ready' }); };")
         choose(driver, downloads, two)
         settled(driver, case)
-        player = driver.find_element(By.ID, "player")
         buttons = driver.find_elements(By.CSS_SELECTOR, "#tracks button.play")
         said = refused(case, driver, buttons[0])
         check(f"{case}: said in words", said == ("This track cannot be played: the synthesizer took longer than 10 s to "
                                                 "start it, so it was stopped (the next play starts it afresh).", ""),
               str(said))
         driver.execute_script("delete self.orvantisSynthWorker;")
-        press(driver, buttons[1])
-        try:
-            wait_for(case + ": the next track", lambda: player.get_attribute("data-state") in ("playing", "refused"), 60)
-            check(f"{case}: the next track plays", player.get_attribute("data-state") == "playing",
-                  player.get_attribute("data-state"))
-        except TimeoutError:
-            check(f"{case}: the next track plays", False, player.get_attribute("data-state"))
+        check_next_plays(case, driver, buttons[1])
+        # A synthesizer whose bank fails to load: the play is refused as one
+        # whose synthesizer could not be started, and the next play starts one afresh.
+        case = "a synthesizer whose bank fails"
+        driver.get(url)
+        driver.execute_script("self.orvantisSynthWorker = arguments[0];",
+                              "onmessage = (event) => { if (event.data.kind === 'bank') postMessage({ kind: 'failure', "
+                              "stage: 'bank', text: 'the sound bank was refused by the test' }); };")
+        choose(driver, downloads, two)
+        settled(driver, case)
+        buttons = driver.find_elements(By.CSS_SELECTOR, "#tracks button.play")
+        said = refused(case, driver, buttons[0])
+        check(f"{case}: said in words", said == ("This track cannot be played, as the synthesizer could not be started: "
+                                                "the sound bank was refused by the test.", ""), str(said))
+        driver.execute_script("delete self.orvantisSynthWorker;")
+        check_next_plays(case, driver, buttons[1])
         case = "a pictures' worker that never draws"
         driver.get(url)
         pictures_source = driver.execute_script("const source = self.orvantisPictureWorker;"
