@@ -1763,34 +1763,27 @@ def main():
         # worker that never draws one: each ended after its time, said in
         # words, and the next track played and drawn by a new worker.
         two = archive([(b"GMID", b"ONE", smf(melody(0, [60, 62]))), (b"GMID", b"TWO", smf(melody(0, [64, 65])))])
-        case = "a synthesizer that never starts the track"
-        driver.get(url)
-        driver.execute_script("self.orvantisSynthWorker = arguments[0];",
-                              "onmessage = (event) => { if (event.data.kind === 'bank') postMessage({ kind: 'ready' }); };")
-        choose(driver, downloads, two)
-        settled(driver, case)
-        buttons = driver.find_elements(By.CSS_SELECTOR, "#tracks button.play")
-        said = refused(case, driver, buttons[0])
-        check(f"{case}: said in words", said == ("This track cannot be played: the synthesizer took longer than 10 s to "
-                                                "start it, so it was stopped (the next play starts it afresh).", ""),
-              str(said))
-        driver.execute_script("delete self.orvantisSynthWorker;")
-        check_next_plays(case, driver, buttons[1])
-        # A synthesizer whose bank fails to load: the play is refused as one
-        # whose synthesizer could not be started, and the next play starts one afresh.
-        case = "a synthesizer whose bank fails"
-        driver.get(url)
-        driver.execute_script("self.orvantisSynthWorker = arguments[0];",
-                              "onmessage = (event) => { if (event.data.kind === 'bank') postMessage({ kind: 'failure', "
-                              "stage: 'bank', text: 'the sound bank was refused by the test' }); };")
-        choose(driver, downloads, two)
-        settled(driver, case)
-        buttons = driver.find_elements(By.CSS_SELECTOR, "#tracks button.play")
-        said = refused(case, driver, buttons[0])
-        check(f"{case}: said in words", said == ("This track cannot be played, as the synthesizer could not be started: "
-                                                "the sound bank was refused by the test.", ""), str(said))
-        driver.execute_script("delete self.orvantisSynthWorker;")
-        check_next_plays(case, driver, buttons[1])
+        # A synthesizer whose bank fails to load is one that could not be started.
+        for case, source, words in [
+            ("a synthesizer that never starts the track",
+             "onmessage = (event) => { if (event.data.kind === 'bank') postMessage({ kind: 'ready' }); };",
+             "This track cannot be played: the synthesizer took longer than 10 s to start it, so it was stopped (the "
+             "next play starts it afresh)."),
+            ("a synthesizer whose bank fails",
+             "onmessage = (event) => { if (event.data.kind === 'bank') postMessage({ kind: 'failure', stage: 'bank', "
+             "text: 'the sound bank was refused by the test' }); };",
+             "This track cannot be played, as the synthesizer could not be started: the sound bank was refused by the "
+             "test."),
+        ]:
+            driver.get(url)
+            driver.execute_script("self.orvantisSynthWorker = arguments[0];", source)
+            choose(driver, downloads, two)
+            settled(driver, case)
+            buttons = driver.find_elements(By.CSS_SELECTOR, "#tracks button.play")
+            said = refused(case, driver, buttons[0])
+            check(f"{case}: said in words", said == (words, ""), str(said))
+            driver.execute_script("delete self.orvantisSynthWorker;")
+            check_next_plays(case, driver, buttons[1])
         case = "a pictures' worker that never draws"
         driver.get(url)
         pictures_source = driver.execute_script("const source = self.orvantisPictureWorker;"
