@@ -110,6 +110,9 @@ test("a file kept as pieces reads back as written, copied, cut and grown, and it
     const count = ops.read(stream, buffer, 4, asked, start);
     assert.equal(count, Math.max(0, Math.min(asked, model.length - start)), `a read from ${start} after step ${step}`);
     assert.deepEqual(new Uint8Array(buffer.buffer, 4, count), model.subarray(start, start + count), `after step ${step}`);
+    if (step % 20 === 19) {
+      assert.deepEqual(new Uint8Array(await trackFile(node).arrayBuffer()), model, `the track's Blob after step ${step}`);
+    }
   }
   // Cut to nothing, the file is made anew at the entry the run is at then.
   place.entry = 9;
