@@ -1784,6 +1784,21 @@ def main():
             check(f"{case}: said in words", said == (words, ""), str(said))
             driver.execute_script("delete self.orvantisSynthWorker;")
             check_next_plays(case, driver, buttons[1])
+        # A synthesizer's script that the browser cannot load (a saved page
+        # without it, say): said in words, the browser's words kept beside them.
+        case = "a synthesizer's script that cannot be loaded"
+        driver.get(url)
+        driver.execute_cdp_cmd("Network.enable", {})
+        driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*/synth.js"]})
+        choose(driver, downloads, two)
+        settled(driver, case)
+        buttons = driver.find_elements(By.CSS_SELECTOR, "#tracks button.play")
+        said = refused(case, driver, buttons[0])
+        driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+        check(f"{case}: said in words", said == ("This track cannot be played, as the synthesizer could not be started: "
+                                                "a part of the page could not be loaded (a saved page may lack it).",
+                                                "synth.js could not be loaded"), str(said))
+        check_next_plays(case, driver, buttons[1])
         case = "a pictures' worker that never draws"
         driver.get(url)
         pictures_source = driver.execute_script("const source = self.orvantisPictureWorker;"
