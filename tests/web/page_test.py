@@ -1603,6 +1603,41 @@ def check_first_sight(driver):
           str(sorted(names - DATA_NAMES)))
 
 
+def check_drop(driver, downloads):
+    """An archive dragged onto the page from the system's files, as a user
+    drags one (the browser's own drag, through its DevTools): the page shows
+    where it may be dropped while it is over it and not once it has left, and
+    runs the archive dropped, the chooser showing it as chosen."""
+    case = "an archive dropped on the page"
+    dropped = Path(downloads).parent / "dragged" / "a dragged archive.bin"
+    dropped.parent.mkdir(exist_ok=True)
+    dropped.write_bytes(archive([(b"GMID", b"DROPPED", smf(melody(0, [60, 62])))]))
+    data = {"items": [], "files": [str(dropped)], "dragOperationsMask": 1}
+    drag = lambda kind, x=200, y=200: driver.execute_cdp_cmd("Input.dispatchDragEvent",
+                                                             {"type": kind, "x": x, "y": y, "data": data})
+    over = lambda: "over" in driver.execute_script("return document.body.className;").split()
+    drag("dragEnter")
+    drag("dragOver")
+    shown = [over()]
+    drag("dragOver", -50, -50)  # out of the window
+    shown.append(over())
+    drag("dragOver")
+    shown.append(over())
+    check(f"{case}: while it is over the page the page says so, and not once it has left", shown == [True, False, True],
+          str(shown))
+    drag("drop")
+    try:
+        wait_for(case + ": its run", lambda: driver.find_elements(By.CSS_SELECTOR, "#outcome[data-status]"), 60)
+        outcome, _ = settled(driver, case)
+    except TimeoutError:
+        outcome = ""
+    tracks = [link.get_attribute("download") for link in driver.find_elements(By.CSS_SELECTOR, "#tracks a[download]")]
+    chosen = driver.execute_script("const files = document.getElementById('archive').files;"
+                                   "return files.length ? files[0].name : '';")
+    check(f"{case}: it is run, and the chooser shows it as chosen", not over() and tracks == ["DROPPED.MID"] and
+          outcome.startswith("Finished:") and chosen == "a dragged archive.bin", f"{tracks}, {outcome!r}, {chosen!r}")
+
+
 def check_narrow(driver, downloads, sample):
     """On a phone's screen (390 px wide, touch): every control and link at
     least 44 px by 44 px, and a cue that the report scrolls sideways, which a
@@ -1680,6 +1715,7 @@ def main():
         url = f"http://127.0.0.1:{server.server_port}/index.html"
         driver.get(url)
         check_first_sight(driver)
+        check_drop(driver, downloads)
         screens = {}
         report_link = None
         for case, archive_bytes in cases:
