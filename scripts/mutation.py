@@ -89,7 +89,8 @@ WINDOWS_FILES = [
 
 # The page's modules and the browser's side of the seam, built by the web
 # preset alone and tried by the page's own suite: the end-to-end tests against
-# the program for node, the page in headless Chromium, and the zip writer.
+# the program for node, the page in headless Chromium, the zip writer, and the
+# page's modules in node.
 WEB_FILES = sorted(str(path.relative_to(ROOT)) for path in (ROOT / "web").glob("*.js")) \
     + ["platform/web/web_platform.cpp"]
 
