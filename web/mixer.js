@@ -33,6 +33,11 @@ function toggle(words, channel, pressed, flip) {
   return button;
 }
 
+// A channel's name in the mixer: "Channel 10 (drums)".
+function channelName(channel) {
+  return "Channel " + (channel + 1) + (channel === 9 ? " (drums)" : "");
+}
+
 // The mixer of the track `file`, whose channels with notes are `channels`;
 // `changed(muted)` hears of each change.
 export function showMixer(file, channels, changed) {
@@ -43,7 +48,7 @@ export function showMixer(file, channels, changed) {
     item.dataset.channel = String(channel);
     const name = document.createElement("span");
     name.className = "instrument";
-    name.textContent = "Channel " + (channel + 1) + (channel === 9 ? " (drums)" : "");
+    name.textContent = channelName(channel);
     shown.rows.set(channel, name);
     const flip = (set) => () => {
       if (set.has(channel)) set.delete(channel);
@@ -60,8 +65,7 @@ export function showMixer(file, channels, changed) {
 export function showInstruments(names) {
   if (!shown) return;
   for (const [channel, row] of shown.rows) {
-    const base = "Channel " + (channel + 1) + (channel === 9 ? " (drums)" : "");
-    row.textContent = names[channel] ? base + ": " + names[channel] : base;
+    row.textContent = names[channel] ? channelName(channel) + ": " + names[channel] : channelName(channel);
   }
 }
 
