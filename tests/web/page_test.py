@@ -939,6 +939,13 @@ def check_player(case, driver, button, duration):
     before = elapsed()
     seeks("the right arrow key in the player", lambda: pause.send_keys(Keys.ARROW_RIGHT), min(duration, before + 5))
     seeks("the Home key in the player", lambda: pause.send_keys(Keys.HOME), 0)
+    # An arrow with Alt, Ctrl or Meta is the browser's or the system's own key: the track stays where it is.
+    for modifier, words in ((Keys.ALT, "Alt"), (Keys.CONTROL, "Ctrl"), (Keys.META, "Meta")):
+        before = elapsed()
+        ActionChains(driver).key_down(modifier).send_keys(Keys.ARROW_RIGHT).key_up(modifier).perform()
+        time.sleep(0.3)
+        check(f"{case}: {words} and the right arrow in the player seek nothing", elapsed() < before + 2,
+              f"{before}, then {elapsed()}")
     act = lambda action, details=None: driver.execute_script(
         "navigator.mediaSession.testActions[arguments[0]]({ action: arguments[0], ...(arguments[1] || {}) });",
         action, details)
