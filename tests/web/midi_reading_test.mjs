@@ -1,6 +1,7 @@
 // How the page reads a track before it draws or plays it, run in node: the
 // chunks a track holds, the events of a track chunk, the header's fields, a
-// track's clock, the bounds a track must keep to be played, and the loop rule.
+// track's clock, the bounds a track must keep to be played, the copy of a
+// track that the synthesizer is given, and the loop rule.
 //   node --test tests/web/midi_reading_test.mjs
 import assert from "node:assert/strict";
 import test from "node:test";
@@ -10,22 +11,7 @@ import { fadeStart, loopOf, trackTime } from "../../web/loop_rule.js";
 import { be32, chunks } from "../../web/midi_chunks.js";
 import { NO_EVENT, NO_STATUS, clockOf, headerOf, tempoOf, walkTrack } from "../../web/midi_events.js";
 import { boundedTrack } from "../../web/track_bounds.js";
-
-const bytes = (...values) => Uint8Array.from(values.flat());
-const be = (value) => [value >>> 24, (value >>> 16) & 255, (value >>> 8) & 255, value & 255];
-// A variable-length number as a track writes it.
-function vlq(value) {
-  const out = [value & 0x7f];
-  for (value = Math.floor(value / 128); value > 0; value = Math.floor(value / 128)) out.unshift(0x80 | (value & 0x7f));
-  return out;
-}
-const tag = (name) => [...name].map((c) => c.charCodeAt(0));
-const chunk = (name, body, claimed = body.length) => [...tag(name), ...be(claimed), ...body];
-// A header chunk: its format, the track chunks it names, its division, and
-// `extra` bytes past its 6.
-const headerChunk = (format, named, division, extra = []) =>
-  [...tag("MThd"), ...be(6 + extra.length), 0, format, named >> 8, named & 255, division >> 8, division & 255, ...extra];
-const END = [0x00, 0xff, 0x2f, 0x00];
+import { END, NOTE, be, bytes, chunk, headerChunk, tag, vlq } from "./midi_bytes.mjs";
 
 // The walk of `body`: what its visitor heard, and what it gave.
 function walked(body, most) {
@@ -116,6 +102,30 @@ test("a track's clock steps from tempo to tempo, given in any order, a later one
   assert.deepEqual(expected.map((_, tick) => clock(tick)), expected);
   // SMPTE frames without ticks in them: a tick a second.
   assert.equal(clockOf(headerOf(bytes(headerChunk(0, 1, 0xe700))), [[0, 1e6]])(3), 3);
+});
+
+// A MIDI file's header chunk with this division (its two bytes).
+const header = (divisionHigh, divisionLow) => headerOf(bytes(headerChunk(1, 2, (divisionHigh << 8) | divisionLow)));
+
+test("a clock of ticks a beat follows the tempo changes, in any order", () => {
+  const clock = clockOf(header(0, 96), [[192, 250000], [96, 1000000]]);
+  // 120 beats a minute to tick 96, then 60, then 240.
+  for (const [tick, seconds] of [[0, 0], [48, 0.25], [96, 0.5], [144, 1], [192, 1.5], [288, 1.75]]) {
+    assert.equal(clock(tick), seconds, `tick ${tick}`);
+  }
+});
+
+test("a division of no ticks a beat is taken as 96", () => {
+  assert.equal(clockOf(header(0, 0), [])(96), 0.5);
+});
+
+test("a clock of SMPTE frames counts ticks of a frame", () => {
+  // 25 frames a second (0xE7 is -25), 40 ticks a frame: 1,000 ticks a second.
+  const smpte = header(0xe7, 40);
+  assert.deepEqual([smpte.framesPerSecond, smpte.ticksPerFrame, smpte.ticksPerBeat], [25, 40, 0]);
+  const clock = clockOf(smpte, [[0, 1000000]]);  // tempo changes do not count
+  assert.equal(clock(1000), 1);
+  assert.equal(clock(250), 0.25);
 });
 
 test("a track's chunks: where each is, its kind, the bytes it claims and those that are there", () => {
@@ -230,12 +240,22 @@ function copied(buffer) {
   for (; at + 8 <= copy.length; at += 8 + view.getUint32(at + 4)) {
     found.push([String.fromCharCode(...copy.subarray(at, at + 4)), [...copy.subarray(at + 8, at + 8 + view.getUint32(at + 4))]]);
   }
-  return { headerLength: view.getUint32(4), named: view.getUint16(10), chunks: found, after: copy.length - at };
+  return { headerLength: view.getUint32(4), format: view.getUint16(8), named: view.getUint16(10), chunks: found,
+           after: copy.length - at };
 }
 
-test("the synthesizer's copy: a header of its three fields, the chunks named, each closed by an end of track", () => {
-  const NOTE = [0x00, 0x90, 0x3c, 0x40, 0x60, 0x80, 0x3c, 0x40];
-  for (const [what, file, chunks] of [
+test("the synthesizer's copy: a header of its three fields, the chunks named, each to its last whole event, closed", () => {
+  for (const [what, file, chunks, format = 1] of [
+    ["a whole file", bytes(headerChunk(1, 1, 96), chunk("MTrk", [...NOTE, ...END])), [["MTrk", [...NOTE, ...END]]]],
+    ["a format 0 file of two track chunks, played as format 1",
+     bytes(headerChunk(0, 2, 96), chunk("MTrk", [...NOTE, ...END]), chunk("MTrk", END)), [["MTrk", [...NOTE, ...END]], ["MTrk", END]]],
+    ["a header that names three track chunks before two", bytes(headerChunk(1, 3, 96), chunk("MTrk", END), chunk("MTrk", END)),
+     [["MTrk", END], ["MTrk", END]]],
+    ["a chunk of another kind left out",
+     bytes(headerChunk(1, 2, 96), chunk("XFIH", [1, 2, 3]), chunk("MTrk", END), chunk("MTrk", END)), [["MTrk", END], ["MTrk", END]]],
+    ["a chunk cut inside an event, closed after its last whole one",
+     bytes(headerChunk(0, 1, 96), chunk("MTrk", [...NOTE, 0x00, 0x90, 0x3e])), [["MTrk", [...NOTE, ...END]]], 0],
+    ["a chunk without an end of track, closed", bytes(headerChunk(0, 1, 96), chunk("MTrk", NOTE)), [["MTrk", [...NOTE, ...END]]], 0],
     ["a header that names one track chunk before two", bytes(headerChunk(1, 1, 96), chunk("MTrk", NOTE), chunk("MTrk", END)),
      [["MTrk", [...NOTE, ...END]]]],
     ["a header chunk of 8 bytes", bytes(headerChunk(1, 1, 96, [7, 7]), chunk("MTrk", END)), [["MTrk", END]]],
@@ -248,7 +268,22 @@ test("the synthesizer's copy: a header of its three fields, the chunks named, ea
     ["an end of track before the last event", bytes(headerChunk(1, 1, 96), chunk("MTrk", [...END, ...NOTE])),
      [["MTrk", [...END, ...NOTE, ...END]]]],
   ]) {
-    assert.deepEqual(copied(boundedTrack(file)), { headerLength: 6, named: chunks.length, chunks, after: 0 }, what);
+    assert.deepEqual(copied(boundedTrack(file)), { headerLength: 6, format, named: chunks.length, chunks, after: 0 }, what);
+  }
+});
+
+test("a track that the page cannot play is refused", () => {
+  // A delta of 0x0FFFFFFF ticks at 96 a beat and 120 beats a minute: about 388 hours.
+  const long = [0x8f, 0xff, 0xff, 0x7f, 0x90, 0x3c, 0x40, ...END];
+  for (const [what, file, words] of [
+    ["no header chunk", bytes(chunk("MTrk", [])), /not one of a MIDI file/],
+    ["a header chunk of 5 bytes", bytes(tag("MThd"), be(5), 0, 0, 0, 1, 0, 0x60, chunk("MTrk", END)), /not one of a MIDI file/],
+    ["a division of 0 ticks a beat", bytes(headerChunk(0, 1, 0), chunk("MTrk", END)), /no ticks to a beat/],
+    ["a division of 0 ticks a frame", bytes(headerChunk(0, 1, 0xe700), chunk("MTrk", END)), /no ticks to a frame/],
+    ["no track chunk", bytes(headerChunk(1, 1, 96), chunk("XFIH", [1])), /no track chunk/],
+    ["a track that would play for days", bytes(headerChunk(0, 1, 96), chunk("MTrk", long)), /would play for .* hours/],
+  ]) {
+    assert.match(String(refusedFor(file)), words, what);
   }
   assert.equal(refusedFor(bytes(headerChunk(1, 1, 96))), "it holds no track chunk");
   assert.equal(refusedFor(bytes(headerChunk(1, 1, 96)).subarray(0, 13)), "its header chunk is not one of a MIDI file");

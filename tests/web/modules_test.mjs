@@ -1,45 +1,16 @@
-// The page's modules that are plain code, run in node: what a track's clock
-// makes of its header and tempo changes, the copy of a track that the
-// synthesizer is given, the words of a share done, a worker's side of its
-// messages, the lines that sum up what a track holds, and the levels of a
-// block of sound.
+// The page's modules that are plain code, run in node: the words of a share
+// done and of a time, both sides of a worker's messages, the lines that sum
+// up what a track holds, and the levels of a block of sound. How a track is
+// read is midi_reading_test.mjs's.
 //   node --test tests/web/modules_test.mjs
 import assert from "node:assert/strict";
 import test from "node:test";
 
 import { CEILING, RELEASE, fade, limit } from "../../web/block_levels.js";
-import { Refusal } from "../../web/known_failures.js";
-import { clockOf, headerOf } from "../../web/midi_events.js";
 import { EXTRACTION, serve, startWorker } from "../../web/protocol.js";
-import { boundedTrack } from "../../web/track_bounds.js";
 import { TrackSummary } from "../../web/track_summary.js";
 import { clockTime, percent } from "../../web/words.js";
-
-// A MIDI file's header chunk with this division (its two bytes).
-function header(divisionHigh, divisionLow) {
-  return headerOf(Uint8Array.of(0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 1, 0, 2, divisionHigh, divisionLow));
-}
-
-test("a clock of ticks a beat follows the tempo changes, in any order", () => {
-  const clock = clockOf(header(0, 96), [[192, 250000], [96, 1000000]]);
-  // 120 beats a minute to tick 96, then 60, then 240.
-  for (const [tick, seconds] of [[0, 0], [48, 0.25], [96, 0.5], [144, 1], [192, 1.5], [288, 1.75]]) {
-    assert.equal(clock(tick), seconds, `tick ${tick}`);
-  }
-});
-
-test("a division of no ticks a beat is taken as 96", () => {
-  assert.equal(clockOf(header(0, 0), [])(96), 0.5);
-});
-
-test("a clock of SMPTE frames counts ticks of a frame", () => {
-  // 25 frames a second (0xE7 is -25), 40 ticks a frame: 1,000 ticks a second.
-  const smpte = header(0xe7, 40);
-  assert.deepEqual([smpte.framesPerSecond, smpte.ticksPerFrame, smpte.ticksPerBeat], [25, 40, 0]);
-  const clock = clockOf(smpte, [[0, 1000000]]);  // tempo changes do not count
-  assert.equal(clock(1000), 1);
-  assert.equal(clock(250), 0.25);
-});
+import { bytes } from "./midi_bytes.mjs";
 
 test("a share done is whole percent, rounded down, and all of nothing", () => {
   for (const [done, total, share] of [[0, 10, 0], [0, 1, 0], [1, 3, 33], [2, 3, 66], [10, 10, 100], [0, 0, 100]]) {
@@ -51,70 +22,6 @@ test("a time as a clock shows it, to the tenth, its seconds rounded before they 
   for (const [seconds, words] of [[0, "0:00.0"], [-3, "0:00.0"], [9.96, "0:10.0"], [59.5, "0:59.5"], [59.96, "1:00.0"],
                                   [60.5, "1:00.5"], [75.25, "1:15.3"], [3599.96, "60:00.0"]]) {
     assert.equal(clockTime(seconds), words, `${seconds} s`);
-  }
-});
-
-// A MIDI file: its header (format, the track chunks it names, 96 ticks a
-// beat) and its chunks, each [tag, body].
-function midiFile(format, named, chunks, division = [0, 96]) {
-  const parts = [[0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, format, 0, named, ...division]];
-  for (const [tag, body] of chunks) {
-    const length = body.length;
-    parts.push([...tag].map((c) => c.charCodeAt(0)), [length >>> 24, (length >> 16) & 255, (length >> 8) & 255,
-                                                     length & 255], [...body]);
-  }
-  return Uint8Array.from(parts.flat());
-}
-
-const END = [0x00, 0xff, 0x2f, 0x00];
-const NOTE = [0x00, 0x90, 0x3c, 0x40, 0x60, 0x80, 0x3c, 0x40];
-
-// The chunks of a file, each [tag, body], and its header's fields.
-function chunksOf(buffer) {
-  const bytes = new Uint8Array(buffer);
-  const found = [];
-  for (let at = 14; at + 8 <= bytes.length;) {
-    const length = new DataView(buffer).getUint32(at + 4);
-    found.push([String.fromCharCode(...bytes.subarray(at, at + 4)), [...bytes.subarray(at + 8, at + 8 + length)]]);
-    at += 8 + length;
-  }
-  const view = new DataView(buffer);
-  return { headerLength: view.getUint32(4), format: view.getUint16(8), named: view.getUint16(10), chunks: found };
-}
-
-test("the synthesizer's copy names the track chunks there are, each up to its last whole event", () => {
-  for (const [what, file, expected] of [
-    ["a whole file", midiFile(1, 1, [["MTrk", [...NOTE, ...END]]]),
-     { format: 1, named: 1, chunks: [["MTrk", [...NOTE, ...END]]] }],
-    ["a format 0 file of two track chunks, played as format 1",
-     midiFile(0, 2, [["MTrk", [...NOTE, ...END]], ["MTrk", END]]),
-     { format: 1, named: 2, chunks: [["MTrk", [...NOTE, ...END]], ["MTrk", END]] }],
-    ["a header that names three track chunks before two", midiFile(1, 3, [["MTrk", END], ["MTrk", END]]),
-     { format: 1, named: 2, chunks: [["MTrk", END], ["MTrk", END]] }],
-    ["a chunk of another kind left out", midiFile(1, 2, [["XFIH", [1, 2, 3]], ["MTrk", END], ["MTrk", END]]),
-     { format: 1, named: 2, chunks: [["MTrk", END], ["MTrk", END]] }],
-    ["a chunk cut inside an event, closed after its last whole one",
-     midiFile(0, 1, [["MTrk", [...NOTE, 0x00, 0x90, 0x3e]]]), { format: 0, named: 1, chunks: [["MTrk", [...NOTE, ...END]]] }],
-    ["a chunk without an end of track, closed", midiFile(0, 1, [["MTrk", NOTE]]),
-     { format: 0, named: 1, chunks: [["MTrk", [...NOTE, ...END]]] }],
-  ]) {
-    assert.deepEqual(chunksOf(boundedTrack(file)), { headerLength: 6, ...expected }, what);
-  }
-});
-
-test("a track that the page cannot play is refused", () => {
-  // A delta of 0x0FFFFFFF ticks at 96 a beat and 120 beats a minute: about 388 hours.
-  const long = [0x8f, 0xff, 0xff, 0x7f, 0x90, 0x3c, 0x40, ...END];
-  for (const [what, file, words] of [
-    ["no header chunk", Uint8Array.from([0x4d, 0x54, 0x72, 0x6b, 0, 0, 0, 0]), /not one of a MIDI file/],
-    ["a header chunk of 5 bytes", Uint8Array.from([0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0x60,
-                                                   0x4d, 0x54, 0x72, 0x6b, 0, 0, 0, 4, ...END]), /not one of a MIDI file/],
-    ["a division of 0 ticks a beat", midiFile(0, 1, [["MTrk", END]], [0, 0]), /no ticks to a beat/],
-    ["a division of 0 ticks a frame", midiFile(0, 1, [["MTrk", END]], [0xe7, 0]), /no ticks to a frame/],
-    ["no track chunk", midiFile(1, 1, [["XFIH", [1]]]), /no track chunk/],
-    ["a track that would play for days", midiFile(0, 1, [["MTrk", long]]), /would play for .* hours/],
-  ]) {
-    assert.throws(() => boundedTrack(file), (error) => error instanceof Refusal && words.test(error.message), what);
   }
 });
 
@@ -227,7 +134,6 @@ function summed(visit, { duration = 10, notes = 0, named = 1, held = 1 } = {}) {
   visit(summary);
   return new Map(summary.lines((tick) => tick, duration, notes, named, held));
 }
-const bytes = (...values) => Uint8Array.from(values.flat());
 const latin = (words) => [...words].map((character) => character.charCodeAt(0));
 const meta = (summary, type, values, tick = 0) => summary.meta(tick, type, bytes(values), 0, values.length);
 

@@ -6,6 +6,8 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
+import { END, NOTE, be, bytes, chunk, headerChunk, tag } from "./midi_bytes.mjs";
+
 const posted = [];
 globalThis.self = { postMessage: (message) => posted.push(message), addEventListener() {} };
 // The worker reads a slice of its file at a time: here a file's slice is its bytes.
@@ -16,14 +18,8 @@ globalThis.FileReaderSync = class {
 };
 await import("../../web/picture_worker.js");
 
-const bytes = (...values) => Uint8Array.from(values.flat());
-const be = (value) => [value >>> 24, (value >>> 16) & 255, (value >>> 8) & 255, value & 255];
-const tag = (name) => [...name].map((c) => c.charCodeAt(0));
-const chunk = (name, body) => [...tag(name), ...be(body.length), ...body];
-const smf = (named, division, ...bodies) =>
-  bytes(tag("MThd"), be(6), 0, 1, 0, named, division >> 8, division & 255, bodies.flatMap((body) => chunk("MTrk", body)));
+const smf = (named, division, ...bodies) => bytes(headerChunk(1, named, division), bodies.flatMap((body) => chunk("MTrk", body)));
 const fileOf = (data) => ({ size: data.length, slice: (start, end) => data.slice(start, end) });
-const END = [0x00, 0xff, 0x2f, 0x00];
 
 // The page's picture of `data`: as high as the page draws it, from 600 to 2,400 pixels wide at 16 a second.
 function pictured(data, { width = 600, widest = 2400, perSecond = 16, height = 96 } = {}) {
@@ -161,25 +157,24 @@ test("a track whose header names no track chunk carries its chunks as bytes afte
 });
 
 test("what of a track cannot be read is said, and a track that is no MIDI file is drawn as nothing", () => {
-  const head = (named, length = 6) => [...tag("MThd"), ...be(length), 0, 1, 0, named, 0, 96, ...Array(length - 6).fill(0)];
-  const top = (name, claimed) => [...tag(name), ...be(claimed)];
-  const NOTE = [0x00, 0x90, 60, 0x40, 0x60, 0x80, 60, 0x40, ...END];
+  const head = (named, length = 6) => headerChunk(1, named, 96, Array(length - 6).fill(0));
+  const TUNE = [...NOTE, ...END];
   const notMidi = "This track does not parse as a MIDI file: ";
   for (const [what, data, words, parsed = true] of [
     ["a header chunk cut short", bytes(head(1).slice(0, 10)), [notMidi + "its header chunk is cut short after 10 bytes."], false],
     ["a header chunk a byte short", bytes(head(1).slice(0, 13)), [notMidi + "its header chunk is cut short after 13 bytes."], false],
-    ["a header chunk of another kind", bytes(tag("RIFF"), head(1).slice(4), chunk("MTrk", NOTE)),
+    ["a header chunk of another kind", bytes(tag("RIFF"), head(1).slice(4), chunk("MTrk", TUNE)),
      [notMidi + "its header chunk is not one of a MIDI file."], false],
-    ["a header chunk of 5 bytes", bytes(tag("MThd"), be(5), head(1).slice(8), chunk("MTrk", NOTE)),
+    ["a header chunk of 5 bytes", bytes(tag("MThd"), be(5), head(1).slice(8), chunk("MTrk", TUNE)),
      [notMidi + "its header chunk is not one of a MIDI file."], false],
-    ["a header chunk of 8 bytes", bytes(head(1, 8), chunk("MTrk", NOTE)), []],
-    ["a chunk's top cut short", bytes(head(1), top("MTrk", 4).slice(0, 5)),
+    ["a header chunk of 8 bytes", bytes(head(1, 8), chunk("MTrk", TUNE)), []],
+    ["a chunk's top cut short", bytes(head(1), chunk("MTrk", [], 4).slice(0, 5)),
      ["Track chunk 1 of 1 is cut short in its chunk header, after 5 bytes.",
       "The track ends after 0 track chunks of the 1 track chunk its header names."]],
-    ["a chunk cut short", bytes(head(1), top("MTrk", 20), NOTE), ["Track chunk 1 of 1 is cut short after 12 bytes (it claims 20 bytes)."]],
-    ["bytes after the last chunk named", bytes(head(1), chunk("MTrk", NOTE), [1, 2, 3]),
+    ["a chunk cut short", bytes(head(1), chunk("MTrk", TUNE, 20)), ["Track chunk 1 of 1 is cut short after 12 bytes (it claims 20 bytes)."]],
+    ["bytes after the last chunk named", bytes(head(1), chunk("MTrk", TUNE), [1, 2, 3]),
      ["The track carries 3 bytes after its last chunk."]],
-    ["fewer chunks than named, one of another kind among them", bytes(head(2), chunk("XFIH", [1, 2, 3]), chunk("MTrk", NOTE)),
+    ["fewer chunks than named, one of another kind among them", bytes(head(2), chunk("XFIH", [1, 2, 3]), chunk("MTrk", TUNE)),
      ["The track ends after 1 track chunk of the 2 track chunks its header names."]],
   ]) {
     const picture = pictured(data);
@@ -196,7 +191,7 @@ test("a track is read for its picture up to 64 MiB, and the picture says how muc
   const metaChunk = (data, at, length) => {
     data.set([...tag("MTrk"), ...be(length), 0x00, 0xff, 0x7f, 0xff, 0xff, 0xff, 0x7f], at);
   };
-  const header = [...tag("MThd"), ...be(6), 0, 1, 0, 2, 0, 96];
+  const header = headerChunk(1, 2, 96);
   // One chunk past the read.
   let data = new Uint8Array(MOST + 100);
   data.set(header);
