@@ -304,6 +304,12 @@ def choose(driver, downloads, archive_bytes, name="a chosen archive.bin"):
     # clicks no file input, so the page's script does; the browser's dialog
     # is held back), then the file is picked.
     driver.execute_cdp_cmd("Page.setInterceptFileChooserDialog", {"enabled": True})
+    # Every text the zip's line shows during the run, kept on the line itself
+    # (the page's globals are checked apart).
+    driver.execute_script(
+        "const line = document.getElementById('zip-state'); if (line.watch) line.watch.disconnect();"
+        "line.seen = []; line.watch = new MutationObserver(() => line.seen.push(line.textContent));"
+        "line.watch.observe(line, { childList: true, characterData: true, subtree: true });")
     driver.execute_script("arguments[0].click();", chooser)
     chooser.send_keys(str(chosen))
     return chosen
@@ -383,6 +389,7 @@ def page_run(driver, downloads, archive_bytes, case, previous_report_link=None):
     files["chooser"] = driver.execute_script("const files = document.getElementById('archive').files;"
                                              "return files.length > 0 ? files[0].name : '';")
     files["no tracks said"] = driver.find_element(By.ID, "no-tracks").is_displayed()
+    files["zip line"] = driver.execute_script("return document.getElementById('zip-state').seen;")
     files["heading"] = driver.find_element(By.ID, "results-heading").text
     return state, files, report_link, screen
 
@@ -554,6 +561,10 @@ def compare(case, archive_bytes, state, files, screen):
     chooser = files.pop("chooser")
     colour = files.pop("outcome colour")
     check(f"{case}: the zip's link at the top of the tracks", files.pop("zip above the tracks"))
+    zip_line = zip_line_words(files.pop("zip line"))
+    expected_line = zip_line_expected(zip_line, sum(map(len, tracks.values()))) if tracks else ["(empty at the end)"]
+    check(f"{case}: the zip's line " + ("says it is made, how much is read, then nothing" if tracks else "says nothing"),
+          zip_line == expected_line, f"{zip_line} against {expected_line}")
     check(f"{case}: the chooser still shows the chosen file's name", chooser == "a chosen archive.bin", chooser)
     check(f"{case}: the tracks in the archive's order, each with its entry", entries == track_entries(report, tracks),
           f"{entries} against {track_entries(report, tracks)}")
@@ -588,6 +599,30 @@ def compare(case, archive_bytes, state, files, screen):
     if "orvantis-tracks.zip" in files:
         check_zip(case, files["orvantis-tracks.zip"], tracks)
     return report
+
+
+def zip_line_words(seen):
+    """The texts the zip's line showed, each once as it came, and whether
+    it was left empty."""
+    shown = []
+    for text in seen or []:
+        if not shown or shown[-1] != text:
+            shown.append(text)
+    return [text for text in shown if text] + (["(empty at the end)"] if not shown or shown[-1] == "" else [])
+
+
+def zip_line_expected(shown, total):
+    """What the zip's line must have shown for a run with tracks of `total`
+    bytes: that the zip is begun, then the share read, rising to 100 % (of
+    tracks that hold bytes), then nothing."""
+    told = [text for text in shown if text.startswith("Making the zip of every track: ")]
+    shares = [int(match.group(1)) for match in (re.fullmatch(r"Making the zip of every track: (\d+) % read\.", text)
+                                                for text in told) if match]
+    rising = [share for share in sorted(set(shares)) if share <= 100]
+    if total > 0 and rising[-1:] != [100]:
+        rising.append(100)
+    return (["Making the zip of every track …"] + [f"Making the zip of every track: {share} % read." for share in rising]
+            + ["(empty at the end)"])
 
 
 def check_zip(case, data, tracks):
