@@ -246,7 +246,39 @@ def start_browser(downloads):
     # would use them: the actions the page gives them are kept where the test
     # can call them, and the last position it tells them is kept too.
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": MEDIA_CONTROLS})
+    # What the page's sound meter hears, kept where the test can hear it too.
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": SOUND_TAP})
     return driver
+
+
+SOUND_TAP = """{
+  const make = AudioContext.prototype.createAnalyser;
+  AudioContext.prototype.createAnalyser = function (...options) {
+    return (navigator.testHeard = make.apply(this, options));
+  };
+}"""
+
+
+def heard_now(driver):
+    """The loudest sample of what the page's sound has given in its last
+    fraction of a second (-1 before it has any)."""
+    return driver.execute_script(
+        "const node = navigator.testHeard; if (!node) return -1;"
+        "const samples = new Float32Array(node.fftSize); node.getFloatTimeDomainData(samples);"
+        "return samples.reduce((most, sample) => Math.max(most, Math.abs(sample)), 0);")
+
+
+def heard_period(driver, lags=range(20, 400)):
+    """The period, in samples, of what the page's sound has given in its last
+    fraction of a second: the shortest of `lags` at which it is nearly as
+    like itself as it is at all (0 for silence)."""
+    samples = driver.execute_script(
+        "const node = navigator.testHeard; if (!node) return [];"
+        "const samples = new Float32Array(node.fftSize); node.getFloatTimeDomainData(samples); return [...samples];")
+    likeness = {lag: sum(a * b for a, b in zip(samples, samples[lag:])) / (len(samples) - lag)
+                for lag in lags if lag < len(samples)}
+    best = max(likeness.values(), default=0)
+    return min(lag for lag, value in likeness.items() if value >= 0.9 * best) if best > 0 else 0
 
 
 MEDIA_CONTROLS = """{
@@ -879,7 +911,11 @@ def check_playing(case, driver, shown, name):
         heard = float(wait_for(case + ": sound", lambda: player.get_attribute("data-heard"), 10))
         peak = float(player.get_attribute("data-peak"))
         check(f"{case}: {name} sounds (not silence)", peak > 0.01 and heard > 0.01, f"peak {peak}, heard {heard}")
+        first_sound = player.get_attribute("data-sound-ms")
         wait_for(case + ": the end", lambda: player.get_attribute("data-state") == "ended", 30)
+        check(f"{case}: {name}: the time to its first sound is kept as it was first heard (the benchmark reads it)",
+              (first_sound or "").isdigit() and player.get_attribute("data-sound-ms") == first_sound,
+              f"{first_sound}, then {player.get_attribute('data-sound-ms')}")
         elapsed = driver.find_element(By.ID, "elapsed").text
         check(f"{case}: {name} played to its end, its elapsed time its total", elapsed.split(" / ")[0] ==
               elapsed.split(" / ")[-1], elapsed)
@@ -1038,6 +1074,15 @@ def check_player(case, driver, button, duration):
         "const seen = new Set(); for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 0)"
         " seen.add(data[i] + ',' + data[i + 1] + ',' + data[i + 2]); return seen.size;", frame)
     check(f"{case}: the notes under the playhead are lit", colours() == 2, f"{colours()} colours drawn")
+    volume = driver.find_element(By.ID, "volume")
+    loud = heard_now(driver)
+    set_value(driver, volume, 0, ("input",))
+    time.sleep(0.3)
+    silent = heard_now(driver)
+    set_value(driver, volume, 70, ("input",))
+    time.sleep(0.3)
+    check(f"{case}: the volume at 0 silences it, and back at 70 it sounds again",
+          loud > 1e-3 and silent == 0 and heard_now(driver) > 1e-3, f"{loud}, {silent}, then {heard_now(driver)}")
     driver.execute_script("arguments[0].focus();", slider)
     ActionChains(driver).send_keys(" ").perform()
     time.sleep(0.2)
@@ -1045,6 +1090,9 @@ def check_player(case, driver, button, duration):
           player.get_attribute("data-state"))
     driver.find_element(By.ID, "stop").click()
     check(f"{case}: stop stops", player.get_attribute("data-state") == "stopped" and button.text == "Play")
+    # (Stopped while paused: the sound goes on, but nothing queued is heard.)
+    time.sleep(0.5)
+    check(f"{case}: stopped, what was queued is not heard", heard_now(driver) == 0, str(heard_now(driver)))
     check(f"{case}: stopped, no note is lit and the playhead is gone", colours() == 1 and
           not frame.find_element(By.CSS_SELECTOR, ".playhead").is_displayed(), f"{colours()} colours drawn")
 
@@ -1440,6 +1488,39 @@ def check_mixer(case, driver, downloads, item):
         check(f"{case}: unmuted, it sounds again", quiet() > 1e-3, str(quiet()))
     except TimeoutError:
         check(f"{case}: unmuted, it plays again", False, player.get_attribute("data-state"))
+    driver.find_element(By.ID, "stop").click()
+
+
+def struck_again():
+    """A piano's C5 struck every quarter of a second for 20 s."""
+    strokes = b"".join(b"\0\x90\x48\x60\x30\x80\x48\x40" for _ in range(80))
+    return smf(b"\0\xff\x51\x03\x07\xa1\x20\0\xc0\x00" + strokes + b"\0\xff\x2f\0")
+
+
+def check_live_transposition(case, driver, item):
+    """struck_again() transposed while it plays: once the sound queued before
+    has been heard, its notes are an octave higher, then as they were."""
+    player = driver.find_element(By.ID, "player")
+    press(driver, item.find_element(By.CSS_SELECTOR, "button.play"))
+    try:
+        wait_for(case + ": playing", lambda: float(player.get_attribute("data-elapsed") or 0) > 0.5, 60)
+    except TimeoutError:
+        check(f"{case}: the track plays", False, player.get_attribute("data-state"))
+        return
+
+    def heard(semitones):
+        set_value(driver, driver.find_element(By.ID, "transpose"), semitones)
+        time.sleep(1.8)
+        periods = []
+        for _ in range(3):
+            periods.append(heard_period(driver))
+            time.sleep(0.2)
+        return sorted(periods)[1]
+
+    plain, higher, again = heard(0), heard(12), heard(0)
+    check(f"{case}: transposed an octave up while it plays, it is heard an octave higher, then as before",
+          higher > 0 and 1.9 < plain / higher < 2.1 and again > 0 and 0.95 < again / plain < 1.05,
+          f"a period of {plain} samples, then {higher}, then {again}")
     driver.find_element(By.ID, "stop").click()
 
 
@@ -1928,11 +2009,12 @@ def main():
         os.remove(Path(downloads) / "LOOPED.WAV")
         check_speed("the speed", driver, downloads, driver.find_element(By.CSS_SELECTOR, "#tracks > li"))
         case = "the mixer"
-        choose(driver, downloads, archive([(b"GMID", b"TWO", two_channels())]))
+        choose(driver, downloads, archive([(b"GMID", b"TWO", two_channels()), (b"GMID", b"STRUCK", struck_again())]))
         settled(driver, case)
-        item = driver.find_element(By.CSS_SELECTOR, "#tracks > li")
+        item, struck = driver.find_elements(By.CSS_SELECTOR, "#tracks > li")
         wait_for(case + ": the picture", lambda: item.find_element(By.CSS_SELECTOR, "figure").get_attribute("data-state"))
         check_mixer(case, driver, downloads, item)
+        check_live_transposition("transposed as it plays", driver, struck)
         case = "a track's summary"
         described, lines = described_tune()
         choose(driver, downloads, archive([(b"GMID", b"ABOUT", described)]))
@@ -2047,6 +2129,10 @@ def main():
             except TimeoutError:
                 check(f"{case}: said in words", False, line.text)
             check(f"{case}: the page is no longer busy", not driver.find_element(By.ID, "busy").is_displayed())
+            # (The archive is looked at after the failure: it has not changed.)
+            time.sleep(0.3)
+            check(f"{case}: the archive, unchanged, is not said to have changed",
+                  not driver.find_element(By.ID, "stale").is_displayed())
             if where != "outcome":
                 check(f"{case}: the run's own words stay", driver.find_element(By.ID, "outcome").text ==
                       outcome_words(0, b"", native_run(sample)[2]))
