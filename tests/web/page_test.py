@@ -188,7 +188,8 @@ def odd_tracks():
     of two track chunks cut short inside an event, a header naming three
     track chunks before two, a track without notes, one that is no MIDI file,
     one whose header chunk is too short, one whose header names no track
-    chunk before one, and a tune with a zero tail after its chunks."""
+    chunk before one, a tune of the lowest key and the highest, and a tune
+    with a zero tail after its chunks."""
     tune = smf(melody(0, [60, 62, 64]), melody(9, [36, 38, 42, 46]))
     # The last resource claims more than the archive holds: its track has a zero tail.
     return archive([(b"GMID", b"CUT", tune[:-10]),
@@ -201,6 +202,7 @@ def odd_tracks():
                     (b"GMID", b"HEADER5", b"MThd\0\0\0\x05" + tune[8:]),
                     # Named none: the chunk that follows is bytes after the last chunk.
                     (b"GMID", b"NAMED0", smf(melody(5, [50, 52]), named=0)),
+                    (b"GMID", b"EDGES", smf(melody(6, [0, 127]))),
                     (b"GMID", b"LONG", tune, len(tune) + 3000)])
 
 
@@ -791,7 +793,31 @@ def figures(driver, case):
             "const said = arguments[0].querySelector('figcaption details pre'); return said ? said.textContent : '';",
             figure)
         shown[name]["button"] = item.find_element(By.CSS_SELECTOR, "button.play")
+        shown[name]["key labels"] = key_labels(driver, figure)
     return shown
+
+
+def key_labels(driver, figure):
+    """Each octave's name beside the picture: its words, the middle of its
+    box from the canvas's top, and the canvas's height as shown."""
+    return driver.execute_script(
+        "const canvas = arguments[0].querySelector('canvas').getBoundingClientRect();"
+        "return [...arguments[0].querySelectorAll('.key-label')].map((label) => {"
+        " const box = label.getBoundingClientRect();"
+        " return [label.textContent, (box.top + box.bottom) / 2 - canvas.top, canvas.height]; });", figure)
+
+
+def key_label_faults(labels, low, high):
+    """Where the octaves' names beside a picture of the keys `low` to `high`
+    are not each C's, beside its row (the picture spans a key more at each
+    end, within 0 to 127)."""
+    top, bottom = min(127, high + 1), max(0, low - 1)
+    rows = top - bottom + 1
+    octaves = [f"C{key // 12 - 1}" for key in range(bottom, top + 1) if key % 12 == 0]
+    faults = [] if [words for words, _, _ in labels] == octaves else [f"{[words for words, _, _ in labels]} against {octaves}"]
+    row = lambda words, shown: (top - (int(words[1:]) + 1) * 12 + 0.5) / rows * shown
+    return faults + [f"{words} at {centre:.1f} of {shown:.0f}, not {row(words, shown):.1f}"
+                     for words, centre, shown in labels if abs(centre - row(words, shown)) > 0.25]
 
 
 def check_pictures(case, driver, tracks):
@@ -817,6 +843,12 @@ def check_pictures(case, driver, tracks):
         label = re.sub(r"^Notes by time and pitch: [0-9,]+", "", picture["label"] or "")
         check(f"{case}: {name}: the picture's name for a screen reader says its channels", label == heard,
               f"{picture['label']!r} against {heard!r}")
+        if expected["channels"]:
+            faults = key_label_faults(picture["key labels"], expected["low"], expected["high"])
+            check(f"{case}: {name}: each octave's C named beside its row", not faults, "; ".join(faults))
+        button = picture["button"]
+        check(f"{case}: {name}: before it plays, its button says Play and is named so",
+              (button.text, button.accessible_name) == ("Play", "Play " + name), f"{button.text}, {button.accessible_name}")
         check(f"{case}: {name}: the time the picture took is given in whole milliseconds",
               re.fullmatch(r"[0-9]+", picture["draw-ms"] or "") is not None and int(picture["draw-ms"]) < 600_000,
               str(picture["draw-ms"]))
@@ -1139,17 +1171,9 @@ def check_long_picture(case, driver, keys):
     check(f"{case}: the notes in the colour of their channel in the legend", drawn["colours"] == [drawn["swatch"]],
           f"{drawn['colours']} against {drawn['swatch']}")
     # Each octave's C is named beside its row of the picture.
-    labels = driver.execute_script(
-        "const canvas = arguments[0].querySelector('canvas').getBoundingClientRect();"
-        "return [...arguments[0].querySelectorAll('.key-label')].map((label) => {"
-        " const box = label.getBoundingClientRect();"
-        " return [label.textContent, (box.top + box.bottom) / 2 - canvas.top, canvas.height]; });", figure)
-    octaves = [f"C{key // 12 - 1}" for key in range(bottom, top + 1) if key % 12 == 0]
-    row = lambda words, shown: (top - (int(words[1:]) + 1) * 12 + 0.5) / rows * shown
-    misplaced = [f"{words} at {centre:.1f} of {shown:.0f}, not {row(words, shown):.1f}"
-                 for words, centre, shown in labels if abs(centre - row(words, shown)) > 0.25]
-    check(f"{case}: each octave's C named beside its row", [words for words, _, _ in labels] == octaves and
-          octaves and not misplaced, f"{[words for words, _, _ in labels]} against {octaves}; {misplaced}")
+    labels = key_labels(driver, figure)
+    faults = key_label_faults(labels, drawn["low"], drawn["high"])
+    check(f"{case}: each octave's C named beside its row", labels and not faults, "; ".join(faults))
     # The times below it evenly spread: the first at its left edge, the last
     # at its right, each other centred where it is.
     times = driver.execute_script(
