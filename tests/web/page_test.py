@@ -415,6 +415,9 @@ def page_run(driver, downloads, archive_bytes, case, previous_report_link=None):
     files["entries"] = [(int(item.get_attribute("data-entry")), item.find_element(By.CSS_SELECTOR, "a[download]")
                          .get_attribute("download")) for item in items]
     files["entry words"] = [item.find_element(By.CSS_SELECTOR, ".entry").get_attribute("textContent") for item in items]
+    files["track sizes"] = [(item.find_element(By.CSS_SELECTOR, "a[download]").get_attribute("download"),
+                             item.find_element(By.CSS_SELECTOR, ".size").get_attribute("textContent"),
+                             item.find_element(By.CSS_SELECTOR, ".saved").is_displayed()) for item in items]
     files["outcome after saving"] = driver.find_element(By.ID, "outcome").text
     files["outcome colour"] = driver.find_element(By.ID, "outcome").value_of_css_property("color")
     files["zip above the tracks"] = driver.execute_script(
@@ -591,6 +594,7 @@ def compare(case, archive_bytes, state, files, screen):
     heading = files.pop("heading")
     entries = files.pop("entries")
     entry_words = files.pop("entry words")
+    track_sizes = files.pop("track sizes")
     after_saving = files.pop("outcome after saving")
     chooser = files.pop("chooser")
     colour = files.pop("outcome colour")
@@ -604,6 +608,10 @@ def compare(case, archive_bytes, state, files, screen):
           f"{entries} against {track_entries(report, tracks)}")
     check(f"{case}: each track says its entry", entry_words == [f"Entry {entry}: " for entry, _ in entries],
           str(entry_words[:3]))
+    sizes = [(name, f" ({len(tracks[name]):,} byte{'' if len(tracks[name]) == 1 else 's'})", True)
+             for name, _, _ in track_sizes if name in tracks]
+    check(f"{case}: each track says its size, and once saved that it is", track_sizes == sizes,
+          f"{track_sizes[:3]} against {sizes[:3]}")
     check(f"{case}: the results are headed by the chosen file's name", heading.startswith("a chosen archive.bin ("),
           heading)
     check(f"{case}: the tracks' links are named as the native program's tracks",
@@ -1455,6 +1463,10 @@ def check_mixer(case, driver, downloads, item):
                                                          f" button[aria-label='{words} channel {channel + 1}']")
     after("channel 2 soloed", lambda: buttons(1, "Solo").click(), False)
     after("channel 2 soloed and muted", lambda: buttons(1, "Mute").click(), True)
+    pressed = lambda: [buttons(channel, words).get_attribute("aria-pressed") for channel in (0, 1)
+                       for words in ("Mute", "Solo")]
+    check(f"{case}: each Mute and Solo says whether it is pressed", pressed() == ["false", "false", "true", "true"],
+          str(pressed()))
     alphas = driver.execute_script(
         "const canvas = arguments[0].querySelector('canvas');"
         "const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;"
