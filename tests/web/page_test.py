@@ -343,7 +343,13 @@ def choose(driver, downloads, archive_bytes, name="a chosen archive.bin"):
     driver.execute_script(
         "const line = document.getElementById('zip-state'); if (line.watch) line.watch.disconnect();"
         "line.seen = []; line.watch = new MutationObserver(() => line.seen.push(line.textContent));"
-        "line.watch.observe(line, { childList: true, characterData: true, subtree: true });")
+        "line.watch.observe(line, { childList: true, characterData: true, subtree: true });"
+        # and what the busy line says, with its progress bar, as the run goes.
+        "const busy = document.getElementById('busy'), state = document.getElementById('state'),"
+        " bar = document.getElementById('progress'); if (busy.watch) busy.watch.disconnect();"
+        "busy.seen = []; busy.watch = new MutationObserver(() => busy.seen.push([state.textContent,"
+        " bar.getAttribute('value'), bar.getAttribute('max'), busy.hidden]));"
+        "busy.watch.observe(busy, { childList: true, characterData: true, subtree: true, attributes: true });")
     driver.execute_script("arguments[0].click();", chooser)
     chooser.send_keys(str(chosen))
     return chosen
@@ -427,6 +433,7 @@ def page_run(driver, downloads, archive_bytes, case, previous_report_link=None):
                                              "return files.length > 0 ? files[0].name : '';")
     files["no tracks said"] = driver.find_element(By.ID, "no-tracks").is_displayed()
     files["zip line"] = driver.execute_script("return document.getElementById('zip-state').seen;")
+    files["busy line"] = driver.execute_script("return document.getElementById('busy').seen;")
     files["heading"] = driver.find_element(By.ID, "results-heading").text
     return state, files, report_link, screen
 
@@ -599,6 +606,9 @@ def compare(case, archive_bytes, state, files, screen):
     chooser = files.pop("chooser")
     colour = files.pop("outcome colour")
     check(f"{case}: the zip's link at the top of the tracks", files.pop("zip above the tracks"))
+    busy_faults = busy_line_faults(files.pop("busy line"), len(archive_bytes))
+    check(f"{case}: the busy line says what the run does, its bar within the archive's bytes and rising, then goes",
+          not busy_faults, "; ".join(busy_faults))
     zip_line = zip_line_words(files.pop("zip line"))
     expected_line = zip_line_expected(zip_line, sum(map(len, tracks.values()))) if tracks else ["(empty at the end)"]
     check(f"{case}: the zip's line " + ("says it is made, how much is read, then nothing" if tracks else "says nothing"),
@@ -612,7 +622,8 @@ def compare(case, archive_bytes, state, files, screen):
              for name, _, _ in track_sizes if name in tracks]
     check(f"{case}: each track says its size, and once saved that it is", track_sizes == sizes,
           f"{track_sizes[:3]} against {sizes[:3]}")
-    check(f"{case}: the results are headed by the chosen file's name", heading.startswith("a chosen archive.bin ("),
+    check(f"{case}: the results are headed by the chosen file's name and size",
+          heading == f"a chosen archive.bin ({len(archive_bytes):,} byte{'' if len(archive_bytes) == 1 else 's'})",
           heading)
     check(f"{case}: the tracks' links are named as the native program's tracks",
           sorted(name for name in names if name.endswith(".MID")) == sorted(tracks), f"{names}")
@@ -641,6 +652,27 @@ def compare(case, archive_bytes, state, files, screen):
     if "orvantis-tracks.zip" in files:
         check_zip(case, files["orvantis-tracks.zip"], tracks)
     return report
+
+
+def busy_line_faults(seen, size):
+    """What is wrong in what the busy line showed during a run of an archive
+    of `size` bytes (each [words, the bar's value, its max, hidden]): its
+    words must be the extraction's, then the drawing's, then none once it is
+    hidden; the bar's value, where it has one, within the archive's bytes and
+    never falling."""
+    said = []
+    for words, _, _, _ in seen or []:
+        if words and (not said or said[-1] != words):
+            said.append(words)
+    expected = ["Extracting from a chosen archive.bin …", "Drawing the report as the text screen shows it …"]
+    faults = [] if said == expected else [f"said {said} against {expected}"]
+    if not seen or seen[-1][0] != "" or not seen[-1][3]:
+        faults.append(f"at the end {seen[-1:] if seen else 'nothing'}")
+    values = [(float(value), float(most)) for _, value, most, _ in seen or [] if value is not None]
+    faults += [f"{value} of {most}" for value, most in values if most != size or not 0 <= value <= size]
+    if any(later < earlier for (earlier, _), (later, _) in zip(values, values[1:])):
+        faults.append(f"fell: {[value for value, _ in values]}")
+    return faults
 
 
 def zip_line_words(seen):
