@@ -689,9 +689,8 @@ def zip_line_expected(shown, total):
     """What the zip's line must have shown for a run with tracks of `total`
     bytes: that the zip is begun, then the share read, rising to 100 % (of
     tracks that hold bytes), then nothing."""
-    told = [text for text in shown if text.startswith("Making the zip of every track: ")]
     shares = [int(match.group(1)) for match in (re.fullmatch(r"Making the zip of every track: (\d+) % read\.", text)
-                                                for text in told) if match]
+                                                for text in shown) if match]
     rising = [share for share in sorted(set(shares)) if share <= 100]
     if total > 0 and rising[-1:] != [100]:
         rising.append(100)
@@ -1163,7 +1162,12 @@ def check_player(case, driver, button, duration):
     driver.find_element(By.ID, "stop").click()
     check(f"{case}: stop stops", player.get_attribute("data-state") == "stopped" and button.text == "Play")
     # (Stopped while paused: the sound goes on, but nothing queued is heard.)
-    time.sleep(0.5)
+    try:
+        wait_for(case + ": the sound going on", lambda: driver.execute_script(
+            "return navigator.testHeard.context.state === 'running';"), 10)
+    except TimeoutError:
+        pass
+    time.sleep(0.3)
     check(f"{case}: stopped, what was queued is not heard", heard_now(driver) == 0, str(heard_now(driver)))
     check(f"{case}: stopped, no note is lit and the playhead is gone", colours() == 1 and
           not frame.find_element(By.CSS_SELECTOR, ".playhead").is_displayed(), f"{colours()} colours drawn")
