@@ -24,9 +24,9 @@ function script(source, name) {
 }
 
 // A promise of the worker (protocol.js's page side) once the bank is in it;
-// its messages go to `handlers` from then on, and a failure before then
-// rejects the promise (with the failure's fields). `stage` names what it is
-// for, for its failures.
+// its messages go to `handlers` from then on, and a failure before then ends
+// the worker and rejects the promise (with the failure's fields). `stage`
+// names what it is for, for its failures.
 export async function startSynthesizer(handlers, stage) {
   const served = location.protocol === "http:" || location.protocol === "https:";
   await Promise.all([script("synth.js", "orvantisSynthWorker"), served ? null : script("bank.js", "orvantisBank")]);
@@ -39,8 +39,12 @@ export async function startSynthesizer(handlers, stage) {
         resolve(worker);
       },
       failure(failure) {
-        if (ready) handlers.failure(failure);
-        else reject(failure);
+        if (ready) {
+          handlers.failure(failure);
+        } else {
+          worker.stop();
+          reject(failure);
+        }
       },
     }, () => (ready ? stage : "bank"));
     if (served) worker.send("bank", { url: new URL("bank.js", location.href).href });
