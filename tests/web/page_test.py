@@ -221,6 +221,20 @@ def native_run(archive_bytes):
 
 class Requests(http.server.SimpleHTTPRequestHandler):
     seen = []
+    missing = set()  # paths answered 404, as a server without them answers
+
+    def do_GET(self):
+        if self.path in Requests.missing:
+            self.send_error(404)
+        else:
+            super().do_GET()
+
+    def end_headers(self):
+        # The sound bank is asked for afresh at each page's first play, so
+        # that a case can answer it with 404 after others have loaded it.
+        if self.path == "/bank.js":
+            self.send_header("Cache-Control", "no-store")
+        super().end_headers()
 
     def log_message(self, *arguments):
         Requests.seen.append(self.path)
@@ -248,8 +262,10 @@ def start_browser(downloads):
     # would use them: the actions the page gives them are kept where the test
     # can call them, and the last position it tells them is kept too.
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": MEDIA_CONTROLS})
-    # What the page's sound meter hears, kept where the test can hear it too.
+    # What the page's sound meter hears, kept where the test can hear it too,
+    # and how many workers the page has ended.
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": SOUND_TAP})
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": WORKERS_ENDED})
     return driver
 
 
@@ -259,6 +275,19 @@ SOUND_TAP = """{
     return (navigator.testHeard = make.apply(this, options));
   };
 }"""
+
+
+WORKERS_ENDED = """{
+  const end = Worker.prototype.terminate;
+  Worker.prototype.terminate = function () {
+    navigator.testWorkersEnded = (navigator.testWorkersEnded || 0) + 1;
+    return end.call(this);
+  };
+}"""
+
+
+def workers_ended(driver):
+    return driver.execute_script("return navigator.testWorkersEnded || 0;")
 
 
 def heard_now(driver):
@@ -1994,7 +2023,8 @@ def main():
         # worker that never draws one: each ended after its time, said in
         # words, and the next track played and drawn by a new worker.
         two = archive([(b"GMID", b"ONE", smf(melody(0, [60, 62]))), (b"GMID", b"TWO", smf(melody(0, [64, 65])))])
-        # A synthesizer whose bank fails to load is one that could not be started.
+        # A synthesizer whose bank fails to load is one that could not be
+        # started; one that fails itself is ended as well.
         for case, source, words in [
             ("a synthesizer that never starts the track",
              "onmessage = (event) => { if (event.data.kind === 'bank') postMessage({ kind: 'ready' }); };",
@@ -2005,14 +2035,23 @@ def main():
              "text: 'the sound bank was refused by the test' }); };",
              "This track cannot be played, as the synthesizer could not be started: the sound bank was refused by the "
              "test."),
+            ("a synthesizer that fails as it starts the track",
+             "onmessage = (event) => { if (event.data.kind === 'bank') postMessage({ kind: 'ready' });"
+             " if (event.data.kind === 'play') postMessage({ kind: 'failure', stage: 'play',"
+             " text: 'the synthesizer failed in the test' }); };",
+             "This track cannot be played: the synthesizer failed in the test."),
         ]:
             driver.get(url)
             driver.execute_script("self.orvantisSynthWorker = arguments[0];", source)
             choose(driver, downloads, two)
             settled(driver, case)
             buttons = driver.find_elements(By.CSS_SELECTOR, "#tracks button.play")
+            ended = workers_ended(driver)
             said = refused(case, driver, buttons[0])
             check(f"{case}: said in words", said == (words, ""), str(said))
+            time.sleep(0.2)
+            check(f"{case}: the synthesizer's worker is ended", workers_ended(driver) == ended + 1,
+                  f"{ended}, then {workers_ended(driver)}")
             driver.execute_script("delete self.orvantisSynthWorker;")
             check_next_plays(case, driver, buttons[1])
         # A synthesizer's script that the browser cannot load (a saved page
@@ -2029,6 +2068,24 @@ def main():
         check(f"{case}: said in words", said == ("This track cannot be played, as the synthesizer could not be started: "
                                                 "a part of the page could not be loaded (a saved page may lack it).",
                                                 "synth.js could not be loaded"), str(said))
+        check_next_plays(case, driver, buttons[1])
+        # A server that answers the sound bank with 404: said in words, with
+        # the server's answer kept beside them.
+        case = "a sound bank that the server does not have"
+        driver.get(url)
+        Requests.missing.add("/bank.js")
+        choose(driver, downloads, two)
+        settled(driver, case)
+        buttons = driver.find_elements(By.CSS_SELECTOR, "#tracks button.play")
+        said = refused(case, driver, buttons[0])
+        Requests.missing.clear()
+        check(f"{case}: said in words", said[0] == "This track cannot be played, as the synthesizer could not be "
+              "started: a part of the page could not be loaded (a saved page may lack it)." and
+              said[1].endswith("/bank.js could not be loaded (404)"), str(said))
+        # (The browser's console tells of the 404, and of nothing else.)
+        for entry in driver.get_log("browser"):
+            check("no error in the browser's console but the bank's 404", entry["level"] != "SEVERE" or
+                  ("bank.js" in entry["message"] and "404" in entry["message"]), entry["message"])
         check_next_plays(case, driver, buttons[1])
         case = "a pictures' worker that never draws"
         driver.get(url)
