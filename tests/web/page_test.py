@@ -222,17 +222,25 @@ def native_run(archive_bytes):
 class Requests(http.server.SimpleHTTPRequestHandler):
     seen = []
     missing = set()  # paths answered 404, as a server without them answers
+    emptied = set()  # paths answered with an empty file, as a damaged copy of the site holds
 
     def do_GET(self):
         if self.path in Requests.missing:
             self.send_error(404)
+        elif self.path in Requests.emptied:
+            self.send_response(200)
+            self.send_header("Content-Type", "text/javascript")
+            self.send_header("Content-Length", "0")
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
         else:
             super().do_GET()
 
     def end_headers(self):
-        # The sound bank is asked for afresh at each page's first play, so
-        # that a case can answer it with 404 after others have loaded it.
-        if self.path == "/bank.js":
+        # The synthesizer's files are asked for afresh at each page's first
+        # play, so that a case can answer them otherwise after others have
+        # loaded them.
+        if self.path in ("/synth.js", "/bank.js"):
             self.send_header("Cache-Control", "no-store")
         super().end_headers()
 
@@ -240,9 +248,17 @@ class Requests(http.server.SimpleHTTPRequestHandler):
         Requests.seen.append(self.path)
 
 
+class Server(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser that leaves a page, or closes, while a file is sent drops
+        # the connection: said by the page's own checks, not here.
+        if not isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            super().handle_error(request, client_address)
+
+
 def start_server():
     handler = functools.partial(Requests, directory=str(SITE))
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server = Server(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -274,7 +290,28 @@ SOUND_TAP = """{
   AudioContext.prototype.createAnalyser = function (...options) {
     return (navigator.testHeard = make.apply(this, options));
   };
+  // and each side of what reaches it, apart.
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (destination, ...rest) {
+    if (destination === navigator.testHeard && !navigator.testSides) {
+      const context = destination.context, split = context.createChannelSplitter(2);
+      navigator.testSides = [context.createAnalyser(), context.createAnalyser()];
+      connect.call(this, split);
+      connect.call(split, navigator.testSides[0], 0);
+      connect.call(split, navigator.testSides[1], 1);
+    }
+    return connect.call(this, destination, ...rest);
+  };
 }"""
+
+
+def heard_sides(driver):
+    """How loud (the root mean square) each side of the page's sound has been,
+    left then right, in its last fraction of a second."""
+    return driver.execute_script(
+        "return (navigator.testSides || []).map((node) => { const samples = new Float32Array(node.fftSize);"
+        " node.getFloatTimeDomainData(samples);"
+        " return Math.sqrt(samples.reduce((sum, sample) => sum + sample * sample, 0) / samples.length); });")
 
 
 WORKERS_ENDED = """{
@@ -1593,14 +1630,16 @@ def check_mixer(case, driver, downloads, item):
 
 
 def struck_again():
-    """A piano's C5 struck every quarter of a second for 20 s."""
+    """A piano's C5 struck every quarter of a second for 20 s, panned hard
+    left."""
     strokes = b"".join(b"\0\x90\x48\x60\x30\x80\x48\x40" for _ in range(80))
-    return smf(b"\0\xff\x51\x03\x07\xa1\x20\0\xc0\x00" + strokes + b"\0\xff\x2f\0")
+    return smf(b"\0\xff\x51\x03\x07\xa1\x20\0\xc0\x00\0\xb0\x0a\x00" + strokes + b"\0\xff\x2f\0")
 
 
 def check_live_transposition(case, driver, item):
-    """struck_again() transposed while it plays: once the sound queued before
-    has been heard, its notes are an octave higher, then as they were."""
+    """struck_again() heard on the left, and transposed while it plays: once
+    the sound queued before has been heard, its notes are an octave higher,
+    then as they were."""
     player = driver.find_element(By.ID, "player")
     press(driver, item.find_element(By.CSS_SELECTOR, "button.play"))
     try:
@@ -1619,6 +1658,9 @@ def check_live_transposition(case, driver, item):
         return sorted(periods)[1]
 
     plain, higher, again = heard(0), heard(12), heard(0)
+    sides = heard_sides(driver)
+    check(f"{case}: panned hard left, it is heard on the left", len(sides) == 2 and sides[0] > 0.005 and sides[0] > 10 * sides[1],
+          str(sides))
     check(f"{case}: transposed an octave up while it plays, it is heard an octave higher, then as before",
           higher > 0 and 1.9 < plain / higher < 2.1 and again > 0 and 0.95 < again / plain < 1.05,
           f"a period of {plain} samples, then {higher}, then {again}")
@@ -2069,24 +2111,28 @@ def main():
                                                 "a part of the page could not be loaded (a saved page may lack it).",
                                                 "synth.js could not be loaded"), str(said))
         check_next_plays(case, driver, buttons[1])
-        # A server that answers the sound bank with 404: said in words, with
-        # the server's answer kept beside them.
-        case = "a sound bank that the server does not have"
-        driver.get(url)
-        Requests.missing.add("/bank.js")
-        choose(driver, downloads, two)
-        settled(driver, case)
-        buttons = driver.find_elements(By.CSS_SELECTOR, "#tracks button.play")
-        said = refused(case, driver, buttons[0])
-        Requests.missing.clear()
-        check(f"{case}: said in words", said[0] == "This track cannot be played, as the synthesizer could not be "
-              "started: a part of the page could not be loaded (a saved page may lack it)." and
-              said[1].endswith("/bank.js could not be loaded (404)"), str(said))
-        # (The browser's console tells of the 404, and of nothing else.)
-        for entry in driver.get_log("browser"):
-            check("no error in the browser's console but the bank's 404", entry["level"] != "SEVERE" or
-                  ("bank.js" in entry["message"] and "404" in entry["message"]), entry["message"])
-        check_next_plays(case, driver, buttons[1])
+        # A server that answers the sound bank with 404, and one whose
+        # synthesizer's script is empty: said in words, with the server's
+        # answer or what is missing kept beside them.
+        for case, faulty, path, detail in (
+                ("a sound bank that the server does not have", Requests.missing, "/bank.js",
+                 "/bank.js could not be loaded (404)"),
+                ("an empty synthesizer's script", Requests.emptied, "/synth.js", "synth.js holds nothing")):
+            driver.get(url)
+            faulty.add(path)
+            choose(driver, downloads, two)
+            settled(driver, case)
+            buttons = driver.find_elements(By.CSS_SELECTOR, "#tracks button.play")
+            said = refused(case, driver, buttons[0])
+            faulty.clear()
+            check(f"{case}: said in words", said[0] == "This track cannot be played, as the synthesizer could not be "
+                  "started: a part of the page could not be loaded (a saved page may lack it)." and
+                  said[1].endswith(detail), str(said))
+            # (The browser's console tells of the 404, and of nothing else.)
+            for entry in driver.get_log("browser"):
+                check("no error in the browser's console but the bank's 404", entry["level"] != "SEVERE" or
+                      ("bank.js" in entry["message"] and "404" in entry["message"]), entry["message"])
+            check_next_plays(case, driver, buttons[1])
         case = "a pictures' worker that never draws"
         driver.get(url)
         pictures_source = driver.execute_script("const source = self.orvantisPictureWorker;"
@@ -2289,6 +2335,13 @@ def main():
             check(f"{case}: every picture says so", False, str(captions()[:2]))
         check(f"{case}: the tracks are offered all the same",
               len(driver.find_elements(By.CSS_SELECTOR, "#tracks a[download]")) == len(native_run(sample)[2]))
+        # Without its picture's channels, a track's mixer offers all 16.
+        press(driver, driver.find_element(By.CSS_SELECTOR, "#tracks button.play"))
+        channels = [row.get_attribute("data-channel") for row in
+                    driver.find_elements(By.CSS_SELECTOR, "#mixer-channels li")]
+        check(f"{case}: the mixer offers every channel of a track without its picture",
+              channels == [str(channel) for channel in range(16)], str(channels))
+        driver.find_element(By.ID, "stop").click()
 
         # A browser without WebAssembly's SIMD: the program built without it
         # gives the same report and tracks.
