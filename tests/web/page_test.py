@@ -231,7 +231,6 @@ class Requests(http.server.SimpleHTTPRequestHandler):
             self.send_response(200)
             self.send_header("Content-Type", "text/javascript")
             self.send_header("Content-Length", "0")
-            self.send_header("Cache-Control", "no-store")
             self.end_headers()
         else:
             super().do_GET()
@@ -1659,8 +1658,8 @@ def check_live_transposition(case, driver, item):
 
     plain, higher, again = heard(0), heard(12), heard(0)
     sides = heard_sides(driver)
-    check(f"{case}: panned hard left, it is heard on the left", len(sides) == 2 and sides[0] > 0.005 and sides[0] > 10 * sides[1],
-          str(sides))
+    check(f"{case}: panned hard left, it is heard on the left",
+          len(sides) == 2 and sides[0] > 0.005 and sides[0] > 10 * sides[1], str(sides))
     check(f"{case}: transposed an octave up while it plays, it is heard an octave higher, then as before",
           higher > 0 and 1.9 < plain / higher < 2.1 and again > 0 and 0.95 < again / plain < 1.05,
           f"a period of {plain} samples, then {higher}, then {again}")
