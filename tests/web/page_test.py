@@ -2334,12 +2334,16 @@ def main():
             check(f"{case}: every picture says so", False, str(captions()[:2]))
         check(f"{case}: the tracks are offered all the same",
               len(driver.find_elements(By.CSS_SELECTOR, "#tracks a[download]")) == len(native_run(sample)[2]))
-        # Without its picture's channels, a track's mixer offers all 16.
+        # Without its picture's channels, a track's mixer offers all 16, the
+        # tenth named the drums'.
         press(driver, driver.find_element(By.CSS_SELECTOR, "#tracks button.play"))
-        channels = [row.get_attribute("data-channel") for row in
-                    driver.find_elements(By.CSS_SELECTOR, "#mixer-channels li")]
-        check(f"{case}: the mixer offers every channel of a track without its picture",
-              channels == [str(channel) for channel in range(16)], str(channels))
+        rows = [(row.get_attribute("data-channel"),
+                 row.find_element(By.CSS_SELECTOR, ".instrument").get_attribute("textContent").split(":")[0])
+                for row in driver.find_elements(By.CSS_SELECTOR, "#mixer-channels li")]
+        expected_rows = [(str(channel), f"Channel {channel + 1}" + (" (drums)" if channel == 9 else ""))
+                         for channel in range(16)]
+        check(f"{case}: the mixer offers every channel of a track without its picture, the tenth the drums'",
+              rows == expected_rows, str(rows))
         driver.find_element(By.ID, "stop").click()
 
         # A browser without WebAssembly's SIMD: the program built without it
