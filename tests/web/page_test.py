@@ -326,26 +326,33 @@ def workers_ended(driver):
     return driver.execute_script("return navigator.testWorkersEnded || 0;")
 
 
+def heard_samples(driver):
+    """What the page's sound has given in its last fraction of a second, as
+    its analyser holds it (none before it has any)."""
+    return driver.execute_script(
+        "const node = navigator.testHeard; if (!node) return [];"
+        "const samples = new Float32Array(node.fftSize); node.getFloatTimeDomainData(samples); return [...samples];")
+
+
 def heard_now(driver):
     """The loudest sample of what the page's sound has given in its last
     fraction of a second (-1 before it has any)."""
-    return driver.execute_script(
-        "const node = navigator.testHeard; if (!node) return -1;"
-        "const samples = new Float32Array(node.fftSize); node.getFloatTimeDomainData(samples);"
-        "return samples.reduce((most, sample) => Math.max(most, Math.abs(sample)), 0);")
+    return max(map(abs, heard_samples(driver)), default=-1)
 
 
-def heard_period(driver, lags=range(20, 400)):
-    """The period, in samples, of what the page's sound has given in its last
-    fraction of a second: the shortest of `lags` at which it is nearly as
-    like itself as it is at all (0 for silence)."""
-    samples = driver.execute_script(
-        "const node = navigator.testHeard; if (!node) return [];"
-        "const samples = new Float32Array(node.fftSize); node.getFloatTimeDomainData(samples); return [...samples];")
+def period_of(samples, lags=range(20, 400)):
+    """The period of `samples`, in samples: the shortest of `lags` at which
+    they are nearly as like themselves as they are at all (0 for silence)."""
     likeness = {lag: sum(a * b for a, b in zip(samples, samples[lag:])) / (len(samples) - lag)
                 for lag in lags if lag < len(samples)}
     best = max(likeness.values(), default=0)
     return min(lag for lag, value in likeness.items() if value >= 0.9 * best) if best > 0 else 0
+
+
+def chosen_name(driver):
+    """The name of the file the page's chooser shows as chosen ('' for none)."""
+    return driver.execute_script("const files = document.getElementById('archive').files;"
+                                 "return files.length > 0 ? files[0].name : '';")
 
 
 MEDIA_CONTROLS = """{
@@ -494,8 +501,7 @@ def page_run(driver, downloads, archive_bytes, case, previous_report_link=None):
     files["zip above the tracks"] = driver.execute_script(
         "const zip = document.querySelector(\"a[download$='.zip']\"), track = document.querySelector('#tracks > li');"
         "return !zip || !track || zip.getBoundingClientRect().bottom <= track.getBoundingClientRect().top;")
-    files["chooser"] = driver.execute_script("const files = document.getElementById('archive').files;"
-                                             "return files.length > 0 ? files[0].name : '';")
+    files["chooser"] = chosen_name(driver)
     files["no tracks said"] = driver.find_element(By.ID, "no-tracks").is_displayed()
     files["zip line"] = driver.execute_script("return document.getElementById('zip-state').seen;")
     files["busy line"] = driver.execute_script("return document.getElementById('busy').seen;")
@@ -1591,9 +1597,8 @@ def check_mixer(case, driver, downloads, item):
 
     def period(semitones, lags=range(20, 400)):
         """The organ of channel 2 alone saved as sound, transposed: the
-        period of its first channel in its second second, in samples (the
-        shortest of `lags` at which it is nearly as like itself as it is at
-        all)."""
+        period of its first channel in its second second, in samples, among
+        `lags`."""
         if (Path(downloads) / name).exists():
             os.remove(Path(downloads) / name)
         set_value(driver, driver.find_element(By.ID, "transpose"), semitones)
@@ -1603,10 +1608,7 @@ def check_mixer(case, driver, downloads, item):
             return 0
         link[0].click()
         data = saved(downloads, [name])[name]
-        left = struct.unpack(f"<{4096 * 2}h", data[44 + 44100 * 4:44 + 44100 * 4 + 4096 * 4])[::2]
-        likeness = {lag: sum(a * b for a, b in zip(left, left[lag:])) / (len(left) - lag) for lag in lags}
-        best = max(likeness.values())
-        return min(lag for lag, value in likeness.items() if value >= 0.9 * best) if best > 0 else 0
+        return period_of(struct.unpack(f"<{4096 * 2}h", data[44 + 44100 * 4:44 + 44100 * 4 + 4096 * 4])[::2], lags)
 
     plain, octave = period(0), period(12)
     # An octave lower, the period is sought past the plain one, which its
@@ -1652,7 +1654,7 @@ def check_live_transposition(case, driver, item):
         time.sleep(1.8)
         periods = []
         for _ in range(3):
-            periods.append(heard_period(driver))
+            periods.append(period_of(heard_samples(driver)))
             time.sleep(0.2)
         return sorted(periods)[1]
 
@@ -1897,8 +1899,7 @@ def check_drop(driver, downloads):
     except TimeoutError:
         outcome = ""
     tracks = [link.get_attribute("download") for link in driver.find_elements(By.CSS_SELECTOR, "#tracks a[download]")]
-    chosen = driver.execute_script("const files = document.getElementById('archive').files;"
-                                   "return files.length ? files[0].name : '';")
+    chosen = chosen_name(driver)
     check(f"{case}: it is run, and the chooser shows it as chosen", not over() and tracks == ["DROPPED.MID"] and
           outcome.startswith("Finished:") and chosen == "a dragged archive.bin", f"{tracks}, {outcome!r}, {chosen!r}")
 
