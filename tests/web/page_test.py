@@ -1587,8 +1587,11 @@ def check_mixer(case, driver, downloads, item):
         link[0].click()
         name = link[0].get_attribute("download")
         data = saved(downloads, [name])[name]
-        check(f"{case}: saved as sound with every channel muted: silence", len(data) > 44 + 4 * 44100 and
-              not any(data[44:]), f"{len(data)} bytes")
+        # (No voice sounds, so the sound ends with the second in which the
+        # track's last event, at 20 s, is reached: it waits for no tail.)
+        seconds = (len(data) - 44) / 4 / 44100
+        check(f"{case}: saved as sound with every channel muted: silence, ending within a second of the track",
+              20 < seconds <= 21 and not any(data[44:]), f"{len(data)} bytes, {seconds} s")
     else:
         check(f"{case}: saved as sound", False, f"{state}: {words}")
     buttons(1, "Mute").click()
