@@ -258,8 +258,10 @@ function askAhead(now) {
 // worker moves its sequencer there (its controllers and programs as they
 // stand at that point).
 function seekTo(now, time) {
+  // Before the track starts its length is not known: a seek to a time is
+  // dropped, but one to the start is kept.
   if (!now.started) {
-    now.startAt = now.duration > 0 ? time / now.duration : 0;
+    if (time <= 0) now.startAt = 0;
     return;
   }
   const at = Math.min(Math.max(0, time), now.duration);
@@ -547,8 +549,13 @@ export function playButton(file, name, figure, note) {
   frame.addEventListener("click", (event) => {
     const box = frame.getBoundingClientRect();
     const share = box.width > 0 ? Math.min(1, Math.max(0, (event.clientX - box.left) / box.width)) : 0;
-    if (playing && playing.button === button) seekTo(playing, share * playing.duration);
-    else play(track, share);
+    if (playing && playing.button === button) {
+      // (While the track loads, it will start there.)
+      if (playing.started) seekTo(playing, share * playing.duration);
+      else playing.startAt = share;
+    } else {
+      play(track, share);
+    }
   });
   return button;
 }

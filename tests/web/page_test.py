@@ -1244,6 +1244,40 @@ def check_player(case, driver, button, duration):
           not frame.find_element(By.CSS_SELECTOR, ".playhead").is_displayed(), f"{colours()} colours drawn")
 
 
+def check_seeks_while_loading(case, driver, button, duration):
+    """A track of `duration` seconds played by a click on its picture at
+    half its length, then sought before it has started (its length not yet
+    known): a second click on the picture moves where it starts, an arrow
+    key is dropped, and the Home key starts it from its start."""
+    player = driver.find_element(By.ID, "player")
+    elapsed = lambda: float(player.get_attribute("data-elapsed") or 0)
+    frame = button.find_element(By.XPATH, "..").find_element(By.CSS_SELECTOR, ".frame")
+    driver.execute_script("arguments[0].scrollIntoView({ block: 'center' });", frame)
+    # The events are sent in one go, so that each seek comes while the track
+    # is still loading (its start is the synthesizer's to answer, later).
+    click = ("{ const box = frame.getBoundingClientRect();"
+             "frame.dispatchEvent(new MouseEvent('click', { bubbles: true, clientY: box.top + box.height / 2,"
+             " clientX: box.left + box.width * share })); }")
+    key = "pause.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, key }));"
+    for what, then, target in (("a second click on the picture, at a quarter", click.replace("share", "0.25"),
+                                duration / 4),
+                               ("the right arrow key", key.replace("key }", "key: 'ArrowRight' }"), duration / 2),
+                               ("the Home key", key.replace("key }", "key: 'Home' }"), 0)):
+        driver.find_element(By.ID, "stop").click()
+        state = driver.execute_script(
+            "const frame = arguments[0], pause = document.getElementById('pause');" + click.replace("share", "0.5") +
+            "const state = document.getElementById('player').dataset.state;" + then + "return state;", frame)
+        try:
+            wait_for(f"{case}: {what} while it loads", lambda: player.get_attribute("data-state") == "playing" and
+                     player.get_attribute("data-elapsed") is not None, 10)
+            at = elapsed()
+            check(f"{case}: {what} while the track loads: it starts at {target:g} s",
+                  state == "loading" and target - 0.1 <= at < target + 1, f"{state}; it started at {at} s")
+        except TimeoutError:
+            check(f"{case}: {what} while the track loads: it plays", False, player.get_attribute("data-state"))
+    driver.find_element(By.ID, "stop").click()
+
+
 def check_long_picture(case, driver, keys):
     """The picture of melody(0, keys) (half a second a note): 16 pixels a
     second, wider than its view, which scrolls; each note drawn at its time
@@ -2162,6 +2196,7 @@ def main():
         choose(driver, downloads, archive([(b"GMID", b"LONGER", smf(melody(0, list(range(40, 80)))))]))
         settled(driver, case)
         check_player(case, driver, driver.find_element(By.CSS_SELECTOR, "#tracks button.play"), 20.0)
+        check_seeks_while_loading(case, driver, driver.find_element(By.CSS_SELECTOR, "#tracks button.play"), 20.0)
         case = "a long track's picture"
         long_keys = list(range(40, 80)) * 7
         # Beside it, a track of 37.5 s, whose picture is exactly as wide as
