@@ -1210,6 +1210,22 @@ def check_player(case, driver, button, duration):
               f"{before:.1f} s, then {elapsed():.1f} s; {gaps() - gaps_before:.0f} ms of gaps")
     else:
         print(f"skipped: {case}: a background tab: the browser never hid the page's tab")
+    # The page held busy for 2.5 s, longer than the 1.25 s of sound queued
+    # ahead: the sound runs out, and the gap is counted; held busy again, the
+    # second gap is added to the first.
+    seeks("the Home key, before the page is held busy", lambda: pause.send_keys(Keys.HOME), 0)
+
+    def held_busy():
+        driver.execute_script("const end = performance.now() + 2500; while (performance.now() < end) {}")
+        time.sleep(0.8)
+        return gaps()
+
+    start = gaps()
+    first = held_busy()
+    second = held_busy()
+    check(f"{case}: held busy twice past what is queued, each gap is counted and the two added",
+          800 < first - start < 2500 and 800 < second - first < 2500,
+          f"{start:.0f} ms, then {first:.0f} ms, then {second:.0f} ms")
     colours = lambda: driver.execute_script(
         "const canvas = arguments[0].querySelector('canvas');"
         "const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;"
