@@ -16,9 +16,13 @@ object code: in the preset's build (a line that the build leaves out, such as
 another system's branch of an #if), or in an optimised build, whose compiler
 has proved that the change makes no difference (a bound that every value
 meets either way, a `break` that leaves the same way a `continue` would), so
-that no test could see it. Prints each outcome as it comes and the figures at
-the end; the survivors, with their changed lines, go to survivors.txt in the
-work folder.
+that no test could see it. A survivor named in the register of equivalent
+mutants (scripts/equivalent_mutants.txt: each one with why no test can tell
+it from the unchanged program) is counted apart as equivalent, and the share
+killed is given both among every mutant that builds and among those not
+named equivalent. Prints each outcome as it comes and the figures at the end;
+the survivors not named, with their changed lines, go to survivors.txt in
+the work folder.
 
     scripts/mutation.py [--sample N] [--seed S] [--preset P] [--lanes K] [--work DIR] [FILE...]
 """
@@ -188,6 +192,25 @@ def earlier_survivors(text):
         name, number = place.rsplit(":", 1)
         found.append((name, int(number) - 1, what, (old[2:], new[2:])))
     return found
+
+
+EQUIVALENTS = ROOT / "scripts" / "equivalent_mutants.txt"
+
+
+def equivalents():
+    """The register of equivalent mutants: blocks of "FILE WHAT", "- OLD",
+    "+ NEW" and "= WHY" (no line number, so that an entry outlives lines
+    added above it), keyed by file, change, old line and new line; read
+    afresh each time, so that entries written during a run count at its end."""
+    named = {}
+    text = "\n".join(line for line in EQUIVALENTS.read_text().split("\n") if not line.startswith("#"))
+    for block in text.strip().split("\n\n"):
+        head, old, new, why = block.strip().split("\n")
+        name, what = head.split(" ", 1)
+        if not (old.startswith("- ") and new.startswith("+ ") and why.startswith("= ")):
+            raise ValueError(f"{EQUIVALENTS}: not an entry: {block!r}")
+        named[(name, what, old[2:].strip(), new[2:].strip())] = why[2:]
+    return named
 
 
 def run(command, cwd, limit, output=None):
@@ -440,6 +463,7 @@ def main():
 
     outcomes = {"killed": 0, "survived": 0, "timed out": 0, "does not build": 0, "compiles unchanged": 0,
                 "optimises unchanged": 0}
+    survived = {}
     survivors = {}
     pending = queue.Queue()
     for index, mutant in enumerate(sample, 1):
@@ -455,22 +479,34 @@ def main():
             outcome, by = lane.try_mutant(name, number, new)
             with printing:
                 outcomes[outcome] += 1
+                old = originals[name].split("\n")[number]
+                key = (name, what, old.strip(), new.strip())
+                why = equivalents().get(key)
+                if why is not None:
+                    by += f" (named equivalent: {why})"
                 print(f"[{index}/{len(sample)}] {outcome}: {name}:{number + 1} {what}{by}", flush=True)
                 if outcome == "survived":
-                    old = originals[name].split("\n")[number]
+                    survived[index] = key
                     survivors[index] = f"{name}:{number + 1} {what}\n- {old.strip()}\n+ {new.strip()}\n"
 
     with ThreadPoolExecutor(lane_count) as pool:
         list(pool.map(work, lanes))
 
     built = outcomes["killed"] + outcomes["survived"]
-    print(f"built and ended {built}, killed {outcomes['killed']}, survived {outcomes['survived']}, "
+    named = equivalents()
+    equivalent = sorted(index for index, key in survived.items() if key in named)
+    for index in equivalent:
+        print(f"equivalent: {survivors.pop(index).split(chr(10))[0]}: {named[survived[index]]}")
+    told = built - len(equivalent)
+    print(f"built and ended {built}, killed {outcomes['killed']}, survived {outcomes['survived']} "
+          f"({len(equivalent)} of them named equivalent), "
           f"timed out {outcomes['timed out']} (not counted), not built {outcomes['does not build']}, "
           f"compiled unchanged {outcomes['compiles unchanged']}, "
           f"optimised unchanged {outcomes['optimises unchanged']}: "
-          f"{100.0 * outcomes['killed'] / max(built, 1):.1f}% killed")
+          f"{100.0 * outcomes['killed'] / max(built, 1):.1f}% killed; "
+          f"{100.0 * outcomes['killed'] / max(told, 1):.1f}% of the {told} not named equivalent")
     (options.work / "survivors.txt").write_text("\n".join(survivors[i] for i in sorted(survivors)))
-    print(f"survivors: {options.work / 'survivors.txt'}")
+    print(f"survivors not named equivalent: {options.work / 'survivors.txt'}")
 
 
 if __name__ == "__main__":
