@@ -3,6 +3,9 @@
 
 #include "platform/windows/win32_platform.hpp"
 
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment, int expand_wildcards,
+                              orvantis::win32::StartupInfo* startup);
+
 namespace orvantis::win32 {
 
 const Win32Calls& system_calls() {
@@ -25,6 +28,7 @@ const Win32Calls& system_calls() {
         call_of<decltype(system.process_window_station)>(L"user32.dll", "GetProcessWindowStation");
     system.user_object_information =
         call_of<decltype(system.user_object_information)>(L"user32.dll", "GetUserObjectInformationW");
+    system.wide_main_arguments = __wgetmainargs;
     return system;
   }();
   return calls;

@@ -17,6 +17,12 @@
 
 namespace orvantis::win32 {
 
+// What the C library's reading of the wide command line takes last: the
+// start-up's new mode.
+struct StartupInfo {
+  int new_mode;
+};
+
 struct Win32Calls {
   // kernel32's: files.
   HANDLE(WINAPI* create_file)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) = nullptr;
@@ -42,6 +48,9 @@ struct Win32Calls {
   int(WINAPI* class_name)(HWND, LPWSTR, int) = nullptr;
   HWINSTA(WINAPI* process_window_station)() = nullptr;
   BOOL(WINAPI* user_object_information)(HANDLE, int, PVOID, DWORD, LPDWORD) = nullptr;
+  // msvcrt's __wgetmainargs: the command line read into wide arguments, as
+  // the C library's wide start-up code reads it; not 0 where it could not.
+  int(__cdecl* wide_main_arguments)(int*, wchar_t***, wchar_t***, int, StartupInfo*) = nullptr;
 };
 
 // The system's own calls (win32_calls.cpp).

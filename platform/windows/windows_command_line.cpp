@@ -12,17 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace orvantis {
-
-// The C library's own reading of the wide command line (msvcrt), as its
-// wide start-up code calls it.
-struct StartupInfo {
-  int new_mode;
-};
-extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment, int expand_wildcards,
-                              StartupInfo* startup);
-
-namespace win32 {
+namespace orvantis::win32 {
 
 namespace {
 
@@ -77,7 +67,7 @@ std::vector<std::string> Win32Platform::arguments(int argc, char* argv[]) {
   wchar_t** environment = nullptr;
   StartupInfo startup{0};
   std::vector<std::string> texts;
-  if (__wgetmainargs(&count, &wide, &environment, 0, &startup) != 0 || wide == nullptr) {
+  if (calls_.wide_main_arguments(&count, &wide, &environment, 0, &startup) != 0 || wide == nullptr) {
     texts.assign(argv + std::min(argc, 1), argv + argc);
   } else {
     for (int index = 1; index < count; ++index) texts.push_back(utf8_of(wide[index]));
@@ -116,6 +106,4 @@ std::string Win32Platform::environment(const char* name) {
   return value == nullptr ? "" : value;
 }
 
-}  // namespace win32
-
-}  // namespace orvantis
+}  // namespace orvantis::win32

@@ -76,6 +76,11 @@ struct Answers {
   std::optional<std::wstring> short_path;
   int short_paths_asked = 0;
   std::optional<bool> long_paths;
+  // The C library's wide command line: these arguments (the program's name
+  // first), given as a null list, or refused.
+  std::vector<std::wstring> wide_arguments;
+  bool wide_arguments_null = false;
+  bool wide_arguments_refused = false;
 };
 
 Answers answers;
@@ -223,6 +228,18 @@ BOOL WINAPI user_object_information(HANDLE, int index, PVOID given, DWORD size, 
   return TRUE;
 }
 
+int __cdecl wide_main_arguments(int* count, wchar_t*** wide, wchar_t*** environment, int, win32::StartupInfo*) {
+  static std::vector<wchar_t*> listed;
+  if (answers.wide_arguments_refused) return -1;
+  listed.clear();
+  for (std::wstring& argument : answers.wide_arguments) listed.push_back(argument.data());
+  listed.push_back(nullptr);
+  *count = static_cast<int>(answers.wide_arguments.size());
+  *wide = answers.wide_arguments_null ? nullptr : listed.data();
+  *environment = nullptr;
+  return 0;
+}
+
 Win32Calls answering_calls() {
   Win32Calls calls = system_calls();
   calls.create_file = create_file;
@@ -240,6 +257,7 @@ Win32Calls answering_calls() {
   calls.class_name = class_name;
   calls.process_window_station = process_window_station;
   calls.user_object_information = user_object_information;
+  calls.wide_main_arguments = wide_main_arguments;
   return calls;
 }
 
@@ -653,6 +671,39 @@ TEST_F(Win32Answers, DeepFolderIsEnteredByTheShortPathTheSystemGives) {
   std::ofstream("PROBE").put('x');
   EXPECT_TRUE(std::filesystem::exists(deep / "PROBE")) << std::filesystem::current_path();
   EXPECT_EQ(answers.short_paths_asked, 0);
+}
+
+// The arguments are the C library's wide ones in UTF-8, the program's name
+// left out; where it cannot read them, the narrow ones the program was given,
+// after the program's name.
+TEST_F(Win32Answers, ArgumentsAreTheWideCommandLineOrTheNarrowOne) {
+  char program[] = "orvantis-extract", first[] = "F?L", second[] = "-v";
+  char* narrow[] = {program, first, second, nullptr};
+  struct Case {
+    const char* what;
+    std::vector<std::wstring> wide;
+    bool null, refused;
+    int narrow_count;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"wide", {L"orvantis-extract", L"F\u00e9\u4e2d", L"-v"}, false, false, 3, {"F\xc3\xa9\xe4\xb8\xad", "-v"}},
+      {"wide, an empty argument kept", {L"orvantis-extract", L"", L"x"}, false, false, 3, {"", "x"}},
+      {"wide, the program's name alone", {L"orvantis-extract"}, false, false, 1, {}},
+      {"refused", {}, false, true, 3, {"F?L", "-v"}},
+      {"a null list", {L"orvantis-extract", L"x"}, true, false, 3, {"F?L", "-v"}},
+      {"refused, the program's name alone", {}, false, true, 1, {}},
+      {"refused, not even the program's name", {}, false, true, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    answers = Answers{};
+    answers.wide_arguments = c.wide;
+    answers.wide_arguments_null = c.null;
+    answers.wide_arguments_refused = c.refused;
+    Win32Platform platform(calls_);
+    EXPECT_EQ(platform.arguments(c.narrow_count, narrow), c.expected);
+  }
 }
 
 }  // namespace
