@@ -1541,13 +1541,19 @@ def check_speed(case, driver, downloads, item):
     try:
         wait_for(case + ": playing", lambda: player.get_attribute("data-state") == "playing" and elapsed() > 0.2, 60)
         fast = pace()
+        before = elapsed()
         choose_speed(driver, "0.5")
         time.sleep(0.3)
+        after = elapsed()
         slow = pace()
         check(f"{case}: at 2x the track's time passes twice as fast, at 0.5x half as fast, its length the same",
               1.6 < fast < 2.4 and 0.35 < slow < 0.65 and
               driver.find_element(By.ID, "elapsed").text.endswith("/ 0:14.0"),
               f"{fast:.2f}, then {slow:.2f}; {driver.find_element(By.ID, 'elapsed').text}")
+        # (A new speed goes on from where the track was: the time shown runs
+        # on at the new pace, without a jump.)
+        check(f"{case}: changed while it plays, the speed goes on from where the track was",
+              before <= after < before + 0.6, f"{before:.2f} s, then {after:.2f} s")
     except TimeoutError:
         check(f"{case}: it plays", False, player.get_attribute("data-state"))
     driver.find_element(By.ID, "stop").click()
@@ -1943,8 +1949,13 @@ def check_drop(driver, downloads):
     shown.append(over())
     drag("dragOver")
     shown.append(over())
-    check(f"{case}: while it is over the page the page says so, and not once it has left", shown == [True, False, True],
-          str(shown))
+    # (Away once more: each time it leaves, the page stops saying so.)
+    drag("dragOver", -50, -50)
+    shown.append(over())
+    drag("dragOver")
+    shown.append(over())
+    check(f"{case}: while it is over the page the page says so, and not once it has left, each time",
+          shown == [True, False, True, False, True], str(shown))
     drag("drop")
     try:
         wait_for(case + ": its run", lambda: driver.find_elements(By.CSS_SELECTOR, "#outcome[data-status]"), 60)
