@@ -38,6 +38,8 @@ struct Answers {
   // `plain_open_error`.
   bool reparse_point = false;
   std::optional<DWORD> tag;
+  // The time of the last write of every file, where set.
+  std::optional<FILETIME> last_write;
   std::wstring plain_open_name;
   DWORD plain_open_error = 0;
   std::vector<DWORD> open_flags;  // the flags of each open, in turn
@@ -108,6 +110,7 @@ LONG WINAPI last_nt_status() { return answers.nt_status; }
 BOOL WINAPI file_information(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
   if (!::GetFileInformationByHandle(file, info)) return FALSE;
   if (answers.reparse_point) info->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  if (answers.last_write) info->ftLastWriteTime = *answers.last_write;
   return TRUE;
 }
 
@@ -418,6 +421,41 @@ TEST_F(Win32Answers, WideIdsTellFilesApartWhereTheSystemGivesThem) {
     EXPECT_EQ(first.identity.is_other_file(second.identity), own_ids);
     platform.close(one.handle());
     platform.close(other.handle());
+  }
+}
+
+// A file's stamp tells apart writes one step of the system's clock (100 ns)
+// apart, in either half of its time and past 1893, where the count in
+// nanoseconds passes the largest signed 64-bit number.
+TEST_F(Win32Answers, StampsTellWritesOneClockStepApart) {
+  folder_.write("TRACK.MID", "bytes");
+  CurrentFolder here(folder_.path());
+  const auto stamp = [&](DWORD high, DWORD low) {
+    answers = Answers{};
+    answers.last_write = FILETIME{.dwLowDateTime = low, .dwHighDateTime = high};
+    Win32Platform platform(calls_);
+    SysResult file = platform.open("TRACK.MID", OpenRequest{.access = Access::READ_ONLY});
+    HandleStatus status;
+    EXPECT_FALSE(file.failed() || platform.fstat(file.handle(), status).failed());
+    platform.close(file.handle());
+    return status.modified_nanoseconds;
+  };
+  const struct {
+    const char* what;
+    DWORD high, low;
+  } times[] = {
+      {"in 2027", 0x01DD7000, 0x12345678},
+      {"one step later", 0x01DD7000, 0x12345679},
+      {"at the top of the low half", 0x01DD7000, 0xFFFFFFFF},
+      {"the step after it, in the high half", 0x01DD7001, 0x00000000},
+      {"in 1972, past where nanoseconds wrap", 0x01A00000, 0x00000000},
+      {"one step later in 1972", 0x01A00000, 0x00000001},
+  };
+  std::vector<std::int64_t> stamps;
+  for (const auto& time : times) stamps.push_back(stamp(time.high, time.low));
+  for (std::size_t i = 0; i < stamps.size(); ++i) {
+    EXPECT_EQ(stamp(times[i].high, times[i].low), stamps[i]) << times[i].what << ": the same time, the same stamp";
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(stamps[i], stamps[j]) << times[i].what << " against " << times[j].what;
   }
 }
 
