@@ -1696,6 +1696,47 @@ def struck_again():
     return smf(b"\0\xff\x51\x03\x07\xa1\x20\0\xc0\x00\0\xb0\x0a\x00" + strokes + b"\0\xff\x2f\0")
 
 
+def check_speed_while_starting(case, driver, item):
+    """two_channels() played at 1x and set to 2x as it starts, just after the
+    page has asked the synthesizer to play it and before the synthesizer has
+    answered: the sound is at 2x too, its program change on channel 1, 2 s
+    into the track, heard (the mixer's row changing) by the time the time
+    shown passes 3 s, which at 1x it would reach only at 4 s."""
+    player = driver.find_element(By.ID, "player")
+    elapsed = lambda: float(player.get_attribute("data-elapsed") or 0)
+    instrument = lambda: driver.execute_script(
+        "const row = document.querySelector(\"#mixer-channels li[data-channel='0'] .instrument\");"
+        "return row ? row.textContent : '';")
+    driver.find_element(By.ID, "stop").click()
+    choose_speed(driver, "1")
+    driver.execute_script("""
+        const post = Worker.prototype.postMessage;
+        Worker.prototype.postMessage = function (message, ...rest) {
+          const result = post.call(this, message, ...rest);
+          if (message && message.kind === 'play' && !navigator.testSpeedChanged) {
+            navigator.testSpeedChanged = document.getElementById('player').dataset.state;
+            const speed = document.getElementById('speed');
+            speed.value = '2';
+            speed.dispatchEvent(new Event('change', { bubbles: true }));
+          }
+          return result;
+        };""")
+    press(driver, item.find_element(By.CSS_SELECTOR, "button.play"))
+    try:
+        wait_for(case + ": its first instrument", lambda: ": " in instrument(), 60)
+        first, first_at = instrument(), elapsed()
+        wait_for(case + ": 3 s in", lambda: elapsed() >= 3, 10)
+        later = instrument()
+        changed = driver.execute_script("return navigator.testSpeedChanged;")
+        check(f"{case}: set to 2x as it starts, it sounds at 2x: the program change heard by 3 s of its time",
+              changed == "loading" and first_at < 1.5 and first != later and ": " in later,
+              f"the speed changed while {changed}; {first!r} at {first_at} s, then {later!r} at {elapsed()} s")
+    except TimeoutError:
+        check(f"{case}: it plays", False, player.get_attribute("data-state"))
+    driver.find_element(By.ID, "stop").click()
+    choose_speed(driver, "1")
+
+
 def check_live_transposition(case, driver, item):
     """struck_again() heard on the left, and transposed while it plays: once
     the sound queued before has been heard, its notes are an octave higher,
@@ -2254,6 +2295,7 @@ def main():
         item, struck = driver.find_elements(By.CSS_SELECTOR, "#tracks > li")
         wait_for(case + ": the picture", lambda: item.find_element(By.CSS_SELECTOR, "figure").get_attribute("data-state"))
         check_mixer(case, driver, downloads, item)
+        check_speed_while_starting("the speed set as a track starts", driver, item)
         check_live_transposition("transposed as it plays", driver, struck)
         case = "a track's summary"
         described, lines = described_tune()
