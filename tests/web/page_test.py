@@ -1653,6 +1653,7 @@ def check_mixer(case, driver, downloads, item):
     buttons(1, "Mute").click()
 
     name = "TWO.WAV"
+    kept = {}
 
     def period(semitones, lags=range(20, 400)):
         """The organ of channel 2 alone saved as sound, transposed: the
@@ -1667,9 +1668,17 @@ def check_mixer(case, driver, downloads, item):
             return 0
         link[0].click()
         data = saved(downloads, [name])[name]
+        kept[semitones] = data
         return period_of(struct.unpack(f"<{4096 * 2}h", data[44 + 44100 * 4:44 + 44100 * 4 + 4096 * 4])[::2], lags)
 
     plain, octave = period(0), period(12)
+    # The organ sounds without a break for 20 s: where each second of the
+    # saved sound begins (each made apart), its first frame sounds too.
+    samples = struct.unpack(f"<{(len(kept.get(0, b'')) - 44) // 2}h", kept.get(0, b"")[44:]) if 0 in kept else ()
+    starts = [samples[2 * 44100 * second:2 * 44100 * second + 2] for second in range(1, 19)]
+    check(f"{case}: the organ saved as sound: the first frame of each second sounds as the rest do",
+          len(starts) == 18 and sum(frame == (0, 0) for frame in starts) <= 2 and
+          all(len(frame) == 2 for frame in starts), str(starts[:6]))
     # An octave lower, the period is sought past the plain one, which its
     # second harmonic repeats.
     lower = period(-12, range(int(plain * 1.3), plain * 3))
