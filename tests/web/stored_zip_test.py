@@ -62,6 +62,12 @@ with tempfile.TemporaryDirectory() as folder:
             check(f"{kind}: every entry dated 1 January 1980, the zip's earliest date",
                   {e.date_time for e in entries} == {(1980, 1, 1, 0, 0, 0)}, str({e.date_time for e in entries}))
             check(f"{kind}: zipfile finds every CRC right", bundle.testzip() is None)
+            # Each entry's record in the directory: its name in UTF-8, no file
+            # attributes (neither text nor read-only), its first disk the only
+            # one, no comment, and no extra field but ZIP64's.
+            records = {(e.flag_bits, e.internal_attr, e.external_attr, e.volume, e.comment, e.extra[:2]) for e in entries}
+            check(f"{kind}: each entry's directory record, field by field",
+                  records == {(0x800, 0, 0, 0, b"", b"\x01\x00" if zip64 else b"")}, str(records))
             if kind == "past-4-gib":
                 sizes = {e.filename: e.file_size for e in entries}
                 check(f"{kind}: the entries and their sizes", sizes == dict.fromkeys(["ONE.MID", "TWO.MID", "THREE.MID"],
