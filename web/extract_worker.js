@@ -76,7 +76,8 @@ async function runArchive({ archive, wasm }) {
   worker.stage = "run";
   const kept = [];
   let reached = 0;
-  let told = 0;
+  // (The first read is told at once, then one every 50 ms at most.)
+  let told = -Infinity;
   const streamed = await run(archive, wasm, {
     drawn: false,
     kept,

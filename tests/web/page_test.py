@@ -729,8 +729,8 @@ def busy_line_faults(seen, size):
     """What is wrong in what the busy line showed during a run of an archive
     of `size` bytes (each [words, the bar's value, its max, hidden]): its
     words must be the extraction's, then the drawing's, then none once it is
-    hidden; the bar's value, where it has one, within the archive's bytes and
-    never falling."""
+    hidden; the bar's value, where it has one, within the archive's bytes,
+    never falling, and past 0 once at least."""
     said = []
     for words, _, _, _ in seen or []:
         if words and (not said or said[-1] != words):
@@ -743,6 +743,9 @@ def busy_line_faults(seen, size):
     faults += [f"{value} of {most}" for value, most in values if most != size or not 0 <= value <= size]
     if any(later < earlier for (earlier, _), (later, _) in zip(values, values[1:])):
         faults.append(f"fell: {[value for value, _ in values]}")
+    # (The first read is told at once, however small the archive.)
+    if not any(value > 0 for value, _ in values):
+        faults.append(f"the bar never moved: {values[:4]}")
     return faults
 
 
@@ -2157,15 +2160,25 @@ def main():
                                                                   "has no status byte, and none before it to repeat.", ""),
               str(note))
         # A track longer than the synthesizer is given (a header that claims
-        # 65 MiB, its track a zero tail): refused in words, before it is read.
+        # 65 MiB, its track a zero tail): refused in words, before it is read;
+        # one of 64 MiB, the most it is given (a header and zeros), is read,
+        # and refused only for what it holds.
         case = "a track longer than the page plays"
-        huge = archive([(b"GMID", b"HUGE", b"MThd", 65 << 20)])
+        # (The first held in the archive, the second claimed past its end.)
+        huge = archive([(b"GMID", b"MOST", b"MThd" + bytes((64 << 20) - 4)), (b"GMID", b"HUGE", b"MThd", 65 << 20)])
         state, files, report_link, screen = page_run(driver, downloads, huge, case, report_link)
         compare(case, huge, state, files, screen)
-        note = refused(case, driver, driver.find_element(By.CSS_SELECTOR, "#tracks button.play"))
-        check(f"{case}: playing it is refused in the page's own words", note ==
-              ("This track cannot be played: it is 65.0 MiB long, and the page plays tracks of up to 64 MiB.", ""),
-              str(note))
+        buttons = driver.find_elements(By.CSS_SELECTOR, "#tracks button.play")
+        check(f"{case}: both tracks are shown", len(buttons) == 2, f"{len(buttons)} play buttons")
+        if len(buttons) == 2:
+            most, longest = buttons
+            note = refused(case, driver, longest)
+            check(f"{case}: playing it is refused in the page's own words", note ==
+                  ("This track cannot be played: it is 65.0 MiB long, and the page plays tracks of up to 64 MiB.", ""),
+                  str(note))
+            note = refused(case, driver, most)
+            check(f"{case}: one of 64 MiB is read, and refused only for what it holds", note ==
+                  ("This track cannot be played: its header chunk is not one of a MIDI file.", ""), str(note))
 
         # Tracks made to cost more than a page can spend: each drawn and
         # played, or refused in words, the page answering, the tracks saved as
