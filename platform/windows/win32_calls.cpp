@@ -15,6 +15,7 @@ const Win32Calls& system_calls() {
     system.file_information = ::GetFileInformationByHandle;
     system.file_information_ex = ::GetFileInformationByHandleEx;
     system.read_file = ::ReadFile;
+    system.final_path_name = ::GetFinalPathNameByHandleW;
     system.last_nt_status = call_of<decltype(system.last_nt_status)>(L"ntdll.dll", "RtlGetLastNtStatus");
     system.short_path_name = ::GetShortPathNameW;
     system.long_paths_enabled = call_of<decltype(system.long_paths_enabled)>(L"ntdll.dll", "RtlAreLongPathsEnabled");

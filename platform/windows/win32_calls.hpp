@@ -2,7 +2,8 @@
 // replaceable table of system calls: those whose refusals, or whose answers
 // of a kind a test system cannot bring about (a device read that fails, a
 // console that refuses UTF-16 or has no screen buffer, a cloud placeholder,
-// a pending deletion, a window station that nobody sees), decide what the platform does. A test
+// a pending deletion, a window station that nobody sees, a final path that
+// a file system cannot give), decide what the platform does. A test
 // makes a platform with its own table, whose entries call through to the
 // system's or answer as that case would.
 #pragma once
@@ -29,6 +30,9 @@ struct Win32Calls {
   BOOL(WINAPI* file_information)(HANDLE, LPBY_HANDLE_FILE_INFORMATION) = nullptr;
   BOOL(WINAPI* file_information_ex)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD) = nullptr;
   BOOL(WINAPI* read_file)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED) = nullptr;
+  // GetFinalPathNameByHandleW, which some file systems (a network's, a RAM
+  // disk's) cannot answer.
+  DWORD(WINAPI* final_path_name)(HANDLE, LPWSTR, DWORD, DWORD) = nullptr;
   // ntdll's RtlGetLastNtStatus: the NT status of the calling thread's last
   // failed call, looked up when first needed; null where the system has none.
   LONG(WINAPI* last_nt_status)() = nullptr;

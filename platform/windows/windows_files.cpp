@@ -99,8 +99,8 @@ FileIdentity identity_of(const Win32Calls& calls, HANDLE file, const BY_HANDLE_F
 }
 
 // The final path of the file open as `file`, in the form `flags` name.
-std::optional<std::wstring> final_path_of(HANDLE file, DWORD flags) {
-  const auto fill = [&](wchar_t* buffer, DWORD size) { return ::GetFinalPathNameByHandleW(file, buffer, size, flags); };
+std::optional<std::wstring> final_path_of(const Win32Calls& calls, HANDLE file, DWORD flags) {
+  const auto fill = [&](wchar_t* buffer, DWORD size) { return calls.final_path_name(file, buffer, size, flags); };
   return filled_text(fill, MAX_PATH);
 }
 
@@ -157,7 +157,7 @@ bool Win32Platform::look_up(const std::string& name, EntryLookup& found) {
     found = EntryLookup{};
     return true;
   }
-  const std::optional<std::wstring> path = final_path_of(entry, FILE_NAME_NORMALIZED | VOLUME_NAME_NONE);
+  const std::optional<std::wstring> path = final_path_of(calls_, entry, FILE_NAME_NORMALIZED | VOLUME_NAME_NONE);
   ::CloseHandle(entry);
   if (!path) return false;
   const std::wstring own = path->substr(path->find_last_of(L"\\") + 1);
@@ -321,7 +321,7 @@ void Win32Platform::settle_current_folder() {
   HANDLE here = calls_.create_file(L".", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (here == INVALID_HANDLE_VALUE) return;
-  const std::optional<std::wstring> path = final_path_of(here, VOLUME_NAME_DOS);
+  const std::optional<std::wstring> path = final_path_of(calls_, here, VOLUME_NAME_DOS);
   ::CloseHandle(here);
   if (!path) return;
   if (std::optional<std::wstring> settled = settled_folder_path(*path)) ::SetCurrentDirectoryW(settled->c_str());

@@ -55,6 +55,8 @@ struct Answers {
   bool wide_ids_refused = false;
   // Reads fail with this.
   DWORD read_error = 0;
+  // A final path the file system cannot give.
+  bool final_path_refused = false;
   // The console: the handle is a console's, whose writes of UTF-16 take at
   // most `console_units_taken` units a call (0: all they are given) and fail
   // from the call numbered `console_write_refused_from` on (0 for the first).
@@ -231,6 +233,12 @@ BOOL WINAPI user_object_information(HANDLE, int index, PVOID given, DWORD size, 
   return TRUE;
 }
 
+DWORD WINAPI final_path_name(HANDLE file, LPWSTR buffer, DWORD size, DWORD flags) {
+  if (!answers.final_path_refused) return ::GetFinalPathNameByHandleW(file, buffer, size, flags);
+  ::SetLastError(ERROR_NOT_SUPPORTED);
+  return 0;
+}
+
 int __cdecl wide_main_arguments(int* count, wchar_t*** wide, wchar_t*** environment, int, win32::StartupInfo*) {
   static std::vector<wchar_t*> listed;
   if (answers.wide_arguments_refused) return -1;
@@ -249,6 +257,7 @@ Win32Calls answering_calls() {
   calls.file_information = file_information;
   calls.file_information_ex = file_information_ex;
   calls.read_file = read_file;
+  calls.final_path_name = final_path_name;
   calls.last_nt_status = last_nt_status;
   calls.short_path_name = short_path_name;
   calls.long_paths_enabled = long_paths_enabled;
@@ -421,6 +430,30 @@ TEST_F(Win32Answers, WideIdsTellFilesApartWhereTheSystemGivesThem) {
     EXPECT_EQ(first.identity.is_other_file(second.identity), own_ids);
     platform.close(one.handle());
     platform.close(other.handle());
+  }
+}
+
+// Where the file system cannot give an entry's final path (a network's, a
+// RAM disk's), the look-up cannot tell its own name, and leaves the entry
+// to the folder's listing rather than call it missing; and the current
+// folder stays as it was entered.
+TEST_F(Win32Answers, EntryWhoseFinalPathCannotBeReadIsLeftToTheListing) {
+  folder_.write("TRACK.MID", "bytes");
+  CurrentFolder here(folder_.path());
+  for (bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "the final path refused" : "the final path given");
+    answers = Answers{};
+    answers.final_path_refused = refused;
+    Win32Platform platform(calls_);
+    const std::filesystem::path before = std::filesystem::current_path();
+    platform.settle_current_folder();
+    EXPECT_EQ(std::filesystem::current_path(), before);
+    EntryLookup found{EntryLookup::Found::ALIAS, "unchanged"};
+    EXPECT_EQ(platform.look_up("track.mid", found), !refused);
+    if (!refused) {
+      EXPECT_EQ(found.found, EntryLookup::Found::ITSELF);
+      EXPECT_EQ(found.spelling, "TRACK.MID");
+    }
   }
 }
 
