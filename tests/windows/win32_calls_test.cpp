@@ -2,7 +2,9 @@
 // that Wine does not make would: a cloud placeholder, an alias, a file
 // system's 128-bit ids, a pending deletion, a device read that fails, a
 // console that refuses UTF-16 or has no screen buffer, a window station that
-// nobody sees, a volume without short names. The platform is made with a
+// nobody sees, a volume without short names, a final path that cannot be
+// read, a file time of its choosing, a command line that the C library
+// cannot read. The platform is made with a
 // table whose entries answer so and otherwise call through to the system's
 // own.
 #include <windows.h>
