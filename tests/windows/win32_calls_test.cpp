@@ -64,6 +64,7 @@ struct Answers {
   // from the call numbered `console_write_refused_from` on (0 for the first).
   bool console = false;
   DWORD console_units_taken = 0;
+  bool console_takes_nothing = false;  // each write succeeds, having taken no unit
   int console_write_refused_from = -1;
   int console_writes = 0;
   std::wstring console_text;  // what the console took
@@ -207,6 +208,7 @@ BOOL WINAPI write_console(HANDLE, const VOID* units, DWORD count, LPDWORD writte
     return FALSE;
   }
   *written = answers.console_units_taken != 0 ? std::min(count, answers.console_units_taken) : count;
+  if (answers.console_takes_nothing) *written = 0;
   answers.console_text.append(static_cast<const wchar_t*>(units), *written);
   return TRUE;
 }
@@ -536,8 +538,9 @@ TEST_F(Win32Answers, ReadsEndAtTheEndAndFailOtherwise) {
 }
 
 // Words for a console that refuses UTF-16 at once go out as UTF-8 bytes
-// instead; a console that took a first piece and then refuses gets nothing
-// more, so that no word arrives twice.
+// instead, and so do words for one whose first write takes nothing; a
+// console that took a first piece and then refuses gets nothing more, so
+// that no word arrives twice.
 TEST_F(Win32Answers, WordsTheConsoleRefusesAtOnceGoOutAsBytes) {
   CurrentFolder here(folder_.path());
   struct Case {
@@ -546,12 +549,16 @@ TEST_F(Win32Answers, WordsTheConsoleRefusesAtOnceGoOutAsBytes) {
     int refused_from;
     std::string file_bytes;
     int console_writes;
+    bool takes_nothing = false;
   };
   for (const Case& c : {
            Case{"refused at once", 0, 0, "caf\xC3\xA9\r\n", 1},
            Case{"refused after a first piece", 1, 1, "", 2},
            Case{"taken whole, in one write", 0, -1, "", 1},
            Case{"taken a unit at a time", 1, -1, "", 6},
+           // (refused from the fourth write on, so that a loop asking again
+           // ends)
+           Case{"a write that succeeds having taken nothing, at once", 0, 3, "caf\xC3\xA9\r\n", 1, true},
        }) {
     SCOPED_TRACE(c.what);
     answers = Answers{};
@@ -562,6 +569,7 @@ TEST_F(Win32Answers, WordsTheConsoleRefusesAtOnceGoOutAsBytes) {
     answers.console = true;
     answers.console_units_taken = c.units_taken;
     answers.console_write_refused_from = c.refused_from;
+    answers.console_takes_nothing = c.takes_nothing;
     platform.write_text(opened.handle(), "caf\xC3\xA9\n");
     answers.console = false;
     platform.close(opened.handle());
