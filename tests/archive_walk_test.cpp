@@ -63,6 +63,23 @@ TEST_F(ArchiveWalk, ArchiveAndTrackNamesInAnyLetterCase) {
                                  {"Orvantis.Lfd", archive}, {"A.MID", "MThd"}, {"b.Mid", "MThd-b"}}));
 }
 
+// A track written again under a name of line-drawing characters (each of
+// three bytes in UTF-8, where a folder's names are UTF-8) replaces the first
+// one, as a track of any name does.
+TEST_F(ArchiveWalk, TrackOfLineDrawingCharactersWrittenAgainReplacesTheFirst) {
+  const std::string name = "\xC4\xCD\xB0";  // the glyphs U+2500, U+2550, U+2591
+  std::string archive =
+      ArchiveBuilder().add("GMID", name, "MThd-first").add("GMID", name, "MThd-second-longer").build();
+  ProgramRun run = run_with(archive);
+  EXPECT_EQ(run.standard_output, REPORT_HEAD + processing_line(1, name, 10) + processing_line(2, name, 18) +
+                                     skip_lines_from(3) + CLOSING_BANNER_LINE);
+  EXPECT_EQ(run.exit_status, 0);
+  std::map<std::string, std::string> files = folder_.files();
+  files.erase("ORVANTIS.LFD");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files.begin()->second, "MThd-second-longer");
+}
+
 TEST_F(ArchiveWalk, BadSignatureEndsTheRun) {
   for (std::string signature : {"rmapresource", "RMAPResource", "GMIDresource", "RMAPresourcE"}) {
     std::string archive = ArchiveBuilder().signature(signature).add("GMID", "A", "MThd").build();
