@@ -63,11 +63,11 @@ TEST_F(ArchiveWalk, ArchiveAndTrackNamesInAnyLetterCase) {
                                  {"Orvantis.Lfd", archive}, {"A.MID", "MThd"}, {"b.Mid", "MThd-b"}}));
 }
 
-// A track written again under a name of line-drawing characters (each of
-// three bytes in UTF-8, where a folder's names are UTF-8) replaces the first
-// one, as a track of any name does.
+// A track written again under a name of line-drawing characters and letters
+// (of three and two bytes in UTF-8, where a folder's names are UTF-8)
+// replaces the first one, as a track of any name does.
 TEST_F(ArchiveWalk, TrackOfLineDrawingCharactersWrittenAgainReplacesTheFirst) {
-  const std::string name = "\xC4\xCD\xB0";  // the glyphs U+2500, U+2550, U+2591
+  const std::string name = "\xC4\xCD\x82\xE0";  // the glyphs U+2500, U+2550, U+00E9, U+03B1
   std::string archive =
       ArchiveBuilder().add("GMID", name, "MThd-first").add("GMID", name, "MThd-second-longer").build();
   ProgramRun run = run_with(archive);

@@ -1749,6 +1749,30 @@ def check_speed_while_starting(case, driver, item):
     choose_speed(driver, "1")
 
 
+def one_second_note():
+    """An organ's note held for the whole of a track of 1 s."""
+    return smf(b"\0\xff\x51\x03\x07\xa1\x20\0\xc0\x13\0\x90\x3c\x50\x81\x40\x80\x3c\x40\0\xff\x2f\0")
+
+
+def check_one_second_track(case, driver):
+    """one_second_note(): as it plays, the playhead crosses its picture, to
+    its end (a track as short as 1 s has a picture's span like any)."""
+    player = driver.find_element(By.ID, "player")
+    item = driver.find_element(By.CSS_SELECTOR, "#tracks > li")
+    wait_for(case + ": the picture", lambda: item.find_element(By.CSS_SELECTOR, "figure").get_attribute("data-state"))
+    press(driver, item.find_element(By.CSS_SELECTOR, "button.play"))
+    shares = []
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline and player.get_attribute("data-state") != "ended":
+        left = driver.execute_script("return arguments[0].querySelector('.playhead').style.left;", item)
+        if player.get_attribute("data-state") == "playing" and left.endswith("%"):
+            shares.append(float(left[:-1]))
+        time.sleep(0.05)
+    check(f"{case}: as it plays, the playhead crosses its picture to its end",
+          player.get_attribute("data-state") == "ended" and shares and max(shares) >= 80,
+          f"{player.get_attribute('data-state')}; at {shares[:3]} … {shares[-3:]} %")
+
+
 def check_live_transposition(case, driver, item):
     """struck_again() heard on the left, and transposed while it plays: once
     the sound queued before has been heard, its notes are an octave higher,
@@ -2319,6 +2343,10 @@ def main():
         check_mixer(case, driver, downloads, item)
         check_speed_while_starting("the speed set as a track starts", driver, item)
         check_live_transposition("transposed as it plays", driver, struck)
+        case = "a track of 1 s"
+        choose(driver, downloads, archive([(b"GMID", b"SHORT", one_second_note())]))
+        settled(driver, case)
+        check_one_second_track(case, driver)
         case = "a track's summary"
         described, lines = described_tune()
         choose(driver, downloads, archive([(b"GMID", b"ABOUT", described)]))
