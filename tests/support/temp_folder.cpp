@@ -38,18 +38,29 @@ void TempFolder::write(const std::string& name, const std::string& bytes) const 
   if (!out.flush()) throw std::runtime_error("cannot write " + name);
 }
 
-std::string TempFolder::read(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
+namespace {
+
+std::string bytes_of(const std::filesystem::path& file, const std::string& name) {
+  std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + name);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
 }
 
+}  // namespace
+
+std::string TempFolder::read(const std::string& name) const { return bytes_of(path_ / name, name); }
+
+// Each file is read by the path the listing gives, which holds its name as
+// the system does (on Windows in UTF-16, whatever characters it has).
 std::map<std::string, std::string> TempFolder::files() const {
   std::map<std::string, std::string> found;
   for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-    if (entry.is_regular_file()) found[entry.path().filename().string()] = read(entry.path().filename().string());
+    if (entry.is_regular_file()) {
+      const std::string name = entry.path().filename().string();
+      found[name] = bytes_of(entry.path(), name);
+    }
   }
   return found;
 }
