@@ -463,8 +463,7 @@ def main():
 
     outcomes = {"killed": 0, "survived": 0, "timed out": 0, "does not build": 0, "compiles unchanged": 0,
                 "optimises unchanged": 0}
-    survived = {}
-    survivors = {}
+    survivors = {}  # by the mutant's place in the sample: (key, its lines as survivors.txt gives them)
     pending = queue.Queue()
     for index, mutant in enumerate(sample, 1):
         pending.put((index, mutant))
@@ -486,17 +485,17 @@ def main():
                     by += f" (named equivalent: {why})"
                 print(f"[{index}/{len(sample)}] {outcome}: {name}:{number + 1} {what}{by}", flush=True)
                 if outcome == "survived":
-                    survived[index] = key
-                    survivors[index] = f"{name}:{number + 1} {what}\n- {old.strip()}\n+ {new.strip()}\n"
+                    survivors[index] = (key, f"{name}:{number + 1} {what}\n- {old.strip()}\n+ {new.strip()}\n")
 
     with ThreadPoolExecutor(lane_count) as pool:
         list(pool.map(work, lanes))
 
     built = outcomes["killed"] + outcomes["survived"]
     named = equivalents()
-    equivalent = sorted(index for index, key in survived.items() if key in named)
+    equivalent = sorted(index for index, (key, _) in survivors.items() if key in named)
     for index in equivalent:
-        print(f"equivalent: {survivors.pop(index).split(chr(10))[0]}: {named[survived[index]]}")
+        key, lines = survivors.pop(index)
+        print(f"equivalent: {lines.split(chr(10))[0]}: {named[key]}")
     told = built - len(equivalent)
     print(f"built and ended {built}, killed {outcomes['killed']}, survived {outcomes['survived']} "
           f"({len(equivalent)} of them named equivalent), "
@@ -505,7 +504,7 @@ def main():
           f"optimised unchanged {outcomes['optimises unchanged']}: "
           f"{100.0 * outcomes['killed'] / max(built, 1):.1f}% killed; "
           f"{100.0 * outcomes['killed'] / max(told, 1):.1f}% of the {told} not named equivalent")
-    (options.work / "survivors.txt").write_text("\n".join(survivors[i] for i in sorted(survivors)))
+    (options.work / "survivors.txt").write_text("\n".join(survivors[i][1] for i in sorted(survivors)))
     print(f"survivors not named equivalent: {options.work / 'survivors.txt'}")
 
 

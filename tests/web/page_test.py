@@ -1274,18 +1274,18 @@ def check_seeks_while_loading(case, driver, button, duration):
     driver.execute_script("arguments[0].scrollIntoView({ block: 'center' });", frame)
     # The events are sent in one go, so that each seek comes while the track
     # is still loading (its start is the synthesizer's to answer, later).
-    click = ("{ const box = frame.getBoundingClientRect();"
-             "frame.dispatchEvent(new MouseEvent('click', { bubbles: true, clientY: box.top + box.height / 2,"
-             " clientX: box.left + box.width * share })); }")
-    key = "pause.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, key }));"
-    for what, then, target in (("a second click on the picture, at a quarter", click.replace("share", "0.25"),
-                                duration / 4),
-                               ("the right arrow key", key.replace("key }", "key: 'ArrowRight' }"), duration / 2),
-                               ("the Home key", key.replace("key }", "key: 'Home' }"), 0)):
+    events = ("const frame = arguments[0], pause = document.getElementById('pause');"
+              "const click = (share) => { const box = frame.getBoundingClientRect();"
+              " frame.dispatchEvent(new MouseEvent('click', { bubbles: true, clientY: box.top + box.height / 2,"
+              " clientX: box.left + box.width * share })); };"
+              "const key = (key) => pause.dispatchEvent(new KeyboardEvent('keydown',"
+              " { bubbles: true, cancelable: true, key }));")
+    for what, then, target in (("a second click on the picture, at a quarter", "click(0.25)", duration / 4),
+                               ("the right arrow key", "key('ArrowRight')", duration / 2),
+                               ("the Home key", "key('Home')", 0)):
         driver.find_element(By.ID, "stop").click()
-        state = driver.execute_script(
-            "const frame = arguments[0], pause = document.getElementById('pause');" + click.replace("share", "0.5") +
-            "const state = document.getElementById('player').dataset.state;" + then + "return state;", frame)
+        state = driver.execute_script(events + "click(0.5); const state = document.getElementById('player').dataset.state;"
+                                      + then + "; return state;", frame)
         try:
             wait_for(f"{case}: {what} while it loads", lambda: player.get_attribute("data-state") == "playing" and
                      player.get_attribute("data-elapsed") is not None, 10)
@@ -1677,11 +1677,11 @@ def check_mixer(case, driver, downloads, item):
     plain, octave = period(0), period(12)
     # The organ sounds without a break for 20 s: where each second of the
     # saved sound begins (each made apart), its first frame sounds too.
-    samples = struct.unpack(f"<{(len(kept.get(0, b'')) - 44) // 2}h", kept.get(0, b"")[44:]) if 0 in kept else ()
+    organ = kept.get(0, b"")[44:]
+    samples = struct.unpack(f"<{len(organ) // 2}h", organ[:len(organ) // 2 * 2])
     starts = [samples[2 * 44100 * second:2 * 44100 * second + 2] for second in range(1, 19)]
     check(f"{case}: the organ saved as sound: the first frame of each second sounds as the rest do",
-          len(starts) == 18 and sum(frame == (0, 0) for frame in starts) <= 2 and
-          all(len(frame) == 2 for frame in starts), str(starts[:6]))
+          all(len(frame) == 2 for frame in starts) and sum(frame == (0, 0) for frame in starts) <= 2, str(starts[:6]))
     # An octave lower, the period is sought past the plain one, which its
     # second harmonic repeats.
     lower = period(-12, range(int(plain * 1.3), plain * 3))
